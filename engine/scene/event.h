@@ -1,0 +1,126 @@
+// Event<Args...>: a multicast handler list. Handlers run in the order they
+// were added; duplicates are allowed; Remove takes out the most recent equal
+// handler (same owner and method). A raise runs the list as it was when the
+// raise began (copy on write), and allocates nothing while the handlers do
+// not change. A handler whose owning behaviour is destroyed is never called.
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "engine/scene/handle.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/ref.h"
+
+namespace wyrm {
+
+template <class... Args>
+class Event {
+ public:
+  /// Member handler. When T is a behaviour, the handler is weak: it is
+  /// skipped (and later dropped) once the behaviour is destroyed.
+  template <class T>
+  void Add(T* owner, void (T::*method)(Args...)) {
+    Handler h;
+    h.ownerPtr = owner;
+    std::memcpy(h.key.data(), &method, sizeof method < h.key.size() ? sizeof method : h.key.size());
+    if constexpr (std::is_base_of_v<Behaviour, T>) {
+      h.world = &owner->world();
+      h.owner = owner->handle();
+    }
+    h.fn = [owner, method](Args... a) { (owner->*method)(a...); };
+    Modify([&](std::vector<Handler>& v) { v.push_back(std::move(h)); });
+  }
+  template <class T>
+  void Remove(T* owner, void (T::*method)(Args...)) {
+    Key k{};
+    std::memcpy(k.data(), &method, sizeof method < k.size() ? sizeof method : k.size());
+    Handle oh;
+    if constexpr (std::is_base_of_v<Behaviour, T>) oh = owner->handle();
+    RemoveKey(owner, k, oh);
+  }
+  template <class T>
+  bool Contains(T* owner, void (T::*method)(Args...)) const {
+    Key k{};
+    std::memcpy(k.data(), &method, sizeof method < k.size() ? sizeof method : k.size());
+    if (!_list) return false;
+    Handle oh;
+    if constexpr (std::is_base_of_v<Behaviour, T>) oh = owner->handle();
+    for (auto& h : *_list)
+      if (h.ownerPtr == owner && h.key == k && h.owner == oh && Alive(h)) return true;
+    return false;
+  }
+
+  /// Free handler identified by `key` (any stable address).
+  void Add(const void* key, std::function<void(Args...)> fn) {
+    Handler h;
+    h.ownerPtr = key;
+    h.fn = std::move(fn);
+    Modify([&](std::vector<Handler>& v) { v.push_back(std::move(h)); });
+  }
+  void Remove(const void* key) { RemoveKey(key, Key{}); }
+
+  void Raise(Args... args) const {
+    std::shared_ptr<const std::vector<Handler>> list = _list;  // the list as it was
+    if (!list) return;
+    for (const Handler& h : *list)
+      if (Alive(h)) h.fn(args...);
+  }
+  void operator()(Args... args) const { Raise(args...); }
+
+  /// Live handlers.
+  size_t size() const {
+    size_t n = 0;
+    if (_list)
+      for (auto& h : *_list) n += Alive(h) ? 1 : 0;
+    return n;
+  }
+  bool empty() const { return size() == 0; }
+  void Clear() { _list.reset(); }
+
+ private:
+  using Key = std::array<unsigned char, 16>;
+  struct Handler {
+    const void* ownerPtr = nullptr;
+    Key key{};
+    World* world = nullptr;
+    Handle owner;
+    std::function<void(Args...)> fn;
+  };
+  static bool Alive(const Handler& h) { return !h.owner || detail::ResolveBehaviour(h.world, h.owner) != nullptr; }
+
+  template <class F>
+  void Modify(F&& f) {
+    auto next = std::make_shared<std::vector<Handler>>();
+    if (_list) {
+      next->reserve(_list->size() + 1);
+      for (auto& h : *_list)
+        if (Alive(h)) next->push_back(h);  // dead owners are dropped here
+    }
+    f(*next);
+    _list = std::move(next);
+  }
+  void RemoveKey(const void* owner, const Key& k, Handle ownerHandle = {}) {
+    if (!_list) return;
+    const std::vector<Handler>& old = *_list;
+    for (size_t i = old.size(); i-- > 0;) {
+      const Handler& h = old[i];
+      if (h.ownerPtr == owner && h.key == k && h.owner == ownerHandle) {
+        auto next = std::make_shared<std::vector<Handler>>();
+        next->reserve(old.size());
+        for (size_t j = 0; j < old.size(); ++j)
+          if (j != i && Alive(old[j])) next->push_back(old[j]);
+        _list = std::move(next);
+        return;
+      }
+    }
+  }
+
+  std::shared_ptr<const std::vector<Handler>> _list;
+};
+
+}  // namespace wyrm

@@ -1,0 +1,141 @@
+#include "engine/scene/game_object.h"
+
+#include "engine/scene/world.h"
+
+namespace wyrm {
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetTag(std::string tag) {
+  _tagId = HashName(tag);
+  _tag = std::move(tag);
+}
+
+void GameObject::SetLayer(int layer) {
+  WYRM_ASSERT(layer >= 0 && layer <= 31, "layer must be 0..31");
+  _layer = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+}
+
+void GameObject::SetActive(bool active) {
+  if (_activeSelf == active) return;
+  _activeSelf = active;
+  if (_destroyed || _constructing) return;
+  bool parentActive = !_transform._parent || _transform._parent->_activeInHierarchy;
+  if (!parentActive) return;
+  if (active)
+    _world->Activate(*this);
+  else
+    _world->Deactivate(*this);
+}
+
+Behaviour* GameObject::AddBehaviour(std::unique_ptr<Behaviour> owned, const TypeInfo& type) {
+  (void)type;
+  Behaviour* b = owned.get();
+  b->_object = this;
+  _world->RegisterBehaviour(*b);
+  DefaultsVisitor defaults;
+  b->Fields(defaults);
+  _behaviours.push_back(std::move(owned));
+  if (!_constructing && !_destroyed && _activeInHierarchy) {
+    b->_awoken = true;
+    b->Awake();
+    if (b->_enabled && !b->_live && !b->_destroyed && _activeInHierarchy) _world->BehaviourBecameLive(*b);
+  }
+  return b;
+}
+
+Behaviour* GameObject::AddComponent(const TypeInfo& type) {
+  if (!type.create) return nullptr;
+  return AddBehaviour(type.create(), type);
+}
+
+Behaviour* GameObject::GetComponent(const TypeInfo& type) const {
+  for (auto& b : _behaviours)
+    if (!b->_destroyed && b->Type().IsA(type)) return b.get();
+  return nullptr;
+}
+
+std::string GameObject::path() const {
+  std::string p = _name;
+  for (const GameObject* o = _transform._parent; o; o = o->_transform._parent) p = o->_name + "/" + p;
+  return p;
+}
+
+// ------------------------------------------------------------- behaviour
+
+const TypeInfo& Behaviour::StaticType() {
+  static const TypeInfo kType = [] {
+    TypeInfo t;
+    t.name = "Behaviour";
+    return t;
+  }();
+  return kType;
+}
+
+Behaviour::~Behaviour() = default;
+
+void Behaviour::SetEnabled(bool enabled) {
+  if (_enabled == enabled) return;
+  _enabled = enabled;
+  if (_destroyed || !_object || _object->_constructing || !_object->_activeInHierarchy) return;
+  if (enabled) {
+    if (!_awoken) {
+      _awoken = true;
+      Awake();
+    }
+    if (!_live && _enabled) _world->BehaviourBecameLive(*this);
+  } else if (_live) {
+    _world->BehaviourLeftLive(*this);
+  }
+}
+
+Transform& Behaviour::transform() const { return _object->transform(); }
+Time& Behaviour::time() const { return _world->time(); }
+Random& Behaviour::random() const { return _world->random(); }
+Log& Behaviour::log() const { return _world->log(); }
+
+RoutineHandle Behaviour::StartRoutine(Routine routine) {
+  // An inactive or destroyed object runs no routines.
+  if (_destroyed || !_object->activeInHierarchy()) return {};
+  return _world->routines().Start(std::move(routine), _handle);
+}
+
+void Behaviour::StopRoutine(RoutineHandle h) { _world->routines().Stop(h); }
+void Behaviour::StopAllRoutines() { _world->routines().StopOwnedBy(_handle); }
+
+static Routine InvokeAfter(std::function<void()> fn, float seconds) {
+  co_await WaitSeconds(seconds);
+  fn();
+}
+
+RoutineHandle Behaviour::Invoke(std::function<void()> fn, float seconds) {
+  return StartRoutine(InvokeAfter(std::move(fn), seconds));
+}
+
+// ------------------------------------------------------------- type info
+
+const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& m : t->methods)
+      if (m.name == method) return &m;
+  return nullptr;
+}
+
+bool TypeInfo::IsA(const TypeInfo& other) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    if (t == &other) return true;
+  return false;
+}
+
+void TypeRegistry::Add(const TypeInfo& type) {
+  if (_byName.count(type.name)) return;
+  _types.push_back(&type);
+  _byName.emplace(type.name, &type);
+}
+
+const TypeInfo* TypeRegistry::Find(std::string_view name) const {
+  auto it = _byName.find(std::string(name));
+  return it == _byName.end() ? nullptr : it->second;
+}
+
+}  // namespace wyrm

@@ -1,0 +1,127 @@
+// GameObject: a named node of the scene with a Transform, a tag, a layer, an
+// active flag and its behaviours. Created and destroyed through the World.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/hash.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/handle.h"
+#include "engine/scene/ref.h"
+#include "engine/scene/transform.h"
+
+namespace wyrm {
+
+class GameObject {
+ public:
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+  ~GameObject();
+
+  const std::string& name() const { return _name; }
+  void SetName(std::string name) { _name = std::move(name); }
+  const std::string& tag() const { return _tag; }
+  uint32_t tagId() const { return _tagId; }
+  void SetTag(std::string tag);
+  bool CompareTag(std::string_view tag) const { return _tag == tag; }
+  bool HasTag(uint32_t tagId) const { return _tagId == tagId; }
+  int layer() const { return _layer; }
+  /// Layers are 0..31; others are clamped (with an assert in debug use).
+  void SetLayer(int layer);
+
+  bool activeSelf() const { return _activeSelf; }
+  bool activeInHierarchy() const { return _activeInHierarchy; }
+  void SetActive(bool active);
+
+  Transform& transform() { return _transform; }
+  const Transform& transform() const { return _transform; }
+  World& world() const { return *_world; }
+  Handle handle() const { return _handle; }
+  Ref<GameObject> ref() { return Ref<GameObject>(this); }
+  bool destroyed() const { return _destroyed; }
+  /// Kept across scene loads.
+  bool persistent() const { return _sceneId == 0; }
+  uint32_t sceneId() const { return _sceneId; }
+
+  template <class T>
+  T* AddComponent() {
+    return static_cast<T*>(AddBehaviour(std::unique_ptr<Behaviour>(new T()), T::StaticType()));
+  }
+  /// By type (scene files); null for abstract types.
+  Behaviour* AddComponent(const TypeInfo& type);
+
+  template <class T>
+  T* GetComponent() const {
+    for (auto& b : _behaviours)
+      if (!b->_destroyed)
+        if (auto* t = dynamic_cast<T*>(b.get())) return t;
+    return nullptr;
+  }
+  Behaviour* GetComponent(const TypeInfo& type) const;
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const {
+    for (auto& b : _behaviours)
+      if (!b->_destroyed)
+        if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
+  }
+  /// This object and its descendants, depth-first, parent before children.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !_activeInHierarchy) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (GameObject* c : _transform._children)
+      if (!c->_destroyed)
+        if (T* t = c->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !_activeInHierarchy) return;
+    GetComponents(out);
+    for (GameObject* c : _transform._children)
+      if (!c->_destroyed) c->GetComponentsInChildren(out, includeInactive);
+  }
+  /// This object, then its ancestors.
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const GameObject* o = this; o; o = o->_transform._parent)
+      if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+
+  const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return _behaviours; }
+  /// Object path from its root ("Root/Child/Leaf").
+  std::string path() const;
+
+ private:
+  friend class World;
+  friend class Transform;
+  friend class Behaviour;
+  GameObject() = default;
+  Behaviour* AddBehaviour(std::unique_ptr<Behaviour> b, const TypeInfo& type);
+
+  World* _world = nullptr;
+  Handle _handle;
+  std::string _name;
+  std::string _tag = "Untagged";
+  uint32_t _tagId = HashName("Untagged");
+  int _layer = 0;
+  bool _activeSelf = true;
+  bool _activeInHierarchy = false;
+  bool _destroyed = false;
+  bool _constructing = false;  // built by a scene load: no callbacks until activated
+  uint32_t _sceneId = 0;
+  Transform _transform;
+  std::vector<std::unique_ptr<Behaviour>> _behaviours;
+};
+
+template <class T>
+T* Behaviour::GetComponent() const {
+  return _object->GetComponent<T>();
+}
+
+}  // namespace wyrm

@@ -1,0 +1,371 @@
+#include "engine/scene/scene_file.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/scene/assets.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/type_info.h"
+
+namespace wyrm {
+
+using nlohmann::json;
+
+namespace {
+
+bool ReadVec(const json& j, float* out, int n) {
+  if (!j.is_array() || static_cast<int>(j.size()) != n) return false;
+  for (int i = 0; i < n; ++i) {
+    if (!j[static_cast<size_t>(i)].is_number()) return false;
+    out[i] = j[static_cast<size_t>(i)].get<float>();
+  }
+  return true;
+}
+
+void OffsetScopes(ObjectDesc& o, int offset) {
+  o.scope += offset;
+  if (o.outerScope >= 0) o.outerScope += offset;
+  for (auto& b : o.behaviours) {
+    b.fieldScope += offset;
+    if (b.overrideScope >= 0) b.overrideScope += offset;
+  }
+  for (auto& c : o.children) OffsetScopes(c, offset);
+}
+
+size_t CountObjects(const ObjectDesc& o) {
+  size_t n = 1;
+  for (auto& c : o.children) n += CountObjects(c);
+  return n;
+}
+
+}  // namespace
+
+struct SceneParser {
+  TemplateLibrary& lib;
+  const TypeRegistry& types;
+  std::string file;
+  std::vector<std::string>& stack;
+  int nextScope = 1;
+  std::vector<std::string> errors;
+
+  void Error(const std::string& where, const std::string& what) { errors.push_back(fmt::format("{}: {}: {}", file, where, what)); }
+
+  void ParseTransform(const json& t, ObjectDesc& o, const std::string& where) {
+    if (!t.is_object()) return Error(where, "\"transform\" must be an object");
+    for (auto& [k, v] : t.items()) {
+      if (k == "position") {
+        if (!ReadVec(v, &o.position.x, 3)) Error(where, "transform \"position\" must be [x, y, z]");
+      } else if (k == "rotation") {
+        Vec3 e;
+        float q[4];
+        if (ReadVec(v, &e.x, 3))
+          o.rotation = EulerToQuat(e);
+        else if (ReadVec(v, q, 4))
+          o.rotation = glm::normalize(Quat(q[3], q[0], q[1], q[2]));
+        else
+          Error(where, "transform \"rotation\" must be Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
+      } else if (k == "scale") {
+        if (v.is_number()) {
+          o.scale = Vec3(v.get<float>());
+        } else if (!ReadVec(v, &o.scale.x, 3)) {
+          Error(where, "transform \"scale\" must be [x, y, z] or a number");
+        }
+      } else {
+        Error(where, "unknown transform key \"" + k + "\"");
+      }
+    }
+  }
+
+  void ParseBehaviours(const json& list, ObjectDesc& o, int scope, const std::string& where) {
+    if (!list.is_array()) return Error(where, "\"behaviours\" must be a list");
+    for (auto& b : list) {
+      if (!b.is_object() || !b.contains("type") || !b["type"].is_string()) {
+        Error(where, "each behaviour needs a \"type\" name");
+        continue;
+      }
+      std::string typeName = b["type"].get<std::string>();
+      const TypeInfo* type = types.Find(typeName);
+      if (!type) {
+        Error(where, "unknown behaviour type \"" + typeName + "\"");
+        continue;
+      }
+      if (!type->create) {
+        Error(where, "behaviour type \"" + typeName + "\" is abstract and cannot be placed");
+        continue;
+      }
+      for (auto& [k, v] : b.items())
+        if (k != "type" && k != "fields") Error(where + ": behaviour '" + typeName + "'", "unknown key \"" + k + "\"");
+      BehaviourDesc d;
+      d.type = type;
+      d.fieldScope = scope;
+      if (b.contains("fields")) {
+        if (!b["fields"].is_object()) {
+          Error(where + ": behaviour '" + typeName + "'", "\"fields\" must be an object");
+        } else {
+          d.fields = b["fields"];
+        }
+      }
+      o.behaviours.push_back(std::move(d));
+    }
+  }
+
+  bool ParseName(const json& j, std::string& name, const std::string& where) {
+    if (!j.is_string() || j.get<std::string>().empty()) {
+      Error(where, "\"name\" must be a non-empty text");
+      return false;
+    }
+    name = j.get<std::string>();
+    if (name.find('/') != std::string::npos) {
+      Error(where, "object name \"" + name + "\" may not contain '/'");
+      return false;
+    }
+    return true;
+  }
+
+  void ParseCommon(const json& j, ObjectDesc& o, const std::string& where) {
+    if (j.contains("tag")) {
+      if (j["tag"].is_string())
+        o.tag = j["tag"].get<std::string>();
+      else
+        Error(where, "\"tag\" must be a text");
+    }
+    if (j.contains("layer")) {
+      if (j["layer"].is_number_integer() && j["layer"].get<int>() >= 0 && j["layer"].get<int>() <= 31)
+        o.layer = j["layer"].get<int>();
+      else
+        Error(where, "\"layer\" must be an integer 0..31");
+    }
+    if (j.contains("active")) {
+      if (j["active"].is_boolean())
+        o.active = j["active"].get<bool>();
+      else
+        Error(where, "\"active\" must be true or false");
+    }
+    if (j.contains("transform")) ParseTransform(j["transform"], o, where);
+  }
+
+  void ParseObject(const json& j, ObjectDesc& o, int scope, const std::string& parentPath) {
+    std::string where = parentPath.empty() ? "object" : "object under '" + parentPath + "'";
+    if (!j.is_object()) return Error(where, "an object must be a JSON object");
+    if (j.contains("template")) return ParseInstance(j, o, scope, parentPath);
+    static const std::set<std::string> kKeys = {"name", "tag", "layer", "active", "id", "transform", "behaviours", "children"};
+    if (!j.contains("name")) return Error(where, "missing \"name\"");
+    if (!ParseName(j["name"], o.name, where)) return;
+    o.scope = scope;
+    o.scopePath = parentPath.empty() ? o.name : parentPath + "/" + o.name;
+    o.file = file;
+    where = "object '" + o.scopePath + "'";
+    for (auto& [k, v] : j.items())
+      if (!kKeys.count(k)) Error(where, "unknown key \"" + k + "\"");
+    if (j.contains("id")) {
+      if (j["id"].is_string())
+        o.id = j["id"].get<std::string>();
+      else
+        Error(where, "\"id\" must be a text");
+    }
+    ParseCommon(j, o, where);
+    if (j.contains("behaviours")) ParseBehaviours(j["behaviours"], o, scope, where);
+    if (j.contains("children")) ParseChildren(j["children"], o, scope, o.scopePath, where);
+  }
+
+  void ParseChildren(const json& list, ObjectDesc& o, int scope, const std::string& path, const std::string& where) {
+    if (!list.is_array()) return Error(where, "\"children\" must be a list");
+    for (auto& c : list) {
+      ObjectDesc child;
+      ParseObject(c, child, scope, path);
+      o.children.push_back(std::move(child));
+    }
+  }
+
+  void ParseInstance(const json& j, ObjectDesc& o, int scope, const std::string& parentPath) {
+    std::string where = parentPath.empty() ? "template instance" : "template instance under '" + parentPath + "'";
+    if (!j["template"].is_string()) return Error(where, "\"template\" must be an asset path");
+    std::string path = j["template"].get<std::string>();
+    static const std::set<std::string> kKeys = {"template", "name", "tag", "layer", "active", "id", "transform", "fields", "behaviours", "children"};
+    for (auto& [k, v] : j.items())
+      if (!kKeys.count(k)) Error(where, "unknown key \"" + k + "\"");
+    auto t = lib.GetNested(path, stack);
+    if (!t) return Error(where, t.error());
+    const SceneDesc& tpl = *t.value();
+    if (tpl.roots.size() != 1) return Error(where, "template '" + path + "' must hold exactly one root object");
+    o = tpl.roots[0];
+    OffsetScopes(o, nextScope);
+    nextScope += tpl.scopeCount;
+    if (j.contains("name") && !ParseName(j["name"], o.name, where)) return;
+    o.outerScope = scope;
+    o.outerPath = parentPath.empty() ? o.name : parentPath + "/" + o.name;
+    where = "object '" + o.outerPath + "' (template '" + path + "')";
+    if (j.contains("id")) {
+      if (j["id"].is_string())
+        o.outerId = j["id"].get<std::string>();
+      else
+        Error(where, "\"id\" must be a text");
+    }
+    // Transform keys present in the instance replace the template's.
+    ParseCommon(j, o, where);
+    if (j.contains("fields")) {
+      if (!j["fields"].is_object()) {
+        Error(where, "\"fields\" must map behaviour type names to field values");
+      } else {
+        for (auto& [typeName, values] : j["fields"].items()) {
+          auto it = std::find_if(o.behaviours.begin(), o.behaviours.end(),
+                                 [&](const BehaviourDesc& b) { return b.type->name == typeName; });
+          if (it == o.behaviours.end()) {
+            Error(where, "template has no behaviour \"" + typeName + "\" to set fields on");
+            continue;
+          }
+          if (!values.is_object()) {
+            Error(where, "fields for \"" + typeName + "\" must be an object");
+            continue;
+          }
+          it->overrides = values;
+          it->overrideScope = scope;
+        }
+      }
+    }
+    if (j.contains("behaviours")) ParseBehaviours(j["behaviours"], o, scope, where);
+    if (j.contains("children")) ParseChildren(j["children"], o, scope, o.outerPath, where);
+  }
+
+  Result<SceneDesc> Parse(std::string_view text) {
+    json root;
+    try {
+      root = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+      return MakeError(fmt::format("{}: malformed JSON: {}", file, e.what()));
+    }
+    SceneDesc desc;
+    desc.file = file;
+    if (!root.is_object()) return MakeError(file + ": a scene file must be a JSON object with \"objects\"");
+    for (auto& [k, v] : root.items())
+      if (k != "objects" && k != "settings") Error("file", "unknown top-level key \"" + k + "\"");
+    if (!root.contains("objects") || !root["objects"].is_array())
+      return MakeError(file + ": missing the \"objects\" list");
+    if (root.contains("settings")) {
+      if (root["settings"].is_object())
+        desc.settings = root["settings"];
+      else
+        Error("file", "\"settings\" must be an object");
+    }
+    for (auto& j : root["objects"]) {
+      ObjectDesc o;
+      ParseObject(j, o, 0, "");
+      desc.objectCount += CountObjects(o);
+      desc.roots.push_back(std::move(o));
+    }
+    desc.scopeCount = nextScope;
+    if (!errors.empty()) {
+      std::string all;
+      for (auto& e : errors) all += (all.empty() ? "" : "\n") + e;
+      return MakeError(all);
+    }
+    return desc;
+  }
+};
+
+Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::Get(const std::string& path) {
+  std::vector<std::string> stack;
+  return GetNested(path, stack);
+}
+
+Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::GetNested(const std::string& path,
+                                                                    std::vector<std::string>& stack) {
+  if (auto it = _cache.find(path); it != _cache.end()) return it->second;
+  if (std::find(stack.begin(), stack.end(), path) != stack.end()) {
+    std::string chain;
+    for (auto& s : stack) chain += s + " -> ";
+    return MakeError("template '" + path + "' contains itself (" + chain + path + ")");
+  }
+  auto text = _assets.ReadText(path);
+  if (!text) return MakeError(text.error());
+  stack.push_back(path);
+  SceneParser p{*this, _types, path, stack};
+  auto desc = p.Parse(text.value());
+  stack.pop_back();
+  if (!desc) return MakeError(desc.error());
+  auto shared = std::make_shared<const SceneDesc>(std::move(desc.value()));
+  _cache[path] = shared;
+  return shared;
+}
+
+Result<SceneDesc> TemplateLibrary::ParseScene(std::string_view text, const std::string& file) {
+  std::vector<std::string> stack{file};
+  SceneParser p{*this, _types, file, stack};
+  return p.Parse(text);
+}
+
+Result<SceneDesc> TemplateLibrary::LoadScene(const std::string& path) {
+  auto text = _assets.ReadText(path);
+  if (!text) return MakeError(text.error());
+  return ParseScene(text.value(), path);
+}
+
+// ------------------------------------------------------------ field saving
+
+namespace {
+class JsonWriter final : public FieldVisitor {
+ public:
+  explicit JsonWriter(json& out) : _out(out) {}
+  void Int(std::string_view n, int& v, int) override { _out[std::string(n)] = v; }
+  void Float(std::string_view n, float& v, float) override { _out[std::string(n)] = v; }
+  void Bool(std::string_view n, bool& v, bool) override { _out[std::string(n)] = v; }
+  void String(std::string_view n, std::string& v, std::string_view) override { _out[std::string(n)] = v; }
+  void Vector(std::string_view n, float* v, int k, const float*) override {
+    json a = json::array();
+    for (int i = 0; i < k; ++i) a.push_back(v[i]);
+    _out[std::string(n)] = a;
+  }
+  void IntList(std::string_view n, std::vector<int>& v) override { _out[std::string(n)] = v; }
+  void FloatList(std::string_view n, std::vector<float>& v) override { _out[std::string(n)] = v; }
+  void StringList(std::string_view n, std::vector<std::string>& v) override { _out[std::string(n)] = v; }
+  void Vec3List(std::string_view n, std::vector<Vec3>& v) override {
+    json a = json::array();
+    for (auto& p : v) a.push_back({p.x, p.y, p.z});
+    _out[std::string(n)] = a;
+  }
+  void Reference(std::string_view n, RefBase& r, const TypeInfo*) override { _out[std::string(n)] = Path(r); }
+  void ReferenceList(std::string_view n, RefListAccess& l, const TypeInfo*) override {
+    json a = json::array();
+    for (size_t i = 0; i < l.size(); ++i) a.push_back(Path(l.at(i)));
+    _out[std::string(n)] = a;
+  }
+  void Struct(std::string_view n, StructAccess& s) override {
+    if (s.isList()) {
+      json a = json::array();
+      for (size_t i = 0; i < s.size(); ++i) {
+        json e = json::object();
+        JsonWriter w(e);
+        s.Visit(i, w);
+        a.push_back(e);
+      }
+      _out[std::string(n)] = a;
+    } else {
+      json e = json::object();
+      JsonWriter w(e);
+      s.Visit(0, w);
+      _out[std::string(n)] = e;
+    }
+  }
+
+ private:
+  static json Path(RefBase& r) {
+    GameObject* o = detail::ResolveObject(r.world(), r.handle());
+    if (!o)
+      if (Behaviour* b = detail::ResolveBehaviour(r.world(), r.handle())) o = &b->gameObject();
+    return o ? json(o->path()) : json(nullptr);
+  }
+  json& _out;
+};
+}  // namespace
+
+json SaveFields(Behaviour& b) {
+  json out = json::object();
+  JsonWriter w(out);
+  b.Fields(w);
+  return out;
+}
+
+}  // namespace wyrm

@@ -1,0 +1,81 @@
+// Scene and template files (JSON): an object tree with names, tags, layers,
+// active flags, transforms and behaviours with their designer fields.
+// Parsing checks the structure and type names; field values are checked when
+// the objects are built. Every error names file, object path, behaviour and
+// field.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/result.h"
+#include "engine/scene/fwd.h"
+
+namespace wyrm {
+
+struct BehaviourDesc {
+  const TypeInfo* type = nullptr;
+  nlohmann::json fields = nlohmann::json::object();
+  int fieldScope = 0;
+  /// Values set by a template instance; references resolve in its file.
+  nlohmann::json overrides;
+  int overrideScope = -1;
+};
+
+struct ObjectDesc {
+  std::string name;
+  std::string tag = "Untagged";
+  std::string id;
+  int layer = 0;
+  bool active = true;
+  Vec3 position{0};
+  Quat rotation{1, 0, 0, 0};
+  Vec3 scale{1};
+  std::vector<BehaviourDesc> behaviours;
+  std::vector<ObjectDesc> children;
+  /// Reference namespace this node was written in and its path there.
+  int scope = 0;
+  std::string scopePath;
+  /// A template instance root is also known in the file that placed it.
+  int outerScope = -1;
+  std::string outerPath;
+  std::string outerId;
+  std::string file;
+};
+
+struct SceneDesc {
+  std::string file;
+  std::vector<ObjectDesc> roots;
+  /// Per-scene settings other modules read (e.g. "render": sky and fog).
+  nlohmann::json settings = nlohmann::json::object();
+  int scopeCount = 1;
+  size_t objectCount = 0;
+};
+
+/// Parses and caches templates for one World; detects templates that
+/// contain themselves.
+class TemplateLibrary {
+ public:
+  TemplateLibrary(AssetCache& assets, const TypeRegistry& types) : _assets(assets), _types(types) {}
+  Result<std::shared_ptr<const SceneDesc>> Get(const std::string& path);
+  Result<SceneDesc> ParseScene(std::string_view text, const std::string& file);
+  Result<SceneDesc> LoadScene(const std::string& path);
+
+ private:
+  friend struct SceneParser;
+  Result<std::shared_ptr<const SceneDesc>> GetNested(const std::string& path, std::vector<std::string>& stack);
+  AssetCache& _assets;
+  const TypeRegistry& _types;
+  std::map<std::string, std::shared_ptr<const SceneDesc>> _cache;
+};
+
+/// Writes a behaviour's fields as JSON (refs as object paths).
+nlohmann::json SaveFields(Behaviour& b);
+
+}  // namespace wyrm

@@ -1,0 +1,93 @@
+#include "engine/scene/scene_manager.h"
+
+#include <fmt/format.h>
+
+#include "engine/scene/world.h"
+
+namespace wyrm {
+
+Status SceneManager::LoadBuildList(const std::string& path) {
+  auto text = _world.assets().ReadText(path);
+  if (!text) return MakeError(text.error());
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(text.value());
+  } catch (const nlohmann::json::parse_error& e) {
+    return MakeError(fmt::format("{}: malformed JSON: {}", path, e.what()));
+  }
+  if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
+    return MakeError(path + ": expected {\"scenes\": [\"scenes/a.json\", ...]}");
+  std::vector<std::string> list;
+  for (auto& s : j["scenes"]) {
+    if (!s.is_string()) return MakeError(path + ": \"scenes\" must list scene file paths");
+    list.push_back(s.get<std::string>());
+  }
+  _build = std::move(list);
+  return {};
+}
+
+std::shared_ptr<const SceneLoad> SceneManager::LoadSceneAsync(int buildIndex) {
+  auto op = std::make_shared<SceneLoad>();
+  op->buildIndex = buildIndex;
+  auto fail = [&](std::string message) {
+    _world.log().Error("scene load failed: {}", message);
+    op->error = std::move(message);
+    op->isDone = true;
+    return op;
+  };
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(_build.size()))
+    return fail(fmt::format("build index {} is outside the build list ({} scenes)", buildIndex, _build.size()));
+  auto desc = _world.templates().LoadScene(_build[static_cast<size_t>(buildIndex)]);
+  if (!desc) return fail(desc.error());
+  if (_pending) {
+    _pending->op->error = "replaced by a later scene load";
+    _pending->op->isDone = true;
+  }
+  _pending = std::make_unique<Pending>();
+  _pending->op = op;
+  _pending->desc = std::make_shared<SceneDesc>(std::move(desc.value()));
+  _pending->requestFrame = _world.time().frameCount;
+  return op;
+}
+
+void SceneManager::CompletePending() {
+  if (!_pending || _world.time().frameCount <= _pending->requestFrame) return;
+  auto p = std::move(_pending);
+  Status s = Switch(p->desc, p->op->buildIndex);
+  if (!s) p->op->error = s.error();
+  p->op->isDone = true;
+}
+
+Status SceneManager::LoadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(_build.size()))
+    return MakeError(fmt::format("build index {} is outside the build list ({} scenes)", buildIndex, _build.size()));
+  auto desc = _world.templates().LoadScene(_build[static_cast<size_t>(buildIndex)]);
+  if (!desc) return MakeError(desc.error());
+  return Switch(std::make_shared<SceneDesc>(std::move(desc.value())), buildIndex);
+}
+
+Status SceneManager::LoadSceneFile(const std::string& path) {
+  auto desc = _world.templates().LoadScene(path);
+  if (!desc) return MakeError(desc.error());
+  int index = -1;
+  for (size_t i = 0; i < _build.size(); ++i)
+    if (_build[i] == path) index = static_cast<int>(i);
+  return Switch(std::make_shared<SceneDesc>(std::move(desc.value())), index);
+}
+
+Status SceneManager::Switch(std::shared_ptr<SceneDesc> desc, int buildIndex) {
+  _world.UnloadScene(_activeSceneId);
+  ++_activeSceneId;
+  _activeIndex = buildIndex;
+  _activeFile = desc->file;
+  _activeDesc = desc;
+  auto made = _world.Build(desc->roots, nullptr, _activeSceneId, desc->scopeCount);
+  if (!made) {
+    _world.log().Error("scene '{}' could not be built:\n{}", desc->file, made.error());
+    return MakeError(made.error());
+  }
+  for (size_t i = 0; i < _world._systems.size(); ++i) _world._systems[i]->OnSceneLoaded(_world, *desc);
+  return {};
+}
+
+}  // namespace wyrm

@@ -1,0 +1,83 @@
+// Position, rotation and scale of a GameObject, relative to its parent, with
+// the world matrix cached until something above it moves.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/scene/fwd.h"
+
+namespace wyrm {
+
+class Transform {
+ public:
+  GameObject& gameObject() const { return *_object; }
+
+  Vec3 localPosition() const { return _localPosition; }
+  Quat localRotation() const { return _localRotation; }
+  Vec3 localScale() const { return _localScale; }
+  Vec3 localEulerAngles() const { return QuatToEuler(_localRotation); }
+  void SetLocalPosition(Vec3 p);
+  void SetLocalRotation(Quat q);
+  void SetLocalScale(Vec3 s);
+  void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(EulerToQuat(degrees)); }
+
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
+  Vec3 lossyScale() const;
+  void SetPosition(Vec3 p);
+  void SetRotation(Quat q);
+  void SetEulerAngles(Vec3 degrees) { SetRotation(EulerToQuat(degrees)); }
+  void SetPositionAndRotation(Vec3 p, Quat q);
+
+  Vec3 forward() const { return rotation() * kForward; }
+  Vec3 right() const { return rotation() * kRight; }
+  Vec3 up() const { return rotation() * kUp; }
+
+  const Mat4& localToWorldMatrix() const;
+  Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+  Vec3 TransformPoint(Vec3 p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
+  Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
+  Vec3 InverseTransformPoint(Vec3 p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1)); }
+  Vec3 InverseTransformDirection(Vec3 d) const { return glm::inverse(rotation()) * d; }
+
+  void Translate(Vec3 worldDelta) { SetPosition(position() + worldDelta); }
+  /// Rotates by Euler degrees about the object's own axes.
+  void Rotate(Vec3 degrees) { SetLocalRotation(_localRotation * EulerToQuat(degrees)); }
+  void LookAt(Vec3 target, Vec3 up = kUp);
+
+  Transform* parent() const;
+  /// Reparent; with worldPositionStays the world pose is kept. Refuses (and
+  /// returns false) to make an object its own ancestor.
+  bool SetParent(Transform* parent, bool worldPositionStays = true);
+  int childCount() const { return static_cast<int>(_children.size()); }
+  Transform* GetChild(int i) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int i);
+  /// Child by path of names ("a/b/c"), direct children only per segment.
+  Transform* Find(std::string_view path) const;
+  bool IsChildOf(const Transform& other) const;
+
+  /// Changes whenever this transform's world matrix may have changed.
+  uint32_t version() const;
+
+ private:
+  friend class GameObject;
+  friend class World;
+  void MarkDirty();
+
+  GameObject* _object = nullptr;
+  GameObject* _parent = nullptr;
+  std::vector<GameObject*> _children;
+  Vec3 _localPosition{0};
+  Quat _localRotation{1, 0, 0, 0};
+  Vec3 _localScale{1};
+  mutable Mat4 _world{1};
+  mutable bool _dirty = true;
+  uint32_t _version = 1;
+};
+
+}  // namespace wyrm

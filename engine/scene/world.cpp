@@ -1,0 +1,589 @@
+#include "engine/scene/world.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace wyrm {
+
+namespace detail {
+GameObject* ResolveObject(const World* w, Handle h) { return w ? w->ResolveObject(h) : nullptr; }
+Behaviour* ResolveBehaviour(const World* w, Handle h) { return w ? w->ResolveBehaviour(h) : nullptr; }
+}  // namespace detail
+
+const TypeRegistry& World::EmptyRegistry() {
+  static const TypeRegistry kEmpty;
+  return kEmpty;
+}
+
+World::World(const WorldDesc& d)
+    : _random(d.seed),
+      _assets(d.assetRoot),
+      _types(d.types ? d.types : &EmptyRegistry()),
+      _templates(_assets, *_types),
+      _routines(*this),
+      _scenes(*this),
+      _headless(d.headless),
+      _seed(d.seed),
+      _maxFixedSteps(d.maxFixedStepsPerFrame) {}
+
+World::~World() {
+  // Behaviours see every service while they shut down; services go after.
+  std::vector<GameObject*> roots = _roots;
+  for (GameObject* r : roots) MarkDestroyed(*r);
+  for (GameObject* r : roots) DestroyNow(*r);
+  for (int guard = 0; guard < 64 && (!_destroyQueue.empty() || !_destroyBehaviourQueue.empty()); ++guard) Settle();
+  _routines.Clear();
+  for (auto it = _serviceOrder.rbegin(); it != _serviceOrder.rend(); ++it) _services.erase(*it);
+  _services.clear();
+  _statics.clear();
+  _systems.clear();
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject& World::NewObject(std::string name, Transform* parent, uint32_t sceneId, bool constructing) {
+  uint32_t index;
+  if (!_freeObjects.empty()) {
+    index = _freeObjects.back();
+    _freeObjects.pop_back();
+  } else {
+    index = static_cast<uint32_t>(_objects.size());
+    _objects.emplace_back();
+  }
+  ObjectSlot& slot = _objects[index];
+  slot.object.reset(new GameObject());
+  GameObject& o = *slot.object;
+  o._world = this;
+  o._handle = Handle{index, slot.generation};
+  o._name = std::move(name);
+  o._transform._object = &o;
+  o._constructing = constructing;
+  o._sceneId = sceneId;
+  if (parent) {
+    GameObject& p = parent->gameObject();
+    o._transform._parent = &p;
+    p._transform._children.push_back(&o);
+    o._activeInHierarchy = !constructing && p._activeInHierarchy;
+    o._sceneId = p._sceneId;
+  } else {
+    AddRoot(o);
+    o._activeInHierarchy = !constructing;
+  }
+  ++_liveObjects;
+  return o;
+}
+
+GameObject& World::CreateObject(std::string name, Transform* parent) {
+  return NewObject(std::move(name), parent, _scenes.activeSceneId(), false);
+}
+
+void World::AddRoot(GameObject& o) { _roots.push_back(&o); }
+
+void World::RemoveRoot(GameObject& o) {
+  auto it = std::find(_roots.begin(), _roots.end(), &o);
+  if (it != _roots.end()) _roots.erase(it);
+}
+
+void World::RegisterBehaviour(Behaviour& b) {
+  uint32_t index;
+  if (!_freeBehaviours.empty()) {
+    index = _freeBehaviours.back();
+    _freeBehaviours.pop_back();
+  } else {
+    index = static_cast<uint32_t>(_behaviours.size());
+    _behaviours.emplace_back();
+  }
+  BehaviourSlot& slot = _behaviours[index];
+  slot.behaviour = &b;
+  b._handle = Handle{index, slot.generation};
+  b._world = this;
+}
+
+GameObject* World::Find(std::string_view path) const {
+  size_t slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  for (GameObject* r : _roots) {
+    if (r->_destroyed || r->_name != first) continue;
+    if (slash == std::string_view::npos) return r;
+    if (Transform* t = r->_transform.Find(path.substr(slash + 1))) return &t->gameObject();
+  }
+  return nullptr;
+}
+
+void World::DontDestroyOnLoad(GameObject& object) {
+  GameObject* root = &object;
+  while (root->_transform._parent) root = root->_transform._parent;
+  std::vector<GameObject*> stack{root};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    o->_sceneId = 0;
+    for (GameObject* c : o->_transform._children) stack.push_back(c);
+  }
+}
+
+// ------------------------------------------------------------- activation
+
+void World::UpdateHierarchyActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed) {
+  bool now = parentActive && o._activeSelf && !o._destroyed;
+  if (now == o._activeInHierarchy) return;
+  o._activeInHierarchy = now;
+  changed.push_back(&o);
+  for (GameObject* c : o._transform._children) UpdateHierarchyActive(*c, now, changed);
+}
+
+void World::Activate(GameObject& o) {
+  std::vector<GameObject*> changed;
+  bool parentActive = !o._transform._parent || o._transform._parent->_activeInHierarchy;
+  UpdateHierarchyActive(o, parentActive, changed);
+  for (GameObject* c : changed) {
+    // Awake/OnEnable may add behaviours or change activation: index loop and re-check.
+    for (size_t i = 0; i < c->_behaviours.size(); ++i) {
+      if (!c->_activeInHierarchy || c->_destroyed) break;
+      Behaviour* b = c->_behaviours[i].get();
+      if (b->_destroyed) continue;
+      if (!b->_awoken) {
+        b->_awoken = true;
+        b->Awake();
+      }
+      if (b->_enabled && !b->_live && !b->_destroyed && c->_activeInHierarchy) BehaviourBecameLive(*b);
+    }
+  }
+}
+
+void World::Deactivate(GameObject& o) {
+  std::vector<GameObject*> changed;
+  bool parentActive = !o._transform._parent || o._transform._parent->_activeInHierarchy;
+  UpdateHierarchyActive(o, parentActive, changed);
+  for (GameObject* c : changed)
+    for (size_t i = 0; i < c->_behaviours.size(); ++i) {
+      Behaviour* b = c->_behaviours[i].get();
+      if (b->_live) BehaviourLeftLive(*b);
+    }
+  _routines.StopInactive();
+}
+
+void World::BehaviourBecameLive(Behaviour& b) {
+  b._live = true;
+  b.OnEnable();
+  if (!b._live || b._destroyed) return;
+  if (!b._started) {
+    if (!b._startQueued) {
+      b._startQueued = true;
+      _startQueue.push_back(b._handle);
+    }
+  } else {
+    AddToLists(b);
+  }
+}
+
+void World::BehaviourLeftLive(Behaviour& b) {
+  b._live = false;
+  RemoveFromLists(b);
+  b.OnDisable();
+}
+
+void World::FlushStarts() {
+  for (int round = 0; round < 16 && !_startQueue.empty(); ++round) {
+    _startScratch.swap(_startQueue);
+    for (Handle h : _startScratch) {
+      Behaviour* b = ResolveBehaviour(h);
+      if (!b) continue;
+      b->_startQueued = false;
+      if (!b->_live || b->_started) continue;
+      b->_started = true;
+      b->Start();
+      if (b->_live && !b->_destroyed) AddToLists(*b);
+    }
+    _startScratch.clear();
+  }
+}
+
+// ------------------------------------------------------------ update lists
+
+static bool HasPhase(const TypeInfo& t, int phase) {
+  return phase == 0 ? t.hasFixedUpdate : phase == 1 ? t.hasUpdate : t.hasLateUpdate;
+}
+
+void World::AddToLists(Behaviour& b) {
+  if (b._inLists) return;
+  b._inLists = true;
+  const TypeInfo& type = b.Type();
+  for (int p = 0; p < 3; ++p) {
+    if (!HasPhase(type, p)) continue;
+    auto& buckets = _lists[p];
+    size_t bi = 0;
+    while (bi < buckets.size() && buckets[bi].type != &type) ++bi;
+    if (bi == buckets.size()) buckets.push_back(Bucket{&type, {}, 0});
+    b._slot[p] = static_cast<int>(buckets[bi].items.size());
+    buckets[bi].items.push_back(&b);
+  }
+}
+
+void World::RemoveFromLists(Behaviour& b) {
+  if (!b._inLists) return;
+  b._inLists = false;
+  const TypeInfo& type = b.Type();
+  for (int p = 0; p < 3; ++p) {
+    if (b._slot[p] < 0) continue;
+    for (Bucket& bucket : _lists[p]) {
+      if (bucket.type != &type) continue;
+      bucket.items[b._slot[p]] = nullptr;
+      ++bucket.holes;
+      _listsDirty = true;
+      break;
+    }
+    b._slot[p] = -1;
+  }
+}
+
+size_t World::updateListSize() const {
+  size_t n = 0;
+  for (auto& bucket : _lists[kUpdate]) n += bucket.items.size() - bucket.holes;
+  return n;
+}
+
+// Calls grouped by type keep the indirect branch predictable.
+void World::RunPhase(Phase phase) {
+  auto& buckets = _lists[phase];
+  for (size_t bi = 0; bi < buckets.size(); ++bi) {
+    size_t n = buckets[bi].items.size();
+    for (size_t i = 0; i < n; ++i) {
+      Behaviour* b = buckets[bi].items[i];
+      if (!b) continue;
+      switch (phase) {
+        case kFixed: b->FixedUpdate(); break;
+        case kUpdate: b->Update(); break;
+        case kLate: b->LateUpdate(); break;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- destroy
+
+void World::Destroy(GameObject& object, float delay) {
+  if (object._destroyed) return;
+  if (delay > 0) {
+    _delayed.push_back(DelayedDestroy{_time.time + delay, object._handle, {}});
+    return;
+  }
+  MarkDestroyed(object);
+  _destroyQueue.push_back(object._handle);
+  _routines.StopInactive();
+}
+
+void World::Destroy(Behaviour& b, float delay) {
+  if (b._destroyed) return;
+  if (delay > 0) {
+    _delayed.push_back(DelayedDestroy{_time.time + delay, {}, b._handle});
+    return;
+  }
+  b._destroyed = true;
+  RemoveFromLists(b);
+  _destroyBehaviourQueue.push_back(b._handle);
+  _routines.StopOwnedBy(b._handle);
+}
+
+void World::MarkDestroyed(GameObject& o) {
+  if (o._destroyed) return;
+  o._destroyed = true;
+  --_liveObjects;
+  for (auto& b : o._behaviours) {
+    b->_destroyed = true;
+    RemoveFromLists(*b);
+  }
+  for (GameObject* c : o._transform._children) MarkDestroyed(*c);
+}
+
+void World::DestroyNow(GameObject& o) {
+  // Callbacks first (disable, then destroy), then free the memory.
+  std::vector<GameObject*> order;
+  std::vector<GameObject*> stack{&o};
+  while (!stack.empty()) {
+    GameObject* x = stack.back();
+    stack.pop_back();
+    order.push_back(x);
+    for (auto it = x->_transform._children.rbegin(); it != x->_transform._children.rend(); ++it) stack.push_back(*it);
+  }
+  for (GameObject* x : order)
+    for (size_t i = 0; i < x->_behaviours.size(); ++i) {
+      Behaviour* b = x->_behaviours[i].get();
+      if (b->_live) {
+        b->_live = false;
+        b->OnDisable();
+      }
+    }
+  for (GameObject* x : order)
+    for (size_t i = 0; i < x->_behaviours.size(); ++i) {
+      Behaviour* b = x->_behaviours[i].get();
+      if (b->_awoken) {
+        b->_awoken = false;
+        b->OnDestroy();
+      }
+    }
+  FreeObject(o);
+}
+
+void World::FreeObject(GameObject& o) {
+  // Detach from the parent (or the root list), then free the subtree.
+  if (GameObject* p = o._transform._parent) {
+    auto& ch = p->_transform._children;
+    ch.erase(std::remove(ch.begin(), ch.end(), &o), ch.end());
+    o._transform._parent = nullptr;
+  } else {
+    RemoveRoot(o);
+  }
+  std::vector<GameObject*> stack{&o};
+  std::vector<GameObject*> all;
+  while (!stack.empty()) {
+    GameObject* x = stack.back();
+    stack.pop_back();
+    all.push_back(x);
+    for (GameObject* c : x->_transform._children) stack.push_back(c);
+  }
+  for (GameObject* x : all) {
+    for (auto& b : x->_behaviours) {
+      BehaviourSlot& s = _behaviours[b->_handle.index];
+      s.behaviour = nullptr;
+      if (++s.generation == 0) s.generation = 1;
+      _freeBehaviours.push_back(b->_handle.index);
+    }
+    x->_transform._children.clear();
+  }
+  for (GameObject* x : all) {
+    uint32_t index = x->_handle.index;
+    ObjectSlot& s = _objects[index];
+    if (++s.generation == 0) s.generation = 1;
+    s.object.reset();  // frees x
+    _freeObjects.push_back(index);
+  }
+}
+
+void World::DestroyBehaviourNow(Behaviour& b) {
+  if (b._live) {
+    b._live = false;
+    b.OnDisable();
+  }
+  if (b._awoken) {
+    b._awoken = false;
+    b.OnDestroy();
+  }
+  GameObject& o = *b._object;
+  BehaviourSlot& s = _behaviours[b._handle.index];
+  s.behaviour = nullptr;
+  if (++s.generation == 0) s.generation = 1;
+  _freeBehaviours.push_back(b._handle.index);
+  auto& list = o._behaviours;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->get() == &b) {
+      list.erase(it);  // frees b
+      break;
+    }
+}
+
+void World::UnloadScene(uint32_t sceneId) {
+  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnSceneUnload(*this);
+  std::vector<GameObject*> victims;
+  for (GameObject* r : _roots)
+    if (r->_sceneId == sceneId) victims.push_back(r);
+  for (GameObject* r : victims) MarkDestroyed(*r);
+  _routines.StopInactive();
+  for (GameObject* r : victims) DestroyNow(*r);
+  _startQueue.erase(std::remove_if(_startQueue.begin(), _startQueue.end(),
+                                   [this](Handle h) { return ResolveBehaviour(h) == nullptr; }),
+                    _startQueue.end());
+}
+
+void World::Settle() {
+  if (!_delayed.empty()) {
+    for (size_t i = 0; i < _delayed.size();) {
+      if (_delayed[i].time <= _time.time + 1e-9) {
+        DelayedDestroy d = _delayed[i];
+        _delayed.erase(_delayed.begin() + static_cast<long>(i));
+        if (GameObject* o = ResolveObject(d.object)) Destroy(*o);
+        if (Behaviour* b = ResolveBehaviour(d.behaviour)) Destroy(*b);
+      } else {
+        ++i;
+      }
+    }
+  }
+  for (int guard = 0; guard < 64 && (!_destroyQueue.empty() || !_destroyBehaviourQueue.empty()); ++guard) {
+    std::vector<Handle> objects;
+    objects.swap(_destroyQueue);
+    for (Handle h : objects) {
+      // Marked destroyed, so resolve through the slot directly.
+      if (h.index < _objects.size() && _objects[h.index].generation == h.generation && _objects[h.index].object)
+        DestroyNow(*_objects[h.index].object);
+    }
+    std::vector<Handle> behaviours;
+    behaviours.swap(_destroyBehaviourQueue);
+    for (Handle h : behaviours)
+      if (h.index < _behaviours.size() && _behaviours[h.index].generation == h.generation &&
+          _behaviours[h.index].behaviour)
+        DestroyBehaviourNow(*_behaviours[h.index].behaviour);
+  }
+  _routines.Collect();
+  _scenes.CompletePending();
+  if (_listsDirty) {
+    for (auto& phase : _lists)
+      for (Bucket& bucket : phase) {
+        if (!bucket.holes) continue;
+        size_t w = 0;
+        int p = static_cast<int>(&phase - _lists);
+        for (size_t r = 0; r < bucket.items.size(); ++r) {
+          Behaviour* b = bucket.items[r];
+          if (!b) continue;
+          b->_slot[p] = static_cast<int>(w);
+          bucket.items[w++] = b;
+        }
+        bucket.items.resize(w);
+        bucket.holes = 0;
+      }
+    _listsDirty = false;
+  }
+}
+
+// ------------------------------------------------------------------ frame
+
+void World::AddSystem(System& system) {
+  if (std::find(_systems.begin(), _systems.end(), &system) != _systems.end()) return;
+  _systems.push_back(&system);
+  SortSystems();
+}
+
+void World::RemoveSystem(System& system) {
+  _systems.erase(std::remove(_systems.begin(), _systems.end(), &system), _systems.end());
+}
+
+void World::SortSystems() {
+  std::stable_sort(_systems.begin(), _systems.end(), [](System* a, System* b) { return a->order() < b->order(); });
+}
+
+void World::Step(float realDelta) {
+  if (!(realDelta >= 0) || !std::isfinite(realDelta)) realDelta = 0;
+  _time.unscaledDeltaTime = realDelta;
+  _time.unscaledTime += realDelta;
+  _time.realtimeSinceStartup += realDelta;
+  float scale = _time.timeScale > 0 && std::isfinite(_time.timeScale) ? _time.timeScale : 0.f;
+  float dt = std::min(realDelta, _time.maximumDeltaTime) * scale;
+  ++_time.frameCount;
+  double frameStart = _time.time;
+
+  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnInputPoll(*this);
+  FlushStarts();
+
+  _accumulator += dt;
+  const float fixedDt = _time.fixedDeltaTime;
+  int steps = 0;
+  while (fixedDt > 0 && _accumulator + 1e-7 >= fixedDt) {
+    if (steps == _maxFixedSteps) {
+      _accumulator = 0;  // behind by more than the cap: drop the rest
+      break;
+    }
+    _time.inFixedStep = true;
+    _time.fixedTime += fixedDt;
+    _time.time = _time.fixedTime;
+    _time.deltaTime = fixedDt;
+    RunPhase(kFixed);
+    _routines.ResumeFixedStep();
+    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnFixedStep(*this, fixedDt);
+    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnAfterFixedStep(*this);
+    FlushStarts();
+    _accumulator -= fixedDt;
+    ++steps;
+  }
+  _time.inFixedStep = false;
+  _time.time = frameStart + dt;
+  _time.deltaTime = dt;
+
+  FlushStarts();
+  RunPhase(kUpdate);
+  _routines.ResumeFrame();
+  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnAnimate(*this, dt);
+  RunPhase(kLate);
+  if (!_headless)
+    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnRender(*this);
+  _routines.ResumeEndOfFrame();
+  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnEndOfFrame(*this);
+  Settle();
+}
+
+// ------------------------------------------------------------- state hash
+
+namespace {
+class HashVisitor final : public FieldVisitor {
+ public:
+  explicit HashVisitor(Hasher64& h) : _h(h) {}
+  void Int(std::string_view n, int& v, int) override { Name(n), _h.Pod(v); }
+  void Float(std::string_view n, float& v, float) override { Name(n), _h.Pod(v); }
+  void Bool(std::string_view n, bool& v, bool) override { Name(n), _h.Pod(v); }
+  void String(std::string_view n, std::string& v, std::string_view) override { Name(n), _h.Text(v); }
+  void Vector(std::string_view n, float* v, int k, const float*) override {
+    Name(n);
+    _h.Bytes(v, sizeof(float) * static_cast<size_t>(k));
+  }
+  void IntList(std::string_view n, std::vector<int>& v) override { Name(n), _h.Bytes(v.data(), v.size() * sizeof(int)); }
+  void FloatList(std::string_view n, std::vector<float>& v) override {
+    Name(n), _h.Bytes(v.data(), v.size() * sizeof(float));
+  }
+  void StringList(std::string_view n, std::vector<std::string>& v) override {
+    Name(n);
+    for (auto& s : v) _h.Text(s);
+  }
+  void Vec3List(std::string_view n, std::vector<Vec3>& v) override {
+    Name(n), _h.Bytes(v.data(), v.size() * sizeof(Vec3));
+  }
+  void Reference(std::string_view n, RefBase& r, const TypeInfo*) override {
+    Name(n);
+    Target(r);
+  }
+  void ReferenceList(std::string_view n, RefListAccess& l, const TypeInfo*) override {
+    Name(n);
+    for (size_t i = 0; i < l.size(); ++i) Target(l.at(i));
+  }
+  void Struct(std::string_view n, StructAccess& s) override {
+    Name(n);
+    for (size_t i = 0; i < s.size(); ++i) s.Visit(i, *this);
+  }
+
+ private:
+  void Name(std::string_view n) { _h.Text(n); }
+  void Target(RefBase& r) {
+    // By path, not handle: handles differ between runs that reuse slots differently.
+    GameObject* o = detail::ResolveObject(r.world(), r.handle());
+    if (!o)
+      if (Behaviour* b = detail::ResolveBehaviour(r.world(), r.handle())) o = &b->gameObject();
+    _h.Text(o ? o->path() : std::string("<none>"));
+  }
+  Hasher64& _h;
+};
+
+void HashObject(GameObject& o, Hasher64& h) {
+  if (o.destroyed()) return;
+  h.Text(o.name());
+  h.Pod(o.activeSelf());
+  Vec3 p = o.transform().localPosition();
+  Quat q = o.transform().localRotation();
+  Vec3 s = o.transform().localScale();
+  h.Pod(p);
+  h.Pod(q);
+  h.Pod(s);
+  HashVisitor v(h);
+  for (auto& b : o.behaviours()) {
+    if (b->destroyed()) continue;
+    h.Text(b->Type().name);
+    h.Pod(b->enabled());
+    b->Fields(v);
+  }
+  for (int i = 0; i < o.transform().childCount(); ++i) HashObject(o.transform().GetChild(i)->gameObject(), h);
+}
+}  // namespace
+
+uint64_t World::StateHash() const {
+  Hasher64 h;
+  for (GameObject* r : _roots) HashObject(*r, h);
+  return h.value;
+}
+
+}  // namespace wyrm

@@ -1,0 +1,221 @@
+// World: one running game — its scenes, objects, services and clock. There
+// is no global mutable engine state, so tests make as many Worlds as they
+// like, in parallel threads.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/result.h"
+#include "engine/core/time.h"
+#include "engine/scene/assets.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/routine.h"
+#include "engine/scene/scene_file.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/scene/system.h"
+#include "engine/scene/type_info.h"
+
+namespace wyrm {
+
+struct WorldDesc {
+  uint64_t seed = 1;
+  /// Types scene files may name; must outlive the World.
+  const TypeRegistry* types = nullptr;
+  std::filesystem::path assetRoot;
+  bool headless = true;
+  /// Most fixed steps one frame may run; time beyond is dropped.
+  int maxFixedStepsPerFrame = 8;
+};
+
+class World {
+ public:
+  explicit World(const WorldDesc& desc = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  Time& time() { return _time; }
+  const Time& time() const { return _time; }
+  Random& random() { return _random; }
+  Log& log() { return _log; }
+  AssetCache& assets() { return _assets; }
+  TemplateLibrary& templates() { return _templates; }
+  SceneManager& scenes() { return _scenes; }
+  RoutineScheduler& routines() { return _routines; }
+  const TypeRegistry& types() const { return *_types; }
+  bool headless() const { return _headless; }
+  uint64_t seed() const { return _seed; }
+
+  // Objects.
+  GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+  /// Copies a template into the active scene. Errors name file, object,
+  /// behaviour and field.
+  Result<GameObject*> Instantiate(const std::string& templatePath, Transform* parent = nullptr);
+  Result<GameObject*> Instantiate(const std::string& templatePath, Vec3 position, Quat rotation,
+                                  Transform* parent = nullptr);
+  /// Builds objects from a parsed tree (scene loads, templates made in code).
+  Result<std::vector<GameObject*>> Build(const std::vector<ObjectDesc>& roots, Transform* parent,
+                                         uint32_t sceneId, int scopeCount = 1);
+  /// Deferred to the end of the frame (or `delay` seconds of game time);
+  /// the object and its descendants count as absent at once.
+  void Destroy(GameObject& object, float delay = 0);
+  void Destroy(Behaviour& behaviour, float delay = 0);
+  /// Moves a root object (and its subtree) out of the active scene.
+  void DontDestroyOnLoad(GameObject& object);
+
+  const std::vector<GameObject*>& roots() const { return _roots; }
+  /// Object by path from a root ("Root/Child"); active or not.
+  GameObject* Find(std::string_view path) const;
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    for (GameObject* r : _roots)
+      if (T* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+    for (GameObject* r : _roots) r->GetComponentsInChildren<T>(out, includeInactive);
+  }
+  size_t objectCount() const { return _liveObjects; }
+
+  /// Per-World persistent area: one T, made on first use, kept until the
+  /// World ends (survives scene loads). Class-level game state lives here.
+  template <class T>
+  T& Static() {
+    auto& slot = _statics[std::type_index(typeid(T))];
+    if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+    return *static_cast<T*>(slot.get());
+  }
+
+  // Services: owned engine objects found by type.
+  template <class T>
+  T& AddService(std::unique_ptr<T> service) {
+    T& ref = *service;
+    _services[std::type_index(typeid(T))] =
+        std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); });
+    _serviceOrder.push_back(std::type_index(typeid(T)));
+    return ref;
+  }
+  template <class T>
+  T* FindService() const {
+    auto it = _services.find(std::type_index(typeid(T)));
+    return it == _services.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+  /// Frame hooks; not owned (a service usually registers itself).
+  void AddSystem(System& system);
+  void RemoveSystem(System& system);
+
+  /// One frame of `realDelta` seconds, in the fixed frame order.
+  void Step(float realDelta);
+  void StepFrames(int frames, float realDelta = 1.f / 60.f) {
+    for (int i = 0; i < frames; ++i) Step(realDelta);
+  }
+  /// Hash of every live object's name, active flag, transform and field values.
+  uint64_t StateHash() const;
+
+  // Used by the scene layer's own types.
+  GameObject* ResolveObject(Handle h) const {
+    if (h.index >= _objects.size()) return nullptr;
+    const ObjectSlot& s = _objects[h.index];
+    return (s.generation == h.generation && s.object && !s.object->_destroyed) ? s.object.get() : nullptr;
+  }
+  Behaviour* ResolveBehaviour(Handle h) const {
+    if (h.index >= _behaviours.size()) return nullptr;
+    const BehaviourSlot& s = _behaviours[h.index];
+    return (s.generation == h.generation && s.behaviour && !s.behaviour->_destroyed) ? s.behaviour : nullptr;
+  }
+  /// Number of behaviours in each update list (tests, benchmarks).
+  size_t updateListSize() const;
+
+ private:
+  friend class GameObject;
+  friend class Behaviour;
+  friend class Transform;
+  friend class SceneManager;
+
+  struct ObjectSlot {
+    std::unique_ptr<GameObject> object;
+    uint32_t generation = 1;
+  };
+  struct BehaviourSlot {
+    Behaviour* behaviour = nullptr;
+    uint32_t generation = 1;
+  };
+  enum Phase { kFixed = 0, kUpdate = 1, kLate = 2 };
+  struct Bucket {
+    const TypeInfo* type = nullptr;
+    std::vector<Behaviour*> items;
+    size_t holes = 0;
+  };
+  struct DelayedDestroy {
+    double time;
+    Handle object;
+    Handle behaviour;
+  };
+
+  GameObject& NewObject(std::string name, Transform* parent, uint32_t sceneId, bool constructing);
+  void RegisterBehaviour(Behaviour& b);
+  void Activate(GameObject& o);    // runs Awake/OnEnable down a subtree that became active
+  void Deactivate(GameObject& o);  // runs OnDisable down a subtree that became inactive
+  void UpdateHierarchyActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed);
+  void BehaviourBecameLive(Behaviour& b);
+  void BehaviourLeftLive(Behaviour& b);
+  void AddToLists(Behaviour& b);
+  void RemoveFromLists(Behaviour& b);
+  void FlushStarts();
+  void RunPhase(Phase phase);
+  void Settle();
+  void DestroyNow(GameObject& o);
+  void DestroyBehaviourNow(Behaviour& b);
+  void FreeObject(GameObject& o);
+  void MarkDestroyed(GameObject& o);
+  void AddRoot(GameObject& o);
+  void RemoveRoot(GameObject& o);
+  void UnloadScene(uint32_t sceneId);
+  void SortSystems();
+
+  Time _time;
+  Random _random;
+  Log _log;
+  AssetCache _assets;
+  const TypeRegistry* _types;
+  TemplateLibrary _templates;
+  RoutineScheduler _routines;
+  SceneManager _scenes;
+  bool _headless;
+  uint64_t _seed;
+  int _maxFixedSteps;
+  double _accumulator = 0;
+
+  std::vector<ObjectSlot> _objects;
+  std::vector<uint32_t> _freeObjects;
+  std::vector<BehaviourSlot> _behaviours;
+  std::vector<uint32_t> _freeBehaviours;
+  std::vector<GameObject*> _roots;
+  size_t _liveObjects = 0;
+
+  std::vector<Bucket> _lists[3];
+  std::vector<Handle> _startQueue;
+  std::vector<Handle> _startScratch;
+  std::vector<Handle> _destroyQueue;           // objects
+  std::vector<Handle> _destroyBehaviourQueue;  // single behaviours
+  std::vector<DelayedDestroy> _delayed;
+  bool _listsDirty = false;
+
+  std::vector<System*> _systems;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> _statics;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> _services;
+  std::vector<std::type_index> _serviceOrder;
+  static const TypeRegistry& EmptyRegistry();
+};
+
+}  // namespace wyrm
