@@ -1,0 +1,54 @@
+// The preference store: integers by key. Reads come from memory; every
+// write goes to the store file at once, as one transaction.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/result.h"
+
+namespace wyrm {
+
+class Log;
+class Store;
+
+class Preferences {
+ public:
+  /// Reads every key of `store` into memory. Rows that do not hold an
+  /// integer in the int range (a hand-edited file) are skipped with a
+  /// warning naming the key, and read as absent.
+  static Result<std::unique_ptr<Preferences>> Load(Store& store, Log& log);
+
+  int GetInt(std::string_view key, int defaultValue = 0) const;
+  bool HasKey(std::string_view key) const;
+
+  /// Sets the value in memory and on disk. When the disk write fails the
+  /// value still reads back, the failure is logged and returned, and the
+  /// write is retried with the next write or Save().
+  Status SetInt(std::string_view key, int value);
+  Status DeleteKey(std::string_view key);
+  Status DeleteAll();
+  /// Every write is already on disk; this retries writes that failed.
+  Status Save();
+  /// True while some write has not reached the disk.
+  bool hasPendingWrites() const { return _clearPending || !_pending.empty(); }
+
+  /// All keys in memory, sorted.
+  const std::map<std::string, int, std::less<>>& entries() const { return _values; }
+
+ private:
+  Preferences(Store& store, Log& log) : _store(store), _log(log) {}
+  Status Flush();
+
+  Store& _store;
+  Log& _log;
+  std::map<std::string, int, std::less<>> _values;
+  /// Writes that have not reached the disk: value, or nullopt for a delete.
+  std::map<std::string, std::optional<int>, std::less<>> _pending;
+  bool _clearPending = false;
+};
+
+}  // namespace wyrm

@@ -1,0 +1,164 @@
+// The game's one storage file: wyrm.db (SQLite 3, WAL, synchronous=FULL) in
+// the data directory, holding preferences, saved texts and the analytics
+// outbox. Every write is one transaction, so a crash or kill never leaves
+// half a write. A file that is not a usable store is kept aside under a
+// "damaged" name and play starts fresh; nothing is ever deleted.
+//
+// Schema (version 1, in PRAGMA user_version; PRAGMA application_id is
+// kStoreApplicationId):
+//   prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)
+//   saves(slot TEXT, key TEXT, text TEXT NOT NULL, PRIMARY KEY(slot, key))
+//   analytics_outbox(id INTEGER PRIMARY KEY, time TEXT, kind TEXT, name TEXT,
+//                    payload TEXT, sent INTEGER DEFAULT 0)
+//
+// Main thread only: the store is not for task-pool workers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/result.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace wyrm {
+
+class Log;
+
+inline constexpr int kStoreSchemaVersion = 1;
+/// "WYRM" in the header, so a foreign SQLite file is told apart from ours.
+inline constexpr int32_t kStoreApplicationId = 0x5759524D;
+inline constexpr const char* kStoreFileName = "wyrm.db";
+inline constexpr const char* kStoreLockName = "wyrm.lock";
+
+/// $XDG_DATA_HOME/wyrm when XDG_DATA_HOME is an absolute path, else
+/// ~/.local/share/wyrm. An error when neither can be determined.
+Result<std::filesystem::path> DefaultDataDir();
+
+/// Current UTC time as 20250131T235959Z (safe in file names).
+std::string UtcTimestampCompact();
+/// Current UTC time as 2025-01-31T23:59:59.123Z.
+std::string UtcTimestampIso();
+
+struct StoreOptions {
+  std::filesystem::path dataDir;  ///< empty: DefaultDataDir()
+  /// How long a write waits for a reader (a tool) that holds the file busy.
+  int busyTimeoutMs = 2000;
+  /// Also print the damaged-file report on stderr (the World's log usually
+  /// echoes there already).
+  bool reportOnStderr = false;
+  /// Source of the UTC time in kept-aside names; tests may pin it.
+  std::function<std::string()> utcNow = UtcTimestampCompact;
+};
+
+struct PrefRow {
+  std::string key;
+  int64_t value = 0;
+  bool isInteger = true;  ///< false when the file holds something else (hand-edited)
+  std::string raw;        ///< the stored value as text, for tools
+};
+
+struct SaveRow {
+  std::string key;
+  std::string text;
+};
+
+struct OutboxRow {
+  int64_t id = 0;
+  std::string time;
+  std::string kind;
+  std::string name;
+  std::string payload;
+  bool sent = false;
+};
+
+/// One pending preference write: a value, or nullopt to delete the key.
+struct PrefWrite {
+  std::string key;
+  std::optional<int> value;
+};
+
+class Store {
+ public:
+  /// Opens (or creates) the store of the data dir for this game process.
+  /// Holds an advisory lock on wyrm.lock for its lifetime: a second opener
+  /// gets an "already running" error. A damaged or foreign wyrm.db (with its
+  /// -wal/-shm/-journal files) is renamed to wyrm.db.damaged-<UTC time>,
+  /// reported once in `log`, and a fresh store is created.
+  static Result<std::unique_ptr<Store>> Open(const StoreOptions& options, Log& log);
+
+  /// Opens an existing store for reading alongside a running game (tools):
+  /// no lock, no repair, nothing created or moved. A missing file is an
+  /// error that says so; check `Exists` first to treat it as empty.
+  static Result<std::unique_ptr<Store>> OpenForInspection(const std::filesystem::path& dataDir);
+  static bool Exists(const std::filesystem::path& dataDir);
+
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  const std::filesystem::path& path() const { return _path; }
+  const std::filesystem::path& dataDir() const { return _dir; }
+  /// Where the file found at open was moved, when it was not usable.
+  const std::optional<std::filesystem::path>& keptAside() const { return _keptAside; }
+
+  // Preferences.
+  Result<std::vector<PrefRow>> ReadPrefs();
+  Status SetPref(std::string_view key, int value);
+  /// Applies the writes in order, after deleting every key when `clearFirst`,
+  /// as one transaction.
+  Status WritePrefs(std::span<const PrefWrite> writes, bool clearFirst = false);
+  Status DeletePref(std::string_view key);
+  Status DeleteAllPrefs();
+
+  // Saved texts. Texts are bytes: embedded NULs and any encoding survive.
+  Result<std::optional<std::string>> ReadSave(std::string_view slot, std::string_view key);
+  Result<std::vector<SaveRow>> ReadSaves(std::string_view slot);
+  Result<std::vector<std::string>> ReadSlots();
+  /// Writes (replaces) every pair in one transaction.
+  Status WriteSaves(std::string_view slot, std::span<const std::pair<std::string, std::string>> texts);
+
+  // Analytics outbox.
+  Result<int64_t> AppendOutbox(std::string_view time, std::string_view kind, std::string_view name,
+                               std::string_view payload);
+  Result<std::vector<OutboxRow>> ReadOutbox(bool unsentOnly = false);
+  Status MarkSent(int64_t id);
+
+  /// PRAGMA integrity_check: "ok" or the first problems found.
+  Result<std::string> IntegrityCheck();
+
+ private:
+  class Stmt;
+  Store() = default;
+  Status Exec(const char* sql);
+  Status Prepare(sqlite3_stmt*& slot, const char* sql);
+  Status Fail(std::string_view what) const;
+  Status Begin();
+  Status Commit();
+  void Rollback();
+  Status PrepareStatements();
+
+  std::filesystem::path _dir;
+  std::filesystem::path _path;
+  std::optional<std::filesystem::path> _keptAside;
+  sqlite3* _db = nullptr;
+  int _lockFd = -1;
+  bool _readOnly = false;
+  sqlite3_stmt* _setPref = nullptr;
+  sqlite3_stmt* _deletePref = nullptr;
+  sqlite3_stmt* _writeSave = nullptr;
+  sqlite3_stmt* _appendOutbox = nullptr;
+
+  friend struct StoreOpener;
+};
+
+}  // namespace wyrm
