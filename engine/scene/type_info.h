@@ -104,7 +104,6 @@ TypeInfo MakeTypeInfo(const char* name, const TypeInfo* base, bool fixed, bool u
 /// As WYRM_BEHAVIOUR, with the name scene files use (e.g. a namespaced one).
 #define WYRM_BEHAVIOUR_NAMED(Class, Base, Name)                                                         \
  public:                                                                                                \
-  using Super = Base;                                                                                   \
   static const ::wyrm::TypeInfo& StaticType() {                                                         \
     static const ::wyrm::TypeInfo kType = ::wyrm::detail::MakeTypeInfo<Class>(                          \
         Name, &Base::StaticType(),                                                                    \

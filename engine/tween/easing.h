@@ -1,0 +1,23 @@
+// Easing curves: map progress t in [0, 1] to eased progress; every curve
+// starts at 0 and ends at 1.
+#pragma once
+
+#include <cstdint>
+
+namespace wyrm {
+
+enum class Ease : uint8_t {
+  OutQuad,  ///< the default
+  Linear,
+  InSine,
+  InOutSine,
+  InQuad,
+  OutQuart,
+  OutSine,
+  /// Flickers between start and end twice, decaying, and settles on the end.
+  Flash,
+};
+
+float Evaluate(Ease ease, float t);
+
+}  // namespace wyrm

@@ -1,0 +1,128 @@
+// Tweens: animate a transform, a colour or a float from its current value to
+// a target over a duration with an easing, an optional delay and update and
+// completion callbacks. Tweens run whether or not their target is active; a
+// tween whose target is destroyed ends silently. Storage is pooled, so a warm
+// game allocates nothing per tween.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/scene/system.h"
+#include "engine/scene/world.h"
+#include "engine/tween/easing.h"
+
+namespace wyrm {
+
+struct TweenHandle {
+  uint32_t index = 0;
+  uint32_t generation = 0;
+  explicit operator bool() const { return generation != 0; }
+  bool operator==(const TweenHandle&) const = default;
+};
+
+class Tweens;
+
+/// Returned by every tween maker, to set options in a chain.
+class TweenBuilder {
+ public:
+  TweenBuilder(Tweens& t, TweenHandle h) : _t(&t), _h(h) {}
+  TweenBuilder& SetEase(Ease e);
+  TweenBuilder& SetDelay(float seconds);
+  TweenBuilder& OnUpdate(std::function<void()> fn);
+  TweenBuilder& OnComplete(std::function<void()> fn);
+  TweenHandle handle() const { return _h; }
+  operator TweenHandle() const { return _h; }
+
+ private:
+  Tweens* _t;
+  TweenHandle _h;
+};
+
+class Tweens final : public System {
+ public:
+  /// The World's tween service, made and hooked into the frame on first use.
+  static Tweens& Of(World& world);
+  explicit Tweens(World& world);
+  ~Tweens() override;
+  int order() const override { return 100; }  // after animators
+  void OnAnimate(World& world, float dt) override;
+
+  TweenBuilder Move(Transform& t, Vec3 to, float duration);
+  TweenBuilder MoveLocal(Transform& t, Vec3 to, float duration);
+  /// One axis (0 = x, 1 = y, 2 = z) of the world position.
+  TweenBuilder MoveAxis(Transform& t, int axis, float to, float duration);
+  TweenBuilder Rotate(Transform& t, Quat to, float duration);
+  TweenBuilder RotateEuler(Transform& t, Vec3 degrees, float duration) { return Rotate(t, EulerToQuat(degrees), duration); }
+  TweenBuilder LocalRotate(Transform& t, Quat to, float duration);
+  TweenBuilder LookAt(Transform& t, Vec3 target, float duration, Vec3 up = kUp);
+  TweenBuilder Scale(Transform& t, Vec3 to, float duration);
+  /// A float through a getter and setter, kept alive by `owner` (may be null).
+  TweenBuilder Float(GameObject* owner, std::function<float()> get, std::function<void(float)> set, float to,
+                     float duration);
+  /// A float from `from` to `to`, handed to `set` after every change.
+  TweenBuilder Value(GameObject* owner, float from, float to, float duration, std::function<void(float)> set);
+  /// A colour through a getter and setter (materials use this).
+  TweenBuilder ColorTo(GameObject* owner, std::function<Color()> get, std::function<void(Color)> set, Color to,
+                       float duration);
+
+  /// Ends a tween; with complete the target jumps to the end and the
+  /// completion callback runs.
+  void Kill(TweenHandle h, bool complete = false);
+  /// Ends every tween without completing it.
+  void KillAll();
+  /// Ends the tweens of one object (its transform or as owner).
+  void KillTarget(GameObject& target);
+  bool IsActive(TweenHandle h) const;
+  size_t count() const { return _dense.size(); }
+
+  /// Advances every tween by dt (OnAnimate calls this).
+  void Update(float dt);
+
+ private:
+  friend class TweenBuilder;
+  enum class Kind : uint8_t { Position, LocalPosition, Axis, Rotation, LocalRotation, LookAt, Scale, Float, Value, Color };
+  struct Hot {
+    float elapsed;
+    float duration;
+    float delay;
+    Ease ease;
+    Kind kind;
+    uint8_t axis;
+    bool started;
+    bool killed;
+    Handle target;
+    uint32_t slot;
+    Vec4 from;
+    Vec4 to;
+  };
+  struct Cold {
+    std::function<float()> getFloat;
+    std::function<void(float)> setFloat;
+    std::function<Color()> getColor;
+    std::function<void(Color)> setColor;
+    std::function<void()> onUpdate;
+    std::function<void()> onComplete;
+    Vec3 up{0, 1, 0};
+  };
+  TweenHandle Make(Kind kind, GameObject* target, Vec4 to, float duration);
+  void Capture(size_t i, GameObject* o);
+  void Apply(size_t i, GameObject* o, float k);
+  void RemoveAt(size_t dense);
+  Hot* Find(TweenHandle h);
+
+  World& _world;
+  std::vector<Hot> _dense;
+  std::deque<Cold> _cold;  // parallel to _dense; a deque so callbacks that add tweens do not move running ones
+  std::vector<uint32_t> _slotToDense;
+  std::vector<uint32_t> _slotGeneration;
+  std::vector<uint32_t> _freeSlots;
+  std::vector<uint32_t> _finished;
+  bool _updating = false;
+};
+
+}  // namespace wyrm

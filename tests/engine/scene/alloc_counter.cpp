@@ -1,0 +1,19 @@
+#include "tests/engine/scene/alloc_counter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace wyrm::test {
+std::atomic<size_t> gAllocations{0};
+}
+
+void* operator new(std::size_t n) {
+  wyrm::test::gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/engine/scene/alloc_counter.h"
+#include "tests/engine/scene/test_types.h"
+#include "tests/support/test_world.h"
+
+namespace wyrm::test {
+namespace {
+
+uint64_t RunAndHash(uint64_t seed, int frames) {
+  TestWorld tw(RegisterTestTypes, FixturesDir(), seed);
+  for (int i = 0; i < 20; ++i) {
+    GameObject& o = tw->CreateObject("w" + std::to_string(i));
+    o.AddComponent<Wanderer>()->step = 2.f;
+  }
+  tw.Frames(frames);
+  return tw->StateHash();
+}
+
+TEST(World, SameSeedSameStateDifferentSeedDiffers) {
+  EXPECT_EQ(RunAndHash(7, 120), RunAndHash(7, 120));
+  EXPECT_NE(RunAndHash(7, 120), RunAndHash(8, 120));
+  EXPECT_NE(RunAndHash(7, 120), RunAndHash(7, 121));
+}
+
+TEST(World, WorldsRunInParallelThreads) {
+  uint64_t expected = RunAndHash(3, 60);
+  std::vector<std::thread> threads;
+  std::vector<uint64_t> got(4);
+  for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] { got[static_cast<size_t>(i)] = RunAndHash(3, 60); });
+  for (auto& t : threads) t.join();
+  for (uint64_t g : got) EXPECT_EQ(g, expected);
+}
+
+TEST(World, RandomRangesHaveTheirBounds) {
+  Random r(5);
+  bool sawMax = false;
+  for (int i = 0; i < 20000; ++i) {
+    int v = r.Range(0, 4);
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 4) << "integer ranges exclude max";
+    float f = r.Range(1.f, 2.f);
+    ASSERT_GE(f, 1.f);
+    ASSERT_LE(f, 2.f);
+    sawMax |= r.Value() == 1.f;
+  }
+  EXPECT_EQ(r.Range(3, 3), 3);
+  EXPECT_EQ(r.Range(5, 2), 5);
+  (void)sawMax;
+}
+
+TEST(World, TimeAdvancesFromTheLoopOnly) {
+  TestWorld tw;
+  tw->time().timeScale = 0.5f;
+  tw.Frames(60);
+  EXPECT_NEAR(tw->time().time, 0.5, 1e-6);
+  EXPECT_NEAR(tw->time().unscaledTime, 1.0, 1e-6);
+  EXPECT_EQ(tw->time().frameCount, 60);
+  // A long hitch is capped.
+  tw->time().timeScale = 1;
+  double before = tw->time().time;
+  tw->Step(5.f);
+  EXPECT_NEAR(tw->time().time - before, tw->time().maximumDeltaTime, 1e-6);
+}
+
+TEST(World, FixedStepsFollowTheAccumulator) {
+  class Counter : public Behaviour {
+    WYRM_BEHAVIOUR(Counter, Behaviour)
+   public:
+    int fixed = 0;
+    void FixedUpdate() override { ++fixed; }
+  };
+  TestWorld tw;
+  auto* c = tw->CreateObject("c").AddComponent<Counter>();
+  tw.Frames(60);  // 1 s at 0.02 s per step
+  EXPECT_EQ(c->fixed, 50);
+}
+
+TEST(World, PersistentAreaOutlivesSceneLoads) {
+  struct Counters {
+    int n = 0;
+  };
+  TestWorld tw(RegisterTestTypes);
+  ASSERT_TRUE(tw->scenes().LoadBuildList("build.json").ok());
+  ASSERT_TRUE(tw->scenes().LoadScene(1).ok());
+  tw->Static<Counters>().n = 5;
+  ASSERT_TRUE(tw->scenes().LoadScene(0).ok());
+  EXPECT_EQ(tw->Static<Counters>().n, 5);
+}
+
+TEST(World, ASteadyFrameOfASmallSceneAllocatesNothing) {
+  class Ticker : public Behaviour {
+    WYRM_BEHAVIOUR(Ticker, Behaviour)
+   public:
+    float t = 0;
+    void Start() override { StartRoutine(Loop()); }
+    void Update() override { transform().Rotate({0, 10 * time().deltaTime, 0}); }
+    void FixedUpdate() override { t += time().deltaTime; }
+    Routine Loop() {
+      for (;;) {
+        co_await WaitSeconds(0.1f);
+        co_await NextFrame();
+      }
+    }
+  };
+  TestWorld tw;
+  for (int i = 0; i < 50; ++i) {
+    GameObject& o = tw->CreateObject("o");
+    o.AddComponent<Ticker>();
+    tw->CreateObject("child", &o.transform());
+  }
+  tw.Frames(30);  // warm up
+  size_t n = CountAllocations([&] { tw.Frames(60); });
+  EXPECT_EQ(n, 0u);
+}
+
+}  // namespace
+}  // namespace wyrm::test

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "engine/tween/tween.h"
+#include "tests/support/test_world.h"
+
+namespace wyrm::test {
+namespace {
+
+TEST(Easing, EveryCurveStartsAtZeroAndEndsAtOne) {
+  struct Case {
+    Ease ease;
+    float mid;  // value at t = 0.5
+  };
+  const Case cases[] = {
+      {Ease::Linear, 0.5f}, {Ease::OutQuad, 0.75f}, {Ease::InQuad, 0.25f}, {Ease::InSine, 1 - std::cos(kPi / 4)},
+      {Ease::OutSine, std::sin(kPi / 4)}, {Ease::InOutSine, 0.5f}, {Ease::OutQuart, 1 - 0.0625f}, {Ease::Flash, 0.5f},
+  };
+  for (auto& c : cases) {
+    EXPECT_NEAR(Evaluate(c.ease, 0), 0, 1e-6) << int(c.ease);
+    EXPECT_NEAR(Evaluate(c.ease, 1), 1, 1e-6) << int(c.ease);
+    EXPECT_NEAR(Evaluate(c.ease, 0.5f), c.mid, 1e-5) << int(c.ease);
+    EXPECT_NEAR(Evaluate(c.ease, -1), 0, 1e-6) << "clamped";
+    EXPECT_NEAR(Evaluate(c.ease, 2), 1, 1e-6) << "clamped";
+  }
+}
+
+struct Fixture {
+  TestWorld tw;
+  Tweens& tweens = Tweens::Of(*tw);
+  GameObject& o = tw->CreateObject("o");
+};
+
+TEST(Tweens, MoveReachesTheTargetAtTheDurationAndCompletesOnce) {
+  Fixture f;
+  int updates = 0, completes = 0;
+  f.tweens.Move(f.o.transform(), {10, 0, 0}, 1.f).SetEase(Ease::Linear).OnUpdate([&] { ++updates; }).OnComplete([&] {
+    ++completes;
+  });
+  f.tw.Frames(30);
+  EXPECT_NEAR(f.o.transform().position().x, 5, 0.01);
+  f.tw.Frames(40);
+  EXPECT_EQ(f.o.transform().position(), Vec3(10, 0, 0));
+  EXPECT_EQ(completes, 1);
+  EXPECT_EQ(updates, 60);
+  EXPECT_EQ(f.tweens.count(), 0u);
+}
+
+TEST(Tweens, DelayHoldsTheStartValueUntilItRuns) {
+  Fixture f;
+  f.tweens.MoveAxis(f.o.transform(), 1, 4.f, 0.5f).SetDelay(0.5f).SetEase(Ease::Linear);
+  f.tw.Frames(20);
+  f.o.transform().SetPosition({0, 2, 0});  // moved before the tween starts: it starts from here
+  f.tw.Frames(25);
+  EXPECT_NEAR(f.o.transform().position().y, 3, 0.1);
+  f.tw.Frames(20);
+  EXPECT_EQ(f.o.transform().position().y, 4);
+}
+
+TEST(Tweens, KillWithAndWithoutCompleting) {
+  Fixture f;
+  int completes = 0;
+  TweenHandle a = f.tweens.Scale(f.o.transform(), {3, 3, 3}, 1.f).OnComplete([&] { ++completes; });
+  f.tw.Frames(10);
+  f.tweens.Kill(a);
+  Vec3 s = f.o.transform().localScale();
+  f.tw.Frames(60);
+  EXPECT_EQ(f.o.transform().localScale(), s);
+  EXPECT_EQ(completes, 0);
+  EXPECT_FALSE(f.tweens.IsActive(a));
+  TweenHandle b = f.tweens.Scale(f.o.transform(), {2, 2, 2}, 1.f).OnComplete([&] { ++completes; });
+  f.tweens.Kill(b, true);
+  EXPECT_EQ(f.o.transform().localScale(), Vec3(2));
+  EXPECT_EQ(completes, 1);
+}
+
+TEST(Tweens, ADestroyedTargetEndsSilentlyAndInactiveTargetsKeepRunning) {
+  Fixture f;
+  int completes = 0;
+  f.tweens.Move(f.o.transform(), {1, 0, 0}, 0.5f).OnComplete([&] { ++completes; });
+  f.tw.Frames(5);
+  f.tw->Destroy(f.o);
+  f.tw.Frames(60);
+  EXPECT_EQ(completes, 0);
+  EXPECT_EQ(f.tweens.count(), 0u);
+
+  GameObject& g = f.tw->CreateObject("g");
+  g.SetActive(false);
+  f.tweens.Move(g.transform(), {0, 0, 7}, 0.5f);
+  f.tw.Frames(40);
+  EXPECT_EQ(g.transform().position(), Vec3(0, 0, 7));
+}
+
+TEST(Tweens, FloatsColoursRotationsAndKillAll) {
+  Fixture f;
+  float v = 0;
+  Color c(0);
+  std::vector<float> seen;
+  f.tweens.Value(nullptr, -1.f, 1.f, 1.f, [&](float x) { seen.push_back(x); }).SetEase(Ease::Linear);
+  f.tweens.Float(&f.o, [&] { return v; }, [&](float x) { v = x; }, 100.f, 0.5f);
+  f.tweens.ColorTo(&f.o, [&] { return c; }, [&](Color x) { c = x; }, Color(0, 1, 0, 1), 0.5f);
+  f.tweens.RotateEuler(f.o.transform(), {0, 90, 0}, 0.5f);
+  f.tw.Frames(40);
+  EXPECT_EQ(v, 100.f);
+  EXPECT_EQ(c, Color(0, 1, 0, 1));
+  EXPECT_NEAR(glm::distance(f.o.transform().forward(), Vec3(1, 0, 0)), 0, 1e-5);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_NEAR(seen.front(), -1 + 2.f / 60, 1e-4);
+  f.tweens.KillAll();
+  EXPECT_EQ(f.tweens.count(), 0u);
+  f.tw.Frames(40);
+  EXPECT_LT(seen.back(), 1.f) << "killed before the end, never completed";
+}
+
+TEST(Tweens, LookAtTurnsTowardsThePoint) {
+  Fixture f;
+  f.tweens.LookAt(f.o.transform(), {0, 0, -10}, 0.3f);
+  f.tw.Frames(30);
+  EXPECT_NEAR(glm::distance(f.o.transform().forward(), Vec3(0, 0, -1)), 0, 1e-4);
+}
+
+TEST(Tweens, ACompletionMayStartTheNextStep) {
+  Fixture f;
+  int steps = 0;
+  f.tweens.Move(f.o.transform(), {1, 0, 0}, 0.2f).OnComplete([&] {
+    ++steps;
+    f.tweens.Move(f.o.transform(), {1, 1, 0}, 0.2f).OnComplete([&] { ++steps; });
+  });
+  f.tw.Frames(40);
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(f.o.transform().position(), Vec3(1, 1, 0));
+}
+
+}  // namespace
+}  // namespace wyrm::test
