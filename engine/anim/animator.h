@@ -1,0 +1,87 @@
+// Animator: plays an animation controller on its object. Parameters are set
+// by id (AnimParam); the state machine, pose and clip events advance in
+// AnimSystem's OnAnimate, after Update and routines and before tweens.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/anim_param.h"
+#include "engine/anim/controller.h"
+#include "engine/anim/pose.h"
+#include "engine/anim/state_machine.h"
+#include "engine/scene/behaviour.h"
+
+namespace wyrm {
+
+class Animator : public Behaviour {
+  WYRM_BEHAVIOUR(Animator, Behaviour)
+
+ public:
+  void Fields(FieldVisitor& v) override {
+    v.Field("controller", _controllerPath);
+    v.Field("speed", _speed, 1.f);
+    v.Field("applyRootMotion", _applyRootMotion, false);
+  }
+
+  // Parameters. An id the controller does not have (or of another type) is
+  // logged once per name and does nothing.
+  void SetTrigger(const AnimParam& p);
+  void ResetTrigger(const AnimParam& p);
+  void SetBool(const AnimParam& p, bool value);
+  void SetInteger(const AnimParam& p, int value);
+  void SetFloat(const AnimParam& p, float value);
+  bool GetBool(const AnimParam& p) const { return _sm.GetValue(p.id) != 0.f; }
+  int GetInteger(const AnimParam& p) const { return static_cast<int>(_sm.GetValue(p.id)); }
+  float GetFloat(const AnimParam& p) const { return _sm.GetValue(p.id); }
+
+  /// Jumps to a state by name id; unknown names are logged once.
+  void Play(const AnimParam& state, float normalizedTime = 0);
+  bool IsInState(const AnimParam& state) const { return _sm.IsInState(state.id); }
+  bool IsInTransition() const { return _sm.inTransition(); }
+  float normalizedTime() const { return _sm.normalizedTime(); }
+
+  float speed() const { return _speed; }
+  void SetSpeed(float s) { _speed = s; }
+  bool applyRootMotion() const { return _applyRootMotion; }
+  void SetApplyRootMotion(bool on) { _applyRootMotion = on; }
+
+  /// Uses a controller made in code (or swaps it); takes effect before the
+  /// next advance, so it is safe from inside a clip event.
+  void SetController(std::shared_ptr<const AnimatorController> controller);
+  const AnimatorController* controller() const { return _sm.controller(); }
+  const StateMachine& stateMachine() const { return _sm; }
+
+  /// Problems found when the controller was bound to this object (missing
+  /// child paths, event methods no behaviour has); empty when clean.
+  const std::vector<std::string>& bindProblems() const { return _problems; }
+  /// Binds again, e.g. after adding behaviours that clip events call.
+  void Rebind();
+
+  /// One animation step (AnimSystem calls it; tests and benchmarks may too).
+  void Advance(float dt);
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  class Observer;
+  void BindNow();
+  void Warn(const AnimParam& p, ParamStatus s, const char* what);
+
+  std::string _controllerPath;
+  float _speed = 1;
+  bool _applyRootMotion = false;
+
+  StateMachine _sm;
+  std::shared_ptr<const AnimatorController> _pendingController;
+  bool _needsBind = false;
+  PoseBinding _pose;
+  std::vector<int> _stateClip;  // state index -> bound clip index
+  std::vector<std::string> _problems;
+};
+
+}  // namespace wyrm
