@@ -1,0 +1,219 @@
+// PhysicsScene: the rigid-body world behind the scene layer's colliders and
+// bodies, with contact bookkeeping and queries. Knows nothing of GameObjects:
+// callers hold ids and attach a 64-bit user value to each collider and body.
+// Bullet stays inside physics_scene.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/result.h"
+
+namespace wyrm {
+
+struct BodyId {
+  uint32_t index = 0;
+  uint32_t generation = 0;
+  explicit operator bool() const { return generation != 0; }
+  bool operator==(const BodyId&) const = default;
+};
+
+struct ColliderId {
+  uint32_t index = 0;
+  uint32_t generation = 0;
+  explicit operator bool() const { return generation != 0; }
+  bool operator==(const ColliderId&) const = default;
+};
+
+inline constexpr uint32_t kAllLayers = 0xffffffffu;
+/// Every layer but "Ignore Raycast" (2).
+inline constexpr uint32_t kDefaultRaycastLayers = ~(1u << 2);
+
+enum class ShapeType : uint8_t { Box, Sphere, Capsule, ConvexHull, TriangleMesh };
+
+/// Shape in the collider's own space, before the owner's scale.
+struct ShapeDesc {
+  ShapeType type = ShapeType::Box;
+  Vec3 center{0};
+  Vec3 size{1};           ///< box: full extents
+  float radius = 0.5f;    ///< sphere, capsule
+  float height = 2.f;     ///< capsule: end to end, caps included
+  int axis = 1;           ///< capsule: 0 = x, 1 = y, 2 = z
+  std::vector<Vec3> points;        ///< hull points or mesh vertices
+  std::vector<uint32_t> indices;   ///< mesh: three per triangle
+};
+
+struct ColliderDesc {
+  ShapeDesc shape;
+  /// Attached body; a solid collider then moves with it, its pose below is
+  /// relative to the body. Triggers always keep their own world pose.
+  BodyId body;
+  Vec3 position{0};
+  Quat rotation{1, 0, 0, 0};
+  Vec3 scale{1};
+  bool isTrigger = false;
+  bool enabled = true;
+  int layer = 0;
+  uint64_t user = 0;
+};
+
+struct BodyDesc {
+  Vec3 position{0};
+  Quat rotation{1, 0, 0, 0};
+  float mass = 1;
+  /// Linear and angular drag per second: v *= 1 / (1 + drag * dt) each step.
+  float drag = 0;
+  float angularDrag = 0.05f;
+  bool useGravity = true;
+  bool isKinematic = false;
+  uint64_t user = 0;
+};
+
+enum class ForceMode : uint8_t {
+  Force,           ///< continuous, mass-scaled, over the next step
+  Acceleration,    ///< continuous, ignores mass
+  Impulse,         ///< instant, mass-scaled
+  VelocityChange,  ///< instant, ignores mass
+};
+
+enum class QueryTriggers : uint8_t { UseGlobal, Ignore, Collide };
+
+struct RayHit {
+  Vec3 point{0};
+  Vec3 normal{0};
+  float distance = 0;
+  ColliderId collider;
+  BodyId body;  ///< the collider's body, if attached
+};
+
+enum class ContactKind : uint8_t { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionExit };
+
+/// For triggers, `a` is the trigger and `b` the other collider. For
+/// collisions, `a` and `b` are the colliders of the first contact.
+struct ContactEvent {
+  ContactKind kind = ContactKind::TriggerEnter;
+  ColliderId a, b;
+  Vec3 point{0};
+  Vec3 normal{0};            ///< from b towards a
+  Vec3 relativeVelocity{0};  ///< velocity of a minus velocity of b at enter
+};
+
+struct PhysicsSettings {
+  Vec3 gravity{0, -9.81f, 0};
+  /// What QueryTriggers::UseGlobal means.
+  bool queriesHitTriggers = true;
+};
+
+class PhysicsScene {
+ public:
+  explicit PhysicsScene(const PhysicsSettings& settings = {});
+  ~PhysicsScene();
+  PhysicsScene(const PhysicsScene&) = delete;
+  PhysicsScene& operator=(const PhysicsScene&) = delete;
+
+  PhysicsSettings& settings() { return _settings; }
+  void SetGravity(Vec3 g);
+
+  // Bodies. Setters ignore non-finite input and return false for it.
+  Result<BodyId> CreateBody(const BodyDesc& desc);
+  void DestroyBody(BodyId id);
+  bool alive(BodyId id) const;
+  bool SetBodyPose(BodyId id, Vec3 position, Quat rotation);
+  Vec3 bodyPosition(BodyId id) const;
+  Quat bodyRotation(BodyId id) const;
+  bool SetMass(BodyId id, float mass);
+  /// A body made dynamic starts at rest.
+  void SetKinematic(BodyId id, bool kinematic);
+  bool isKinematic(BodyId id) const;
+  void SetUseGravity(BodyId id, bool useGravity);
+  bool SetDrag(BodyId id, float drag, float angularDrag);
+  Vec3 velocity(BodyId id) const;
+  Vec3 angularVelocity(BodyId id) const;
+  bool SetVelocity(BodyId id, Vec3 v);
+  bool SetAngularVelocity(BodyId id, Vec3 w);
+  bool AddForce(BodyId id, Vec3 force, ForceMode mode = ForceMode::Force);
+  bool AddTorque(BodyId id, Vec3 torque, ForceMode mode = ForceMode::Force);
+  /// Push away from `center` (lowered by `upwardsModifier` for the
+  /// direction, which lifts bodies), fading linearly to 0 at `radius`;
+  /// radius 0 reaches everywhere at full strength.
+  bool AddExplosionForce(BodyId id, float force, Vec3 center, float radius, float upwardsModifier = 0,
+                         ForceMode mode = ForceMode::Force);
+  void Sleep(BodyId id);
+  void WakeUp(BodyId id);
+  bool isSleeping(BodyId id) const;
+  uint64_t bodyUser(BodyId id) const;
+
+  // Colliders. Bad shapes (non-finite, degenerate, concave on a body) are
+  // refused with a message; nothing is created.
+  Result<ColliderId> CreateCollider(const ColliderDesc& desc);
+  /// Removal of a collider that overlaps others queues their exits (see
+  /// TakePendingEvents).
+  void DestroyCollider(ColliderId id);
+  bool alive(ColliderId id) const;
+  void SetColliderEnabled(ColliderId id, bool enabled);
+  bool colliderEnabled(ColliderId id) const;
+  /// World pose (standalone colliders and triggers) or pose in the body.
+  bool SetColliderPose(ColliderId id, Vec3 position, Quat rotation);
+  /// Rebuilds the shape; refuses bad shapes and keeps the old one.
+  Status SetColliderShape(ColliderId id, const ShapeDesc& shape, Vec3 scale);
+  void SetColliderLayer(ColliderId id, int layer);
+  Status SetColliderTrigger(ColliderId id, bool isTrigger);
+  /// Moves a collider to another body (or none: then `position`/`rotation` are world).
+  Status AttachCollider(ColliderId id, BodyId body, Vec3 position, Quat rotation);
+  uint64_t colliderUser(ColliderId id) const;
+  BodyId colliderBody(ColliderId id) const;
+  bool isTrigger(ColliderId id) const;
+  int colliderLayer(ColliderId id) const;
+
+  /// One fixed step of `dt` seconds, exactly one solver step; then gathers
+  /// contacts (see events()).
+  void Step(float dt);
+  /// Contacts of the last step, pending exits first, then sorted by pair.
+  const std::vector<ContactEvent>& events() const { return _events; }
+  /// Exits queued by removals since the last call (or step), handed over.
+  void TakePendingEvents(std::vector<ContactEvent>& out);
+  /// Bodies whose pose the last step changed (dynamic and awake).
+  const std::vector<BodyId>& movedBodies() const { return _moved; }
+  /// Bodies the last step put back to their previous pose because the
+  /// solver produced non-finite values.
+  const std::vector<BodyId>& resetBodies() const;
+
+  // Queries. A ray with a non-finite origin or direction, a zero-length
+  // direction or a non-positive distance hits nothing.
+  std::optional<RayHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask = kDefaultRaycastLayers,
+                                QueryTriggers triggers = QueryTriggers::UseGlobal) const;
+  /// Every collider the ray meets, nearest first (one hit per collider).
+  void RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, std::vector<RayHit>& out,
+                  uint32_t layerMask = kDefaultRaycastLayers, QueryTriggers triggers = QueryTriggers::UseGlobal) const;
+  /// Colliders overlapping the sphere, in collider-id order.
+  void OverlapSphere(Vec3 center, float radius, std::vector<ColliderId>& out, uint32_t layerMask = kAllLayers,
+                     QueryTriggers triggers = QueryTriggers::UseGlobal) const;
+  /// First collider a sphere moving along the ray meets. A sphere that
+  /// starts inside a collider does not report it (use OverlapSphere).
+  std::optional<RayHit> SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
+                                   uint32_t layerMask = kDefaultRaycastLayers,
+                                   QueryTriggers triggers = QueryTriggers::UseGlobal) const;
+  /// Every collider a point (radius 0) or sphere touches moving from `from`
+  /// to `to`, including where it ends; in collider-id order, no repeats.
+  void SweepTouches(Vec3 from, Vec3 to, float radius, std::vector<ColliderId>& out, uint32_t layerMask = kAllLayers,
+                    QueryTriggers triggers = QueryTriggers::Ignore) const;
+
+  size_t bodyCount() const;
+  size_t colliderCount() const;
+  /// The library world, for benchmarks that compare against it. Opaque here.
+  void* nativeWorld() const;
+
+  struct Impl;
+
+ private:
+  PhysicsSettings _settings;
+  std::unique_ptr<Impl> _impl;
+  std::vector<ContactEvent> _events;
+  std::vector<BodyId> _moved;
+};
+
+}  // namespace wyrm
