@@ -1,0 +1,73 @@
+#include "apps/wyrm/game_app.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "engine/platform/services.h"
+#include "engine/tween/tween.h"
+
+namespace wyrm::app {
+
+const TypeRegistry& AllTypes() {
+  static const TypeRegistry kTypes = [] {
+    TypeRegistry r;
+    return r;
+  }();
+  return kTypes;
+}
+
+std::filesystem::path DefaultAssetsDir() {
+  if (const char* env = std::getenv("WYRM_ASSETS")) return env;
+  return WYRM_DEFAULT_ASSETS;
+}
+
+Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
+  WorldDesc d;
+  d.seed = o.seed;
+  d.types = &AllTypes();
+  d.assetRoot = o.assetsDir.empty() ? DefaultAssetsDir() : std::filesystem::path(o.assetsDir);
+  d.headless = headless;
+  auto world = std::make_unique<World>(d);
+  PlatformOptions po;
+  po.dataDir = o.dataDir;
+  if (Status s = InstallPlatformServices(*world, po); !s) return MakeError(s.error());
+  Tweens::Of(*world);
+  if (Status s = world->scenes().LoadBuildList(); !s) return MakeError(s.error());
+  Status loaded = o.scene.empty() ? world->scenes().LoadScene(0)
+                                  : world->scenes().LoadSceneFile("scenes/" + o.scene + ".json");
+  if (!loaded) return MakeError(loaded.error());
+  return world;
+}
+
+int RunHeadless(const Options& o) {
+  auto made = MakeGameWorld(o, true);
+  if (!made) {
+    std::fprintf(stderr, "wyrm: %s\n", made.error().c_str());
+    return 1;
+  }
+  World& world = *made.value();
+  world.log().AddSink([](LogLevel level, std::string_view line) {
+    if (level == LogLevel::Info) std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+  });
+  world.log().SetEcho(false);
+  std::printf("wyrm: scene '%s' (build index %d), %zu objects\n", world.scenes().activeSceneFile().c_str(),
+              world.scenes().activeBuildIndex(), world.objectCount());
+  int frames = o.frames >= 0 ? o.frames : 600;
+  int lastScene = world.scenes().activeBuildIndex();
+  for (int i = 0; i < frames; ++i) {
+    world.Step(1.f / 60.f);
+    if (world.scenes().activeBuildIndex() != lastScene) {
+      lastScene = world.scenes().activeBuildIndex();
+      std::printf("wyrm: frame %d: scene '%s' (build index %d), %zu objects\n", i + 1,
+                  world.scenes().activeSceneFile().c_str(), lastScene, world.objectCount());
+    }
+  }
+  std::printf("wyrm: ran %d frames, %.2f s of game time, %zu objects, %zu routines\n", frames, world.time().time,
+              world.objectCount(), world.routines().count());
+  if (o.stateHash) std::printf("state-hash: %016llx\n", static_cast<unsigned long long>(world.StateHash()));
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace wyrm::app

@@ -1,0 +1,24 @@
+// Wiring of the game: which types scenes may name, which services a World
+// gets, and the start-up scene.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "apps/wyrm/options.h"
+#include "engine/core/result.h"
+#include "engine/scene/world.h"
+
+namespace wyrm::app {
+
+/// Every behaviour type of the engine and the game.
+const TypeRegistry& AllTypes();
+std::filesystem::path DefaultAssetsDir();
+
+/// A World with the game's services installed and its first scene loaded.
+Result<std::unique_ptr<World>> MakeGameWorld(const Options& options, bool headless);
+
+/// Runs frames at a fixed 1/60 s; prints what happened. Returns the exit code.
+int RunHeadless(const Options& options);
+
+}  // namespace wyrm::app

@@ -1,0 +1,90 @@
+#include "apps/wyrm/options.h"
+
+#include <charconv>
+
+namespace wyrm::app {
+
+const char* Usage() {
+  return "usage: wyrm [options]\n"
+         "  --headless          no window, no GL (the default when there is no display)\n"
+         "  --frames N          stop after N frames\n"
+         "  --seed S            random seed (default 1)\n"
+         "  --data-dir D        where the save file lives (default $XDG_DATA_HOME/wyrm)\n"
+         "  --assets D          the assets folder (default: the one next to the sources)\n"
+         "  --scene NAME        start in assets/scenes/NAME.json instead of the intro\n"
+         "  --screenshot FILE   write the last frame to a PNG\n"
+         "  --size WxH          window size (default 720x1280)\n"
+         "  --state-hash        print a hash of the final state at exit\n"
+         "  --autoplay          let the bot play\n"
+         "  --levels N          with --autoplay: stop after N levels\n"
+         "  --record FILE       record the input to FILE\n"
+         "  --replay FILE       replay the input recorded in FILE\n";
+}
+
+namespace {
+template <class T>
+bool ParseNumber(const std::string& s, T& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+}  // namespace
+
+Result<Options> ParseOptions(const std::vector<std::string>& args) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* what) -> Result<std::string> {
+      if (i + 1 >= args.size()) return MakeError(a + " needs " + what);
+      return args[++i];
+    };
+    auto number = [&](auto& out, const char* what) -> Status {
+      auto v = value(what);
+      if (!v) return MakeError(v.error());
+      if (!ParseNumber(v.value(), out)) return MakeError(a + " needs " + what + ", not '" + v.value() + "'");
+      return {};
+    };
+    Status s;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--frames") {
+      s = number(o.frames, "a frame count");
+      if (s && o.frames < 0) s = MakeError("--frames needs a count of 0 or more");
+    } else if (a == "--seed") {
+      s = number(o.seed, "a whole number");
+    } else if (a == "--levels") {
+      s = number(o.levels, "a level count");
+    } else if (a == "--data-dir" || a == "--assets" || a == "--scene" || a == "--screenshot" || a == "--record" ||
+               a == "--replay") {
+      auto v = value("a value");
+      if (!v) return MakeError(v.error());
+      std::string& target = a == "--data-dir" ? o.dataDir
+                            : a == "--assets" ? o.assetsDir
+                            : a == "--scene"  ? o.scene
+                            : a == "--screenshot" ? o.screenshot
+                            : a == "--record" ? o.record
+                                              : o.replay;
+      target = v.value();
+    } else if (a == "--size") {
+      auto v = value("WxH");
+      if (!v) return MakeError(v.error());
+      size_t x = v.value().find('x');
+      if (x == std::string::npos || !ParseNumber(v.value().substr(0, x), o.width) ||
+          !ParseNumber(v.value().substr(x + 1), o.height) || o.width < 16 || o.height < 16 || o.width > 16384 ||
+          o.height > 16384)
+        return MakeError("--size needs WxH, like 720x1280, not '" + v.value() + "'");
+    } else if (a == "--state-hash") {
+      o.stateHash = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else {
+      return MakeError("unknown option '" + a + "'");
+    }
+    if (!s) return MakeError(s.error());
+  }
+  if (!o.record.empty() && !o.replay.empty()) return MakeError("--record and --replay cannot be used together");
+  return o;
+}
+
+}  // namespace wyrm::app

@@ -1,0 +1,35 @@
+// Command-line options of the wyrm executable.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/result.h"
+
+namespace wyrm::app {
+
+struct Options {
+  bool headless = false;
+  int frames = -1;  ///< -1: run until quit (windowed) or a default (headless)
+  uint64_t seed = 1;
+  std::string dataDir;
+  std::string assetsDir;
+  std::string scene;       ///< a scene name under assets/scenes (without .json)
+  std::string screenshot;  ///< PNG written after the last frame
+  int width = 720;
+  int height = 1280;
+  bool stateHash = false;
+  bool autoplay = false;
+  int levels = 1;
+  std::string record;
+  std::string replay;
+  bool help = false;
+};
+
+/// Parses argv; errors name the flag and what it wants.
+Result<Options> ParseOptions(const std::vector<std::string>& args);
+const char* Usage();
+
+}  // namespace wyrm::app
