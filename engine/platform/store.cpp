@@ -236,6 +236,34 @@ struct StoreOpener {
     return {};
   }
 
+  /// Builds a complete store beside `path` and renames it into place, so a
+  /// kill during creation leaves either no store or a whole one, never an
+  /// empty file that the next start would have to keep aside.
+  static Status CreateFresh(const fs::path& path) {
+    fs::path tmp = path;
+    tmp += ".creating";
+    std::error_code ec;
+    // Leftovers of an interrupted creation hold no player data.
+    for (const char* c : {"", "-wal", "-shm", "-journal"}) fs::remove(fs::path(tmp.string() + c), ec);
+    auto db = OpenRaw(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!db) return MakeError(fmt::format("cannot create {}: {}", tmp.string(), db.error()));
+    Status s = Configure(*db, 0);
+    if (s) s = CreateSchema(*db);
+    // Closing the only connection checkpoints the WAL into the file.
+    if (sqlite3_close(*db) != SQLITE_OK && s) s = MakeError("cannot close the new store");
+    if (!s) return MakeError(fmt::format("{}: {}", tmp.string(), s.error()));
+    if (fs::exists(fs::path(tmp.string() + "-wal"), ec)) return MakeError("the new store kept its WAL open");
+    fs::rename(tmp, path, ec);
+    if (ec) return MakeError(fmt::format("cannot move {} to {}: {}", tmp.string(), path.string(), ec.message()));
+    // The rename is durable only once the directory is synced.
+    int dirFd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      ::fsync(dirFd);
+      ::close(dirFd);
+    }
+    return {};
+  }
+
   /// Renames wyrm.db and its companions to wyrm.db.damaged-<time>[-n]; the
   /// companions keep their suffix so the pair still opens together.
   static Result<fs::path> KeepAside(const fs::path& path, const std::string& stamp) {
@@ -352,13 +380,11 @@ Result<std::unique_ptr<Store>> Store::Open(const StoreOptions& options, Log& log
   }
 
   if (!store->_db) {
-    auto db = StoreOpener::OpenRaw(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!db) return MakeError(fmt::format("cannot create {}: {}", path.string(), db.error()));
+    if (Status s = StoreOpener::CreateFresh(path); !s) return MakeError(s.error());
+    auto db = StoreOpener::OpenRaw(path, SQLITE_OPEN_READWRITE);
+    if (!db) return MakeError(fmt::format("cannot open the new store {}: {}", path.string(), db.error()));
     store->_db = *db;
     if (Status s = StoreOpener::Configure(*db, options.busyTimeoutMs); !s) {
-      return MakeError(fmt::format("{}: {}", path.string(), s.error()));
-    }
-    if (Status s = StoreOpener::CreateSchema(*db); !s) {
       return MakeError(fmt::format("{}: {}", path.string(), s.error()));
     }
   }

@@ -1,0 +1,28 @@
+#include "apps/wyrm-tool/store_access.h"
+
+#include <ostream>
+
+#include "engine/core/log.h"
+
+namespace wyrm::tool {
+
+Result<std::filesystem::path> ResolveDataDir(const std::optional<std::string>& flag) {
+  if (flag) return std::filesystem::path(*flag);
+  return DefaultDataDir();
+}
+
+Result<std::unique_ptr<Store>> OpenForReading(const std::filesystem::path& dataDir) {
+  if (!Store::Exists(dataDir)) return std::unique_ptr<Store>();
+  return Store::OpenForInspection(dataDir);
+}
+
+Result<std::unique_ptr<Store>> OpenForWriting(const std::filesystem::path& dataDir, Io& io) {
+  Log log;
+  log.SetEcho(false);
+  log.AddSink([&io](LogLevel, std::string_view line) { io.err << "wyrm-tool: " << line << "\n"; });
+  StoreOptions o;
+  o.dataDir = dataDir;
+  return Store::Open(o, log);
+}
+
+}  // namespace wyrm::tool
