@@ -10,6 +10,7 @@
 #include "engine/core/math.h"
 #include "engine/core/random.h"
 #include "engine/render/image.h"
+#include "engine/scene/fwd.h"
 
 namespace wyrm {
 
@@ -17,12 +18,14 @@ enum class EmitterShape { Point, Sphere, Cone, Box };
 enum class SimulationSpace { Local, World };
 
 struct FloatKey {
-  float time;  ///< 0..1 of a particle's life
-  float value;
+  float time = 0;  ///< 0..1 of a particle's life
+  float value = 1;
+  void Fields(FieldVisitor& v);
 };
 struct ColorKey {
-  float time;
-  Color color;
+  float time = 0;
+  Color color{1};
+  void Fields(FieldVisitor& v);
 };
 /// Piecewise-linear curve; an empty one reads as `fallback`.
 float Evaluate(const std::vector<FloatKey>& keys, float t, float fallback = 1.f);
@@ -31,6 +34,7 @@ Color Evaluate(const std::vector<ColorKey>& keys, float t, Color fallback = Colo
 struct ParticleBurst {
   float time = 0;  ///< seconds into each cycle, in [0, duration)
   int count = 10;
+  void Fields(FieldVisitor& v);
 };
 
 struct ParticleSettings {
@@ -66,8 +70,8 @@ struct ParticleSettings {
 struct ParticleHit {
   Vec3 point;
   Vec3 normal;
-  /// Opaque identity of the thing hit (the owner maps it to an object).
-  const void* object = nullptr;
+  /// The object hit (compared, never dereferenced, by the simulation).
+  GameObject* object = nullptr;
 };
 
 /// Asked for each moving particle when collision is on.
@@ -104,7 +108,7 @@ class ParticleSim {
   void Simulate(float dt, const Mat4& emitterToWorld, ParticleCollisionQuery* collisions = nullptr);
 
   /// Objects particles hit during the last Simulate, each once.
-  const std::vector<const void*>& hitsThisStep() const { return _hits; }
+  const std::vector<GameObject*>& hitsThisStep() const { return _hits; }
 
   // Read access for drawing, one entry per live particle.
   const std::vector<Vec3>& positions() const { return _pos; }  ///< in settings.space
@@ -124,7 +128,7 @@ class ParticleSim {
   std::vector<Vec3> _pos, _vel;
   std::vector<float> _age, _life, _size;
   std::vector<Color> _color;
-  std::vector<const void*> _hits;
+  std::vector<GameObject*> _hits;
 };
 
 }  // namespace wyrm

@@ -159,7 +159,7 @@ class Ground : public ParticleCollisionQuery {
     ++queries;
     if (!(mask & 1u) || from.y < 0 || to.y >= 0) return false;
     const float t = from.y / (from.y - to.y);
-    hit = {glm::mix(from, to, t), {0, 1, 0}, this};
+    hit = {glm::mix(from, to, t), {0, 1, 0}, reinterpret_cast<GameObject*>(this)};
     return true;
   }
 };
@@ -181,7 +181,7 @@ TEST(ParticleSim, CollisionBouncesAndReportsEachObjectOnce) {
     if (!p.hitsThisStep().empty()) {
       ++hitSteps;
       EXPECT_EQ(p.hitsThisStep().size(), 1u);  // five particles, one object
-      EXPECT_EQ(p.hitsThisStep()[0], &ground);
+      EXPECT_EQ(p.hitsThisStep()[0], reinterpret_cast<GameObject*>(&ground));
     }
     for (const Vec3& pos : p.positions()) EXPECT_GE(pos.y, -1e-6f);
   }

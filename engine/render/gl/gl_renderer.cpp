@@ -1,0 +1,727 @@
+#include "engine/render/gl/gl_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/camera.h"
+#include "engine/render/gl/shaders.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_world.h"
+#include "engine/scene/world.h"
+
+namespace wyrm {
+
+namespace {
+
+struct MeshVertex {
+  float position[3];
+  float normal[3];
+  uint8_t color[4];
+  float outlineNormal[3];
+  float uv[2];
+};
+
+struct ParticleVertex {
+  float position[3];
+  float uv[2];
+  uint8_t color[4];
+};
+
+Result<GLuint> Compile(GLenum type, const std::string& src, const char* what) {
+  GLuint s = glCreateShader(type);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[4096] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    glDeleteShader(s);
+    return MakeError(std::string("shader '") + what + "' did not compile: " + log);
+  }
+  return s;
+}
+
+Result<GLuint> Link(const std::string& prefix, const char* vs, std::initializer_list<const char*> fs, const char* what) {
+  auto v = Compile(GL_VERTEX_SHADER, prefix + vs, what);
+  if (!v) return MakeError(v.error());
+  std::string fsrc = prefix;
+  for (const char* part : fs) fsrc += part;
+  auto f = Compile(GL_FRAGMENT_SHADER, fsrc, what);
+  if (!f) {
+    glDeleteShader(*v);
+    return MakeError(f.error());
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, *v);
+  glAttachShader(p, *f);
+  glLinkProgram(p);
+  glDeleteShader(*v);
+  glDeleteShader(*f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[4096] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    glDeleteProgram(p);
+    return MakeError(std::string("program '") + what + "' did not link: " + log);
+  }
+  return p;
+}
+
+/// Uniform locations of a mesh program, looked up once after linking.
+struct MeshProgram {
+  GLuint id = 0;
+  GLint viewProj, cameraPos, outline, color, rimColor, rimPower, useSpecular, rampType, emission, lightDir, lightColor,
+      fillColor, ambient, fogColor, fog, mainTex, hasTex, edge, edgeColor, outlineColor;
+  void Locate() {
+    auto u = [&](const char* n) { return glGetUniformLocation(id, n); };
+    viewProj = u("uViewProj");
+    cameraPos = u("uCameraPos");
+    outline = u("uOutline");
+    color = u("uColor");
+    rimColor = u("uRimColor");
+    rimPower = u("uRimPower");
+    useSpecular = u("uUseSpecular");
+    rampType = u("uRampType");
+    emission = u("uEmission");
+    lightDir = u("uLightDir");
+    lightColor = u("uLightColor");
+    fillColor = u("uFillColor");
+    ambient = u("uAmbient");
+    fogColor = u("uFogColor");
+    fog = u("uFog");
+    mainTex = u("uMainTex");
+    hasTex = u("uHasTex");
+    edge = u("uEdge");
+    edgeColor = u("uEdgeColor");
+    outlineColor = u("uOutlineColor");
+  }
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  int64_t lastFrame = 0;
+  uint32_t blendVersion = ~0u;
+};
+
+struct GpuTexture {
+  GLuint id = 0;
+  uint32_t version = 0;
+  int64_t lastFrame = 0;
+};
+
+struct DrawItem {
+  MeshRenderer* renderer;
+  const Mesh* mesh;
+  const Material* material;
+  uint32_t indexOffset, indexCount;
+  Mat4 model;
+  float distance;
+  bool blended;
+};
+
+void Uniform(GLint loc, const Color& c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
+void Uniform(GLint loc, const Vec3& v) { glUniform3f(loc, v.x, v.y, v.z); }
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  GlRendererDesc desc;
+  MeshProgram lit, dissolve, ice, stone, unlit, outline;
+  GLuint skyProgram = 0, particleProgram = 0, uiProgram = 0;
+  GLint skyInvVP, skyCam, skyZenith, skyHorizon, skyGround, skySunColor, skySunDir, skySunSize;
+  GLint ptViewProj, ptColor, ptCam, ptFogColor, ptFog, ptAdditive;
+  GLint uiScreen, uiTex;
+  GLuint skyVao = 0, skyVbo = 0;
+  GLuint particleVao = 0, particleVbo = 0;
+  GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+  GLuint instanceVbo = 0;
+  GLuint whiteTex = 0;
+  std::unordered_map<uint64_t, GpuMesh> meshes;       // by mesh id
+  std::unordered_map<MeshRenderer*, GpuMesh> blended;  // per renderer, re-filled when weights change
+  std::unordered_map<uint64_t, GpuTexture> textures;   // by image id
+  int64_t frame = 0;
+
+  // Per-frame scratch, kept to avoid allocating every frame.
+  std::vector<DrawItem> opaque, transparent;
+  std::vector<Mat4> instances;
+  std::vector<Camera*> cameras;
+  std::vector<ParticleVertex> particleVerts;
+  std::vector<MeshVertex> vertexScratch;
+
+  ~Impl() {
+    for (auto& [k, m] : meshes) Free(m);
+    for (auto& [k, m] : blended) Free(m);
+    for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+    for (GLuint p : {lit.id, dissolve.id, ice.id, stone.id, unlit.id, outline.id, skyProgram, particleProgram, uiProgram})
+      if (p) glDeleteProgram(p);
+    GLuint vaos[] = {skyVao, particleVao, uiVao};
+    glDeleteVertexArrays(3, vaos);
+    GLuint bufs[] = {skyVbo, particleVbo, uiVbo, uiIbo, instanceVbo};
+    glDeleteBuffers(5, bufs);
+    glDeleteTextures(1, &whiteTex);
+  }
+
+  static void Free(GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+
+  void FillVertices(const Mesh& mesh, const std::vector<Vec3>& pos, const std::vector<Vec3>& nrm) {
+    // Outline normals: the average of the normals of every vertex at the
+    // same position, so hulls of flat-shaded meshes do not split at edges.
+    std::unordered_map<uint64_t, Vec3> welded;
+    welded.reserve(pos.size());
+    auto key = [](Vec3 p) {
+      auto q = [](float v) { return static_cast<uint64_t>(static_cast<int64_t>(std::lround(v * 1000.f)) & 0x1FFFFF); };
+      return q(p.x) | (q(p.y) << 21) | (q(p.z) << 42);
+    };
+    for (size_t i = 0; i < pos.size(); ++i) welded[key(pos[i])] += nrm[i];
+    vertexScratch.resize(pos.size());
+    for (size_t i = 0; i < pos.size(); ++i) {
+      MeshVertex& v = vertexScratch[i];
+      std::memcpy(v.position, &pos[i], sizeof v.position);
+      std::memcpy(v.normal, &nrm[i], sizeof v.normal);
+      const Color32 c = i < mesh.colors.size() ? mesh.colors[i] : Color32{255, 255, 255, 255};
+      v.color[0] = c.r, v.color[1] = c.g, v.color[2] = c.b, v.color[3] = c.a;
+      Vec3 on = welded[key(pos[i])];
+      const float l = glm::length(on);
+      on = l > 1e-9f ? on / l : nrm[i];
+      std::memcpy(v.outlineNormal, &on, sizeof v.outlineNormal);
+      const Vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0);
+      v.uv[0] = uv.x, v.uv[1] = uv.y;
+    }
+  }
+
+  GpuMesh Upload(const Mesh& mesh, const std::vector<Vec3>& pos, const std::vector<Vec3>& nrm, bool dynamic) {
+    GpuMesh g;
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    FillVertices(mesh, pos, nrm);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, vertexScratch.size() * sizeof(MeshVertex), vertexScratch.data(),
+                 dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh.indices.size() * sizeof(uint32_t), mesh.indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(MeshVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(MeshVertex, position));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(MeshVertex, normal));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, (void*)offsetof(MeshVertex, color));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(MeshVertex, outlineNormal));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(MeshVertex, uv));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (int i = 0; i < 4; ++i) {
+      glVertexAttribPointer(5 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4), (void*)(sizeof(Vec4) * i));
+      glVertexAttribDivisor(5 + i, 1);
+    }
+    glBindVertexArray(0);
+    return g;
+  }
+
+  GpuMesh* MeshFor(const DrawItem& it) {
+    if (it.blended) {
+      const std::vector<Vec3>* p = nullptr;
+      const std::vector<Vec3>* n = nullptr;
+      it.renderer->BlendedVertices(p, n);
+      auto found = blended.find(it.renderer);
+      if (found == blended.end()) {
+        found = blended.emplace(it.renderer, Upload(*it.mesh, *p, *n, true)).first;
+        found->second.blendVersion = it.renderer->blendVersion();
+      } else if (found->second.blendVersion != it.renderer->blendVersion()) {
+        FillVertices(*it.mesh, *p, *n);
+        glBindBuffer(GL_ARRAY_BUFFER, found->second.vbo);
+        glBufferData(GL_ARRAY_BUFFER, vertexScratch.size() * sizeof(MeshVertex), vertexScratch.data(), GL_DYNAMIC_DRAW);
+        found->second.blendVersion = it.renderer->blendVersion();
+      }
+      found->second.lastFrame = frame;
+      return &found->second;
+    }
+    auto found = meshes.find(it.mesh->id());
+    if (found == meshes.end()) found = meshes.emplace(it.mesh->id(), Upload(*it.mesh, it.mesh->positions, it.mesh->normals, false)).first;
+    found->second.lastFrame = frame;
+    return &found->second;
+  }
+
+  GLuint TextureFor(const Image* img) {
+    if (!img || img->empty()) return whiteTex;
+    GpuTexture& t = textures[img->id()];
+    if (!t.id) {
+      glGenTextures(1, &t.id);
+      t.version = img->version() + 1;  // force the first upload
+    }
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    if (t.version != img->version()) {
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width(), img->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, img->data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      t.version = img->version();
+    }
+    t.lastFrame = frame;
+    return t.id;
+  }
+
+  void Evict() {
+    // Meshes and images that went unused for a few seconds are released;
+    // ids are never reused, so a freed entry is never mistaken for a new one.
+    constexpr int64_t kKeep = 240;
+    for (auto it = meshes.begin(); it != meshes.end();)
+      if (frame - it->second.lastFrame > kKeep) Free(it->second), it = meshes.erase(it);
+      else ++it;
+    for (auto it = blended.begin(); it != blended.end();)
+      if (frame - it->second.lastFrame > 2) Free(it->second), it = blended.erase(it);
+      else ++it;
+    for (auto it = textures.begin(); it != textures.end();)
+      if (frame - it->second.lastFrame > kKeep) glDeleteTextures(1, &it->second.id), it = textures.erase(it);
+      else ++it;
+  }
+
+  MeshProgram& ProgramFor(const Shader& s) {
+    switch (s.program) {
+      case ShaderProgram::Dissolve: return dissolve;
+      case ShaderProgram::Ice: return ice;
+      case ShaderProgram::Stone: return stone;
+      case ShaderProgram::Unlit: return unlit;
+      default: return lit;
+    }
+  }
+
+  void SetFrameUniforms(MeshProgram& p, const Mat4& vp, const Vec3& cam, const RenderSettings& rs) {
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    Uniform(p.cameraPos, cam);
+    Uniform(p.lightDir, glm::normalize(rs.lightDirection));
+    Uniform(p.lightColor, rs.lightColor);
+    Uniform(p.fillColor, rs.fillColor);
+    Uniform(p.ambient, rs.ambientColor);
+    Uniform(p.fogColor, rs.fogColor);
+    glUniform3f(p.fog, rs.fogStart, rs.fogEnd, rs.fog ? 1.f : 0.f);
+    glUniform1i(p.mainTex, 0);
+    glUniform1f(p.outline, 0.f);
+  }
+
+  void SetMaterialUniforms(MeshProgram& p, const Material& m) {
+    Uniform(p.color, m.color());
+    Uniform(p.rimColor, m.GetColor(props::kRimColor));
+    glUniform1f(p.rimPower, std::max(0.1f, m.GetFloat(props::kRimPower)));
+    glUniform1f(p.useSpecular, m.GetFloat(props::kUseSpecular));
+    glUniform1f(p.rampType, m.GetFloat(props::kRampType));
+    Uniform(p.emission, m.GetColor(props::kEmission));
+    glUniform1f(p.edge, m.GetFloat(props::kEdge));
+    Uniform(p.edgeColor, m.GetColor(props::kEdgeColor));
+    const auto& tex = m.GetTexture(props::kMainTex);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureFor(tex.get()));
+    glUniform1f(p.hasTex, tex ? 1.f : 0.f);
+  }
+};
+
+namespace {
+bool IsOutlined(const Material& m) { return m.GetFloat(props::kUseOutline) > 0.5f; }
+}  // namespace
+
+Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(const GlRendererDesc& desc) {
+  if (!epoxy_is_desktop_gl() && !desc.gles) return MakeError("the current context is GLES: create the renderer with gles = true");
+  const int version = epoxy_gl_version();
+  if (version < (desc.gles ? 30 : 33))
+    return MakeError("OpenGL " + std::to_string(version / 10) + "." + std::to_string(version % 10) +
+                     " is too old: the renderer needs 3.3 core (or GLES 3.0)");
+  auto impl = std::make_unique<Impl>();
+  impl->desc = desc;
+  const std::string prefix = desc.gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+  glGenBuffers(1, &impl->instanceVbo);
+
+  struct P {
+    MeshProgram* p;
+    const char* frag;
+    const char* name;
+  };
+  for (P p : {P{&impl->lit, gl::kLitFragment, "Lit"}, P{&impl->dissolve, gl::kDissolveFragment, "Dissolve"},
+              P{&impl->ice, gl::kIceFragment, "Ice"}, P{&impl->stone, gl::kStoneFragment, "Stone"},
+              P{&impl->unlit, gl::kUnlitFragment, "Unlit"}}) {
+    auto r = Link(prefix, gl::kMeshVertex, {gl::kLightingCommon, p.frag}, p.name);
+    if (!r) return MakeError(r.error());
+    p.p->id = *r;
+    p.p->Locate();
+  }
+  auto o = Link(prefix, gl::kMeshVertex, {gl::kOutlineFragment}, "Outline");
+  if (!o) return MakeError(o.error());
+  impl->outline.id = *o;
+  impl->outline.Locate();
+
+  auto sky = Link(prefix, gl::kSkyVertex, {gl::kSkyFragment}, "Sky");
+  if (!sky) return MakeError(sky.error());
+  impl->skyProgram = *sky;
+  auto su = [&](const char* n) { return glGetUniformLocation(impl->skyProgram, n); };
+  impl->skyInvVP = su("uInvViewProj");
+  impl->skyCam = su("uCameraPos");
+  impl->skyZenith = su("uZenith");
+  impl->skyHorizon = su("uHorizon");
+  impl->skyGround = su("uGround");
+  impl->skySunColor = su("uSunColor");
+  impl->skySunDir = su("uSunDir");
+  impl->skySunSize = su("uSunSize");
+
+  auto pt = Link(prefix, gl::kParticleVertex, {gl::kParticleFragment}, "Particles");
+  if (!pt) return MakeError(pt.error());
+  impl->particleProgram = *pt;
+  auto pu = [&](const char* n) { return glGetUniformLocation(impl->particleProgram, n); };
+  impl->ptViewProj = pu("uViewProj");
+  impl->ptColor = pu("uColor");
+  impl->ptCam = pu("uCameraPos");
+  impl->ptFogColor = pu("uFogColor");
+  impl->ptFog = pu("uFog");
+  impl->ptAdditive = pu("uAdditive");
+
+  auto ui = Link(prefix, gl::kUiVertex, {gl::kUiFragment}, "UI");
+  if (!ui) return MakeError(ui.error());
+  impl->uiProgram = *ui;
+  impl->uiScreen = glGetUniformLocation(impl->uiProgram, "uScreen");
+  impl->uiTex = glGetUniformLocation(impl->uiProgram, "uTex");
+
+  // Sky: one triangle covering the screen.
+  const float tri[] = {-1, -1, 3, -1, -1, 3};
+  glGenVertexArrays(1, &impl->skyVao);
+  glGenBuffers(1, &impl->skyVbo);
+  glBindVertexArray(impl->skyVao);
+  glBindBuffer(GL_ARRAY_BUFFER, impl->skyVbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+  glGenVertexArrays(1, &impl->particleVao);
+  glGenBuffers(1, &impl->particleVbo);
+  glBindVertexArray(impl->particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, impl->particleVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, position));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, uv));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, color));
+
+  glGenVertexArrays(1, &impl->uiVao);
+  glGenBuffers(1, &impl->uiVbo);
+  glGenBuffers(1, &impl->uiIbo);
+  glBindVertexArray(impl->uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, impl->uiVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl->uiIbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), (void*)offsetof(Vertex2D, position));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), (void*)offsetof(Vertex2D, uv));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex2D), (void*)offsetof(Vertex2D, color));
+  glBindVertexArray(0);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &impl->whiteTex);
+  glBindTexture(GL_TEXTURE_2D, impl->whiteTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  if (GLenum err = glGetError(); err != GL_NO_ERROR)
+    return MakeError("GL error " + std::to_string(err) + " while creating the renderer");
+  return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl)));
+}
+
+GlRenderer::GlRenderer(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
+GlRenderer::~GlRenderer() = default;
+
+GlRenderer& GlRenderer::Attach(World& world, std::unique_ptr<GlRenderer> r) {
+  RenderWorld::Install(world);
+  GlRenderer& ref = world.AddService(std::move(r));
+  world.AddSystem(ref);
+  return ref;
+}
+
+void GlRenderer::SetInstancing(bool on) { _impl->desc.instancing = on; }
+
+void GlRenderer::OnRender(World& world) { Render(world); }
+
+void GlRenderer::Render(World& world) {
+  Impl& m = *_impl;
+  ++m.frame;
+  _stats = {};
+  RenderWorld& rw = RenderWorld::Install(world);
+  const Screen screen = rw.screen();
+  const RenderSettings& rs = rw.settings();
+  glViewport(0, 0, screen.width, screen.height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(rs.fogColor.r, rs.fogColor.g, rs.fogColor.b, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  m.cameras.clear();
+  for (Camera* c : rw.cameras())
+    if (c->isActiveAndEnabled() && !c->gameObject().destroyed()) m.cameras.push_back(c);
+  std::stable_sort(m.cameras.begin(), m.cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+
+  for (Camera* cam : m.cameras) {
+    const CameraProjection proj = cam->projection();
+    const Vec2 off = proj.pixelOffset(), size = proj.pixelSize();
+    const int vx = static_cast<int>(off.x), vy = static_cast<int>(off.y);
+    const int vw = std::max(1, static_cast<int>(size.x)), vh = std::max(1, static_cast<int>(size.y));
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    const Mat4 vp = proj.ViewProjection();
+    const Vec3 camPos = proj.position;
+    const Vec3 camFwd = proj.rotation * kForward;
+
+    // Sky (or a flat clear), behind everything.
+    const Material* sky = rs.skybox.get();
+    if (cam->clearWithSky && sky) {
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      glUseProgram(m.skyProgram);
+      const Mat4 inv = glm::inverse(vp);
+      glUniformMatrix4fv(m.skyInvVP, 1, GL_FALSE, glm::value_ptr(inv));
+      Uniform(m.skyCam, camPos);
+      Uniform(m.skyZenith, sky->GetColor(props::kZenithColor));
+      Uniform(m.skyHorizon, sky->GetColor(props::kHorizonColor));
+      Uniform(m.skyGround, sky->GetColor(props::kGroundColor));
+      Uniform(m.skySunColor, sky->GetColor(props::kSunColor));
+      Uniform(m.skySunDir, Vec3(sky->GetColor(props::kSunDirection)));
+      glUniform1f(m.skySunSize, sky->GetFloat(props::kSunSize));
+      glBindVertexArray(m.skyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++_stats.drawCalls;
+    } else {
+      const Color bg = cam->clearWithSky ? rs.fogColor : cam->backgroundColor;
+      glClearColor(bg.r, bg.g, bg.b, 1.f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    // Gather what this camera draws.
+    m.opaque.clear();
+    m.transparent.clear();
+    for (MeshRenderer* r : rw.renderers()) {
+      if (!r->isActiveAndEnabled() || r->gameObject().destroyed() || !r->mesh()) continue;
+      const Mesh* mesh = r->mesh().get();
+      if (mesh->indices.empty()) continue;
+      ++_stats.objects;
+      const Mat4& model = r->transform().localToWorldMatrix();
+      const float dist = glm::dot(Vec3(model[3]) - camPos, camFwd);
+      const auto& slots = r->sharedMaterials();
+      const size_t subs = std::max<size_t>(1, mesh->subMeshes.size());
+      for (size_t s = 0; s < subs; ++s) {
+        const SubMesh sm = mesh->subMeshes.empty() ? SubMesh{0, static_cast<uint32_t>(mesh->indices.size())} : mesh->subMeshes[s];
+        if (sm.indexCount == 0) continue;
+        // Extra slots beyond the sub-meshes are not drawn; missing ones use the last.
+        const Material* mat = slots.empty() ? rw.ShaderMaterial(DefaultShader()).get() : slots[std::min(s, slots.size() - 1)].get();
+        DrawItem item{r, mesh, mat, sm.indexOffset, sm.indexCount, model, dist, r->hasBlendShapes()};
+        (mat->shader().blend == BlendMode::Opaque ? m.opaque : m.transparent).push_back(item);
+      }
+    }
+    std::sort(m.opaque.begin(), m.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+      if (a.material->shader().program != b.material->shader().program) return a.material->shader().program < b.material->shader().program;
+      if (a.material != b.material) return a.material < b.material;
+      if (a.mesh != b.mesh) return a.mesh < b.mesh;
+      return a.indexOffset < b.indexOffset;
+    });
+    std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+
+    // All instance matrices of the frame go up in one buffer.
+    m.instances.clear();
+    for (const DrawItem& it : m.opaque) m.instances.push_back(it.model);
+    for (const DrawItem& it : m.opaque)
+      if (IsOutlined(*it.material)) m.instances.push_back(it.model);
+    for (const DrawItem& it : m.transparent) m.instances.push_back(it.model);
+    glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, m.instances.size() * sizeof(Mat4), m.instances.data(), GL_STREAM_DRAW);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);  // the builder's faces: cross(b - a, c - a) points out, which is clockwise on screen
+    size_t instanceBase = 0;
+
+    auto drawRun = [&](std::vector<DrawItem>& items, bool outlinePass) {
+      MeshProgram* current = nullptr;
+      const Material* currentMat = nullptr;
+      for (size_t i = 0; i < items.size();) {
+        const DrawItem& it = items[i];
+        if (outlinePass && !IsOutlined(*it.material)) {
+          ++i;
+          continue;
+        }
+        MeshProgram& prog = outlinePass ? m.outline : m.ProgramFor(it.material->shader());
+        if (&prog != current) {
+          m.SetFrameUniforms(prog, vp, camPos, rs);
+          current = &prog;
+          currentMat = nullptr;
+        }
+        if (it.material != currentMat) {
+          if (outlinePass) {
+            Uniform(prog.outlineColor, it.material->GetColor(props::kOutlineColor));
+            glUniform1f(prog.outline, std::max(0.f, it.material->GetFloat(props::kOutlineWidth)));
+          } else {
+            m.SetMaterialUniforms(prog, *it.material);
+          }
+          currentMat = it.material;
+        }
+        // A run of the same mesh, range and material is one instanced draw.
+        size_t j = i + 1;
+        if (_impl->desc.instancing && !it.blended)
+          while (j < items.size() && items[j].mesh == it.mesh && items[j].material == it.material &&
+                 items[j].indexOffset == it.indexOffset && !items[j].blended)
+            ++j;
+        GpuMesh* g = m.MeshFor(it);
+        glBindVertexArray(g->vao);
+        if (_impl->desc.instancing) {
+          glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+          for (int c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(5 + c);
+            glVertexAttribPointer(5 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4), (void*)(instanceBase * sizeof(Mat4) + sizeof(Vec4) * c));
+          }
+          glDrawElementsInstanced(GL_TRIANGLES, it.indexCount, GL_UNSIGNED_INT, (void*)(it.indexOffset * sizeof(uint32_t)),
+                                  static_cast<GLsizei>(j - i));
+        } else {
+          for (int c = 0; c < 4; ++c) {
+            glDisableVertexAttribArray(5 + c);
+            glVertexAttrib4fv(5 + c, glm::value_ptr(it.model[c]));
+          }
+          glDrawElements(GL_TRIANGLES, it.indexCount, GL_UNSIGNED_INT, (void*)(it.indexOffset * sizeof(uint32_t)));
+        }
+        ++_stats.drawCalls;
+        _stats.triangles += static_cast<int>(it.indexCount / 3 * (j - i));
+        instanceBase += j - i;
+        i = j;
+      }
+    };
+
+    glDisable(GL_BLEND);
+    drawRun(m.opaque, false);
+    // Outlines: the back faces of a slightly grown hull.
+    glCullFace(GL_FRONT);
+    drawRun(m.opaque, true);
+    glCullFace(GL_BACK);
+    // Transparent surfaces back to front, without depth writes.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawRun(m.transparent, false);  // only neighbours in depth order batch
+
+    // Particles: camera-facing quads built on the CPU.
+    const Vec3 right = proj.rotation * kRight, up = proj.rotation * kUp;
+    glDisable(GL_CULL_FACE);
+    glUseProgram(m.particleProgram);
+    glUniformMatrix4fv(m.ptViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    Uniform(m.ptCam, camPos);
+    Uniform(m.ptFogColor, rs.fogColor);
+    glUniform3f(m.ptFog, rs.fogStart, rs.fogEnd, rs.fog ? 1.f : 0.f);
+    glBindVertexArray(m.particleVao);
+    for (ParticleSystem* ps : rw.particleSystems()) {
+      if (!ps->isActiveAndEnabled() || ps->gameObject().destroyed()) continue;
+      const ParticleSim& sim = ps->sim();
+      const int n = sim.particleCount();
+      if (n == 0) continue;
+      const bool local = sim.settings.space == SimulationSpace::Local;
+      const Mat4 xf = local ? ps->emitterMatrix() : Mat4(1.f);
+      m.particleVerts.clear();
+      for (int i = 0; i < n; ++i) {
+        const Vec3 c = local ? Vec3(xf * Vec4(sim.positions()[i], 1.f)) : sim.positions()[i];
+        const float h = sim.Size(i) * 0.5f;
+        const Color32 col = Color32::From(glm::clamp(sim.ColorOf(i), Color(0), Color(1)));
+        const Vec3 corners[4] = {c - right * h - up * h, c + right * h - up * h, c + right * h + up * h, c - right * h + up * h};
+        const Vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int k : {0, 1, 2, 0, 2, 3}) {
+          ParticleVertex v;
+          std::memcpy(v.position, &corners[k], sizeof v.position);
+          v.uv[0] = uvs[k].x, v.uv[1] = uvs[k].y;
+          v.color[0] = col.r, v.color[1] = col.g, v.color[2] = col.b, v.color[3] = col.a;
+          m.particleVerts.push_back(v);
+        }
+      }
+      const Material* pm = ps->material() ? ps->material().get() : rw.ShaderMaterial(*FindShader("Particles")).get();
+      const bool additive = pm->shader().blend == BlendMode::Additive;
+      glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      glUniform1f(m.ptAdditive, additive ? 1.f : 0.f);
+      Uniform(m.ptColor, pm->color());
+      glBindBuffer(GL_ARRAY_BUFFER, m.particleVbo);
+      glBufferData(GL_ARRAY_BUFFER, m.particleVerts.size() * sizeof(ParticleVertex), m.particleVerts.data(), GL_STREAM_DRAW);
+      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.particleVerts.size()));
+      ++_stats.drawCalls;
+      _stats.particles += n;
+    }
+    glDepthMask(GL_TRUE);
+  }
+
+  // The 2D overlay, over every camera.
+  const DrawList2D& ui = rw.overlay();
+  glViewport(0, 0, screen.width, screen.height);
+  glDisable(GL_SCISSOR_TEST);
+  if (!ui.empty()) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(m.uiProgram);
+    glUniform2f(m.uiScreen, static_cast<float>(screen.width), static_cast<float>(screen.height));
+    glUniform1i(m.uiTex, 0);
+    glBindVertexArray(m.uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, ui.vertices().size() * sizeof(Vertex2D), ui.vertices().data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.uiIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, ui.indices().size() * sizeof(uint32_t), ui.indices().data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    for (const DrawCommand2D& c : ui.commands()) {
+      if (c.indexCount == 0) continue;
+      if (c.clipped) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<int>(std::floor(c.clipRect.x)), static_cast<int>(std::floor(c.clipRect.y)),
+                  static_cast<int>(std::ceil(c.clipRect.width)), static_cast<int>(std::ceil(c.clipRect.height)));
+      } else {
+        glDisable(GL_SCISSOR_TEST);
+      }
+      glBindTexture(GL_TEXTURE_2D, m.TextureFor(c.texture));
+      glDrawElements(GL_TRIANGLES, c.indexCount, GL_UNSIGNED_INT, (void*)(c.indexOffset * sizeof(uint32_t)));
+      ++_stats.drawCalls;
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  m.Evict();
+}
+
+Image GlRenderer::ReadPixels(int width, int height) const {
+  Image img(width, height);
+  if (img.empty()) return img;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  // GL's first row is the bottom one; images start at the top.
+  auto& px = img.mutablePixels();
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&px[static_cast<size_t>(height - 1 - y) * width], &rows[static_cast<size_t>(y) * width * 4], static_cast<size_t>(width) * 4);
+  for (Color32& p : px) p.a = 255;  // the framebuffer's alpha is meaningless for a picture
+  img.MarkChanged();
+  return img;
+}
+
+}  // namespace wyrm

@@ -1,0 +1,58 @@
+// GlRenderer: draws a World's cameras, meshes, sky, fog, particles and the
+// 2D overlay with OpenGL 3.3 core (shaders are also valid GLSL ES 3.00).
+// Needs a current context; everything it draws comes from the CPU data of
+// RenderWorld, so the same World runs headless without it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/result.h"
+#include "engine/render/image.h"
+#include "engine/scene/system.h"
+
+namespace wyrm {
+
+struct GlRendererDesc {
+  bool gles = false;        ///< compile for GLSL ES 3.00 instead of 3.30 core
+  bool instancing = true;   ///< one draw per mesh+material group
+};
+
+struct RenderStats {
+  int drawCalls = 0;
+  int objects = 0;
+  int triangles = 0;
+  int particles = 0;
+};
+
+class GlRenderer final : public System {
+ public:
+  /// Draws after every other hook of the frame.
+  static constexpr int kOrder = 10000;
+
+  /// Compiles the programs; the GL context must be current. Errors carry
+  /// the driver's compile log.
+  static Result<std::unique_ptr<GlRenderer>> Create(const GlRendererDesc& desc = {});
+  /// Adds the renderer to the World as a service and frame hook.
+  static GlRenderer& Attach(World& world, std::unique_ptr<GlRenderer> renderer);
+  ~GlRenderer() override;
+
+  int order() const override { return kOrder; }
+  void OnRender(World& world) override;
+
+  /// Draws one frame of `world` now (OnRender calls this).
+  void Render(World& world);
+  /// The current framebuffer's pixels (row 0 = top), RGBA.
+  Image ReadPixels(int width, int height) const;
+
+  void SetInstancing(bool on);
+  const RenderStats& stats() const { return _stats; }
+
+ private:
+  struct Impl;
+  explicit GlRenderer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> _impl;
+  RenderStats _stats;
+};
+
+}  // namespace wyrm

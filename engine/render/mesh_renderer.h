@@ -1,0 +1,91 @@
+// MeshRenderer: draws a mesh with a list of materials (one per sub-mesh),
+// with blend-shape weights. Reading materials() gives this renderer its own
+// copies on first use, so tinting one enemy leaves the others alone.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/scene/behaviour.h"
+
+namespace wyrm {
+
+/// One primitive of a mesh described in a scene or template.
+struct MeshPart {
+  std::string shape = "box";  ///< box, sphere, capsule, cylinder, cone, plane, lathe, extrude
+  Vec3 size{1};               ///< box extents; plane uses x and z; extrude depth is z
+  float radius = 0.5f;        ///< sphere, capsule, cylinder/cone bottom
+  float radiusTop = -1.f;     ///< cylinder top (negative: same as radius)
+  float height = 1.f;         ///< capsule, cylinder, cone
+  int segments = 12;
+  std::vector<Vec3> points;   ///< lathe (x = radius, y) and extrude (x, y) outlines
+  Vec3 position{0};
+  Vec3 rotation{0};
+  Vec3 scale{1};
+  Color color{1};
+  int slot = 0;  ///< sub-mesh (material slot) the part belongs to
+  void Fields(FieldVisitor& v);
+};
+
+/// Builds a mesh from parts; errors name the part index and field.
+Result<Mesh> BuildMeshFromParts(const std::vector<MeshPart>& parts, bool flat, std::string name);
+
+class MeshRenderer : public Behaviour {
+  WYRM_BEHAVIOUR(MeshRenderer, Behaviour)
+ public:
+  void Fields(FieldVisitor& v) override;
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+  const std::shared_ptr<const Mesh>& mesh() const { return _mesh; }
+  void SetMesh(std::shared_ptr<const Mesh> mesh);
+
+  /// The list as drawn, shared or own.
+  const std::vector<std::shared_ptr<const Material>>& sharedMaterials() const { return _slots; }
+  void SetSharedMaterials(std::vector<std::shared_ptr<const Material>> materials);
+  const std::shared_ptr<const Material>& sharedMaterial() const;
+  /// This renderer's own materials: each shared slot is copied once, on the
+  /// first call; later calls return the same copies.
+  const std::vector<std::shared_ptr<Material>>& materials();
+  /// Slot 0 of materials(); the renderer gets a default material if it has none.
+  Material& material();
+  /// Uses the given materials as this renderer's own (no copy is made).
+  void SetMaterials(std::vector<std::shared_ptr<Material>> materials);
+  void SetMaterial(std::shared_ptr<Material> material) { SetMaterials({std::move(material)}); }
+
+  /// Weight in percent (0..100) of blend shape `index`; out-of-range
+  /// indices are ignored on write and read as 0.
+  void SetBlendShapeWeight(int index, float weight);
+  float GetBlendShapeWeight(int index) const;
+  const std::vector<float>& blendShapeWeights() const { return _weights; }
+  /// Changes whenever a weight changes (the renderer re-blends then).
+  uint32_t blendVersion() const { return _blendVersion; }
+
+  /// Positions and normals with the current weights, blended on demand.
+  void BlendedVertices(const std::vector<Vec3>*& positions, const std::vector<Vec3>*& normals);
+  bool hasBlendShapes() const { return _mesh && !_mesh->blendShapes.empty(); }
+
+  /// Designer data (also readable by tools).
+  std::string meshPath;
+  std::vector<MeshPart> parts;
+  bool flat = true;
+  float swell = 0.f;  ///< > 0 adds blend shape 0 "Swell": vertices move out along their normals
+  std::vector<std::string> materialPaths;
+
+ private:
+  std::shared_ptr<const Mesh> _mesh;
+  std::vector<std::shared_ptr<const Material>> _slots;
+  std::vector<std::shared_ptr<Material>> _own;  ///< parallel to _slots; null where the slot is shared
+  std::vector<std::shared_ptr<Material>> _ownView;
+  std::vector<float> _weights;
+  uint32_t _blendVersion = 0;
+  uint32_t _blendedAt = ~0u;
+  std::vector<Vec3> _blendPos, _blendNrm;
+  bool _registered = false;
+};
+
+}  // namespace wyrm
