@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds one libFuzzer harness with clang (once; again only when a source
+# under the watched directories changed) and runs it for a few seconds.
+# Exit 77 (ctest: skipped) when clang or its fuzzer runtime is absent.
+#
+# run_fuzzer.sh NAME OUT_DIR SECONDS CLANGXX SOURCE_ROOT "SOURCES" "LIBS" "WATCH_DIRS"
+set -euo pipefail
+name=$1 out=$2 seconds=$3 cxx=$4 root=$5
+read -r -a sources <<<"$6"
+read -r -a libs <<<"$7"
+read -r -a watch <<<"$8"
+
+if [ -z "$cxx" ] || ! command -v "$cxx" >/dev/null 2>&1; then
+  echo "fuzz $name: skipped, clang++-14 is not installed (apt-get install clang-14 libclang-rt-14-dev)"
+  exit 77
+fi
+runtime="$("$cxx" -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a"
+if [ ! -f "$runtime" ]; then
+  echo "fuzz $name: skipped, the libFuzzer runtime is missing ($runtime; apt-get install libclang-rt-14-dev)"
+  exit 77
+fi
+
+mkdir -p "$out/obj-$name" "$out/corpus-$name"
+bin="$out/fuzz_$name"
+stale=0
+if [ ! -x "$bin" ]; then
+  stale=1
+else
+  for d in "${watch[@]}"; do
+    if [ -n "$(find "$root/$d" -newer "$bin" -type f -print -quit 2>/dev/null)" ]; then stale=1; fi
+  done
+fi
+
+if [ "$stale" = 1 ]; then
+  launcher=""
+  command -v ccache >/dev/null 2>&1 && launcher=ccache
+  flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+         -DGLM_FORCE_LEFT_HANDED -DGLM_FORCE_DEPTH_ZERO_TO_ONE -DGLM_ENABLE_EXPERIMENTAL -I"$root")
+  objs=()
+  for s in "${sources[@]}"; do
+    o="$out/obj-$name/$(echo "$s" | tr '/' '_').o"
+    $launcher "$cxx" "${flags[@]}" -c "$root/$s" -o "$o"
+    objs+=("$o")
+  done
+  "$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" -o "$bin.tmp" "${libs[@]}"
+  mv "$bin.tmp" "$bin"
+fi
+
+seeds="$root/tests/fuzz/corpus/$name"
+[ -d "$seeds" ] || seeds=""
+exec "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$out/corpus-$name" $seeds
