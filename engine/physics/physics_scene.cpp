@@ -164,6 +164,8 @@ struct PhysicsScene::Impl {
   std::vector<Pair> pairs, scratch;
   std::vector<ContactEvent> pending;
   std::vector<BodyId> resets;
+  PhysicsScene::ColliderFilter queryFilter = nullptr;
+  const void* queryContext = nullptr;
 
   // Query helpers reused between calls.
   mutable btSphereShape querySphere{1.f};
@@ -511,7 +513,8 @@ struct PhysicsScene::Impl {
   }
 
   bool Accept(int collider, uint32_t mask) const {
-    return collider >= 0 && (mask & (1u << colliders[collider].layer)) != 0;
+    if (collider < 0 || (mask & (1u << colliders[collider].layer)) == 0) return false;
+    return !queryFilter || queryFilter(colliders[collider].user, queryContext);
   }
 
   static bool ProxyPasses(btBroadphaseProxy* p, uint32_t mask, bool triggers) {
@@ -1252,6 +1255,11 @@ void PhysicsScene::SweepTouches(Vec3 from, Vec3 to, float radius, std::vector<Co
   std::sort(touched.begin(), touched.end(), [](auto& a, auto& b) { return a.second < b.second; });
   for (size_t i = 0; i < touched.size(); ++i)
     if (i == 0 || touched[i].second != touched[i - 1].second) out.push_back(_impl->IdOf(touched[i].second));
+}
+
+void PhysicsScene::SetQueryFilter(ColliderFilter filter, const void* context) {
+  _impl->queryFilter = filter;
+  _impl->queryContext = context;
 }
 
 const std::vector<BodyId>& PhysicsScene::resetBodies() const { return _impl->resets; }

@@ -202,6 +202,11 @@ class PhysicsScene {
   void SweepTouches(Vec3 from, Vec3 to, float radius, std::vector<ColliderId>& out, uint32_t layerMask = kAllLayers,
                     QueryTriggers triggers = QueryTriggers::Ignore) const;
 
+  /// Extra test on every query candidate (e.g. colliders already destroyed
+  /// but not yet removed); false skips it.
+  using ColliderFilter = bool (*)(uint64_t user, const void* context);
+  void SetQueryFilter(ColliderFilter filter, const void* context);
+
   size_t bodyCount() const;
   size_t colliderCount() const;
   /// The library world, for benchmarks that compare against it. Opaque here.
