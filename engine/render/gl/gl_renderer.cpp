@@ -159,6 +159,7 @@ struct GlRenderer::Impl {
   std::vector<MeshVertex> vertexScratch;
 
   ~Impl() {
+    if (desc.contextAlive && !*desc.contextAlive) return;
     for (auto& [k, m] : meshes) Free(m);
     for (auto& [k, m] : blended) Free(m);
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);

@@ -16,6 +16,9 @@ namespace wyrm {
 struct GlRendererDesc {
   bool gles = false;        ///< compile for GLSL ES 3.00 instead of 3.30 core
   bool instancing = true;   ///< one draw per mesh+material group
+  /// False once the context is gone; GL objects are then left to die with it
+  /// (null: the context outlives the renderer).
+  std::shared_ptr<const bool> contextAlive;
 };
 
 struct RenderStats {

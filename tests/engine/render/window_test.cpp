@@ -1,0 +1,125 @@
+// Renders the showcase scene in a real window (Xvfb in CI, or SDL's
+// offscreen driver with no display), writes the PNG into the build tree and
+// checks the picture: sky at the top, object colours where they project,
+// fog that fades distant objects into the horizon colour.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/platform/app/app.h"
+#include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_world.h"
+#include "engine/scene/world.h"
+
+namespace wyrm {
+namespace {
+
+float Dist(Color a, Color b) { return glm::length(Vec3(a) - Vec3(b)); }
+
+Color PixelAt(const Image& img, Vec3 screen) {
+  // Screen space is y up; image rows start at the top.
+  const int x = static_cast<int>(screen.x), y = img.height() - 1 - static_cast<int>(screen.y);
+  return img.GetPixel(x, y).ToColor();
+}
+
+/// Mean colour of a small square, so one stray edge pixel does not decide.
+Color AreaAt(const Image& img, Vec3 screen, int r = 2) {
+  Color sum(0);
+  int n = 0;
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx, ++n) sum += PixelAt(img, screen + Vec3(dx, dy, 0));
+  return sum / float(n);
+}
+
+/// The sky gradient of the sky shader, for one view direction.
+Color SkyColour(const Material& sky, Vec3 dir) {
+  const float y = dir.y;
+  const Color h = sky.GetColor(props::kHorizonColor), z = sky.GetColor(props::kZenithColor);
+  return y >= 0 ? glm::mix(h, z, std::pow(y, 0.55f)) : h;
+}
+
+TEST(Window, ShowcaseSceneRendersSkyObjectsAndFog) {
+  TypeRegistry types;
+  RegisterRenderTypes(types);
+  WorldDesc wd;
+  wd.types = &types;
+  wd.assetRoot = std::filesystem::path(std::getenv("WYRM_SOURCE_DIR")) / "assets";
+  wd.headless = false;
+  World world(wd);
+  world.log().SetCapture(true);
+  world.log().SetEcho(false);
+  ASSERT_TRUE(world.scenes().LoadSceneFile("scenes/showcase.json").ok());
+  for (const std::string& line : world.log().captured()) ADD_FAILURE() << "log: " << line;
+
+  AppDesc ad;
+  ad.title = "wyrm window test";
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) ad.videoDriver = "offscreen";
+  auto app = App::Create(ad);
+  ASSERT_TRUE(app.ok()) << app.error();
+  ASSERT_TRUE((*app)->Attach(world).ok());
+
+  const std::string png = (std::filesystem::current_path() / "showcase.png").string();
+  RunOptions ro;
+  ro.screenshotPath = png;
+  ro.screenshotFrame = 40;  // long enough for the fire to fill out
+  ro.fixedDelta = 1.f / 60.f;
+  Status ran = (*app)->Run(world, ro);
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  auto shot = Image::LoadPng(png);
+  ASSERT_TRUE(shot.ok()) << shot.error();
+  const Image& img = *shot;
+  ASSERT_EQ(img.width(), (*app)->drawableWidth());
+
+  RenderWorld& rw = *RenderWorld::Find(world);
+  Camera* cam = Camera::main(world);
+  ASSERT_NE(cam, nullptr);
+  ASSERT_NE(rw.settings().skybox, nullptr);
+
+  // Sky colour at the top centre matches the sky material's gradient there.
+  const Vec3 top(img.width() / 2.f, img.height() - 3.f, 0);
+  const Color expectSky = SkyColour(*rw.settings().skybox, cam->ScreenPointToRay(Vec2(top)).direction);
+  EXPECT_LT(Dist(AreaAt(img, top), expectSky), 0.08f) << "sky at the top";
+
+  // Objects show their own colour at their projected centre.
+  struct Probe {
+    const char* object;
+    Vec3 offset;
+    Color colour;  // the part's colour; light and fog change it a little
+  };
+  const Probe probes[] = {
+      {"TNT Barrel", {0, -0.4f, 0}, Color(0.85f, 0.2f, 0.16f, 1)},
+      {"Crate", {0, 0, 0}, Color(0.78f, 0.53f, 0.29f, 1)},
+  };
+  for (const Probe& p : probes) {
+    GameObject* o = world.Find(p.object);
+    ASSERT_NE(o, nullptr) << p.object;
+    const Vec3 s = cam->WorldToScreenPoint(o->transform().position() + p.offset);
+    ASSERT_GT(s.z, 0) << p.object;
+    const Color got = AreaAt(img, s);
+    EXPECT_LT(Dist(got, p.colour), 0.3f) << p.object << " got " << got.r << "," << got.g << "," << got.b;
+    // Hue survives the lighting: the strongest channel stays the strongest.
+    const int want = p.colour.r >= p.colour.g && p.colour.r >= p.colour.b ? 0 : (p.colour.g >= p.colour.b ? 1 : 2);
+    EXPECT_EQ(got[want], std::max({got.r, got.g, got.b})) << p.object;
+  }
+
+  // Two identical posts: the far one sits much closer to the fog colour.
+  const Color fog = rw.settings().fogColor;
+  GameObject* nearPost = world.Find("Post Near");
+  GameObject* farPost = world.Find("Post Far");
+  ASSERT_TRUE(nearPost && farPost);
+  const Color nearC = AreaAt(img, cam->WorldToScreenPoint(nearPost->transform().position()), 1);
+  const Color farC = AreaAt(img, cam->WorldToScreenPoint(farPost->transform().position()), 0);
+  EXPECT_GT(Dist(nearC, fog), 0.5f);
+  EXPECT_LT(Dist(farC, fog), Dist(nearC, fog) * 0.5f);
+
+  // The fire is alive and drawn.
+  GameObject* fire = world.Find("Campfire/Fire");
+  ASSERT_NE(fire, nullptr);
+  EXPECT_GT(fire->GetComponent<ParticleSystem>()->particleCount(), 10);
+}
+
+}  // namespace
+}  // namespace wyrm
