@@ -1,0 +1,200 @@
+#include "engine/audio/audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio_source.h"
+#include "engine/audio/synth.h"
+#include "engine/scene/type_info.h"
+#include "engine/scene/world.h"
+
+namespace wyrm {
+
+// The SDL device: opened once, it calls back on SDL's audio thread.
+class AudioDevice {
+ public:
+  static std::unique_ptr<AudioDevice> Open(Audio& audio, const AudioDesc& desc, Log& log, std::string& driver);
+  ~AudioDevice() {
+    SDL_CloseAudioDevice(_id);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+ private:
+  AudioDevice(SDL_AudioDeviceID id) : _id(id) {}
+  static void Callback(void* user, Uint8* stream, int len) {
+    auto* audio = static_cast<Audio*>(user);
+    int frames = len / static_cast<int>(sizeof(float)) / audio->channels();
+    audio->MixFromDevice(reinterpret_cast<float*>(stream), frames);
+  }
+  static SDL_AudioDeviceID TryOpen(Audio& audio, const AudioDesc& desc, const char* driverName, Log& log);
+  SDL_AudioDeviceID _id;
+};
+
+SDL_AudioDeviceID AudioDevice::TryOpen(Audio& audio, const AudioDesc& desc, const char* driverName, Log& log) {
+  // The driver is chosen when the audio subsystem starts; if another World
+  // already started it, its driver is used.
+  if (driverName && !SDL_WasInit(SDL_INIT_AUDIO))
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driverName, SDL_HINT_OVERRIDE);  // over SDL_AUDIODRIVER too
+  int init = SDL_InitSubSystem(SDL_INIT_AUDIO);
+  if (driverName) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  if (init != 0) {
+    log.Warn("audio: SDL audio with driver '{}' did not start: {}", driverName ? driverName : "default", SDL_GetError());
+    return 0;
+  }
+  SDL_AudioSpec want{}, have{};
+  want.freq = audio.sampleRate();
+  want.format = AUDIO_F32SYS;
+  want.channels = static_cast<Uint8>(audio.channels());
+  want.samples = static_cast<Uint16>(std::clamp(desc.bufferFrames, 64, 8192));
+  want.callback = &AudioDevice::Callback;
+  want.userdata = &audio;
+  // No "allowed changes": SDL converts to whatever the hardware wants.
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (id == 0) {
+    const char* current = SDL_GetCurrentAudioDriver();
+    log.Warn("audio: opening a device on driver '{}' failed: {}", current ? current : "?", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  return id;
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::Open(Audio& audio, const AudioDesc& desc, Log& log, std::string& driver) {
+  SDL_AudioDeviceID id = 0;
+  if (desc.output != AudioOutput::Dummy)
+    id = TryOpen(audio, desc, desc.driver.empty() ? nullptr : desc.driver.c_str(), log);
+  // Without a sound card the default driver can fail to open and SDL does
+  // not fall back by itself; the dummy driver always works.
+  if (id == 0) id = TryOpen(audio, desc, "dummy", log);
+  if (id == 0) {
+    log.Warn("audio: no audio device; sound is mixed but not heard");
+    return nullptr;
+  }
+  const char* name = SDL_GetCurrentAudioDriver();
+  driver = name ? name : "";
+  SDL_PauseAudioDevice(id, 0);
+  return std::unique_ptr<AudioDevice>(new AudioDevice(id));
+}
+
+Audio::Audio(Log& log, const AudioDesc& desc, bool headless)
+    : _log(log), _output(desc.output), _mixer(desc.sampleRate, desc.channels, desc.maxVoices) {
+  if (_output == AudioOutput::Auto) _output = headless ? AudioOutput::None : AudioOutput::Device;
+  if (desc.standardClips)
+    for (auto& c : synth::StandardClips()) AddClip(c);
+  if (_output == AudioOutput::Device || _output == AudioOutput::Dummy) {
+    _device = AudioDevice::Open(*this, desc, log, _driver);
+    if (!_device) _output = AudioOutput::None;
+  }
+}
+
+Audio::~Audio() { _device.reset(); }  // stops the callback before the mixer goes
+
+void Audio::AddClip(std::shared_ptr<const AudioClip> clip) {
+  if (!clip) return;
+  std::string name = clip->name;
+  std::lock_guard lock(_mutex);
+  _clips[name] = std::move(clip);
+}
+
+Result<std::shared_ptr<const AudioClip>> Audio::FindClip(std::string_view name) const {
+  std::lock_guard lock(_mutex);
+  if (auto it = _clips.find(std::string(name)); it != _clips.end()) return it->second;
+  std::vector<std::string> known;
+  for (auto& [k, v] : _clips) known.push_back(k);
+  std::sort(known.begin(), known.end());
+  std::string list;
+  for (auto& k : known) list += (list.empty() ? "" : ", ") + k;
+  return MakeError(fmt::format("no audio clip named '{}' (known: {})", name, list.empty() ? "none" : list));
+}
+
+bool Audio::HasClip(std::string_view name) const {
+  std::lock_guard lock(_mutex);
+  return _clips.count(std::string(name)) > 0;
+}
+
+VoiceId Audio::Play(std::shared_ptr<const AudioClip> clip, const PlayDesc& desc) {
+  std::lock_guard lock(_mutex);
+  VoiceId id = _mixer.Play(std::move(clip), desc);
+  if (!id) _log.Once(LogLevel::Warning, "audio.voices", "audio: every voice is busy with a loop; a sound was dropped");
+  return id;
+}
+
+void Audio::Stop(VoiceId id) {
+  std::lock_guard lock(_mutex);
+  _mixer.Stop(id);
+}
+
+void Audio::StopGroup(uint64_t group) {
+  std::lock_guard lock(_mutex);
+  _mixer.StopGroup(group);
+}
+
+void Audio::StopAll() {
+  std::lock_guard lock(_mutex);
+  _mixer.StopAll();
+}
+
+void Audio::SetVolume(VoiceId id, float volume) {
+  std::lock_guard lock(_mutex);
+  _mixer.SetVolume(id, volume);
+}
+
+void Audio::SetPitch(VoiceId id, float pitch) {
+  std::lock_guard lock(_mutex);
+  _mixer.SetPitch(id, pitch);
+}
+
+void Audio::SetLoop(VoiceId id, bool loop) {
+  std::lock_guard lock(_mutex);
+  _mixer.SetLoop(id, loop);
+}
+
+bool Audio::IsPlaying(VoiceId id) const {
+  std::lock_guard lock(_mutex);
+  return _mixer.IsPlaying(id);
+}
+
+void Audio::SetMasterVolume(float volume) {
+  std::lock_guard lock(_mutex);
+  _mixer.SetMasterVolume(volume);
+}
+
+int Audio::activeVoices() const {
+  std::lock_guard lock(_mutex);
+  return _mixer.activeVoices();
+}
+
+void Audio::Render(float* out, int frames) {
+  std::lock_guard lock(_mutex);
+  _mixer.Mix(out, frames);
+}
+
+void Audio::MixFromDevice(float* out, int frames) {
+  std::lock_guard lock(_mutex);
+  _mixer.Mix(out, frames);
+}
+
+void Audio::OnEndOfFrame(World& world) { AdvanceTime(world.time().unscaledDeltaTime); }
+
+void Audio::AdvanceTime(double seconds) {
+  if (_output != AudioOutput::None || !(seconds > 0)) return;
+  // Whole frames only; the remainder carries to the next call, so long runs
+  // do not drift.
+  _pendingFrames += seconds * _mixer.sampleRate();
+  double whole = std::floor(_pendingFrames);
+  _pendingFrames -= whole;
+  std::lock_guard lock(_mutex);
+  _mixer.Advance(static_cast<int>(std::min(whole, 1e9)));
+}
+
+Audio& InstallAudio(World& world, const AudioDesc& desc) {
+  if (Audio* existing = world.FindService<Audio>()) return *existing;
+  Audio& audio = world.AddService(std::make_unique<Audio>(world.log(), desc, world.headless()));
+  world.AddSystem(audio);
+  return audio;
+}
+
+void RegisterAudioTypes(TypeRegistry& registry) { registry.Add<AudioSource>(); }
+
+}  // namespace wyrm

@@ -1,0 +1,109 @@
+// Audio: the World's sound service. It owns the clip library (clips by
+// name, usually synthesised at load), the mixer and, when there is one, the
+// SDL audio device that pulls mixed samples on its own thread. Headless, or
+// when no device opens, the mixer is advanced by frame time instead, so
+// voices still end on time and replays stay exact.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/clip.h"
+#include "engine/audio/mixer.h"
+#include "engine/core/log.h"
+#include "engine/core/result.h"
+#include "engine/scene/system.h"
+
+namespace wyrm {
+
+class TypeRegistry;
+
+enum class AudioOutput {
+  Auto,    ///< a device unless the World is headless
+  Device,  ///< SDL's device (SDL_AUDIODRIVER or `driver`), falling back to SDL's dummy driver
+  Dummy,   ///< SDL's dummy driver: a device thread that discards the sound
+  None,    ///< no device; the mixer advances with frame time
+  Manual,  ///< no device and no advance: the caller pulls samples with Render()
+};
+
+struct AudioDesc {
+  AudioOutput output = AudioOutput::Auto;
+  /// Preferred SDL driver for Device; empty lets SDL choose.
+  std::string driver;
+  int sampleRate = 48000;
+  int channels = 2;
+  int maxVoices = 64;
+  int bufferFrames = 1024;
+  /// Adds the standard synthesised clips (see synth.h).
+  bool standardClips = true;
+};
+
+class AudioDevice;
+
+class Audio final : public System {
+ public:
+  Audio(Log& log, const AudioDesc& desc, bool headless);
+  ~Audio() override;
+  Audio(const Audio&) = delete;
+  Audio& operator=(const Audio&) = delete;
+
+  // Clips by name.
+  void AddClip(std::shared_ptr<const AudioClip> clip);
+  void AddClip(AudioClip clip) { AddClip(std::make_shared<const AudioClip>(std::move(clip))); }
+  /// The clip, or an error naming it and listing the known ones.
+  Result<std::shared_ptr<const AudioClip>> FindClip(std::string_view name) const;
+  bool HasClip(std::string_view name) const;
+
+  // Voices; safe to call while the device thread mixes.
+  VoiceId Play(std::shared_ptr<const AudioClip> clip, const PlayDesc& desc);
+  void Stop(VoiceId id);
+  void StopGroup(uint64_t group);
+  void StopAll();
+  void SetVolume(VoiceId id, float volume);
+  void SetPitch(VoiceId id, float pitch);
+  void SetLoop(VoiceId id, bool loop);
+  bool IsPlaying(VoiceId id) const;
+  void SetMasterVolume(float volume);
+  int activeVoices() const;
+
+  /// Mixes the next `frames` frames into `out` (Manual output: tests,
+  /// offline capture). With a device, the device does this.
+  void Render(float* out, int frames);
+
+  bool hasDevice() const { return _device != nullptr; }
+  /// The SDL driver in use ("dummy", "pulseaudio", ...), empty without a device.
+  const std::string& driver() const { return _driver; }
+  int sampleRate() const { return _mixer.sampleRate(); }
+  int channels() const { return _mixer.channels(); }
+  Log& log() const { return _log; }
+
+  void OnEndOfFrame(World& world) override;
+  /// Advances the mixer by `seconds` when nothing else pulls samples.
+  void AdvanceTime(double seconds);
+
+ private:
+  friend class AudioDevice;
+  void MixFromDevice(float* out, int frames);
+
+  Log& _log;
+  AudioOutput _output;
+  mutable std::mutex _mutex;
+  Mixer _mixer;
+  std::unique_ptr<AudioDevice> _device;
+  std::string _driver;
+  double _pendingFrames = 0;
+  std::unordered_map<std::string, std::shared_ptr<const AudioClip>> _clips;
+};
+
+/// Adds the Audio service to the World and hooks it into the frame; returns
+/// the existing one if there is one.
+Audio& InstallAudio(World& world, const AudioDesc& desc = {});
+
+/// Registers AudioSource for scene files.
+void RegisterAudioTypes(TypeRegistry& registry);
+
+}  // namespace wyrm

@@ -1,0 +1,91 @@
+// Mixer: the software mixer under the audio device. Voices play clips with
+// a volume, a pitch (by resampling) and a loop flag; Mix() writes the next
+// block of output. It knows no device, so tests mix into a buffer and check
+// the samples. Not thread-safe: the Audio service locks around it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/audio/clip.h"
+
+namespace wyrm {
+
+/// Generational voice handle; a finished or stolen voice's id tests as not
+/// playing.
+struct VoiceId {
+  uint32_t index = 0;
+  uint32_t generation = 0;
+  explicit operator bool() const { return generation != 0; }
+  bool operator==(const VoiceId&) const = default;
+};
+
+struct PlayDesc {
+  /// 0..1; outside is clamped, not-a-number is 0.
+  float volume = 1;
+  /// Playback rate: 2 is an octave up and half as long. Clamped to
+  /// kMinPitch..kMaxPitch; not-a-number is 1.
+  float pitch = 1;
+  bool loop = false;
+  /// Voices of one owner (an audio source) can be stopped together.
+  uint64_t group = 0;
+};
+
+class Mixer {
+ public:
+  static constexpr float kMinPitch = 0.05f;
+  static constexpr float kMaxPitch = 20.f;
+
+  explicit Mixer(int sampleRate = 48000, int channels = 2, int maxVoices = 64);
+
+  /// Starts a voice. When every voice is busy the one-shot nearest its end
+  /// is cut; if all voices loop, nothing plays and the id is null.
+  VoiceId Play(std::shared_ptr<const AudioClip> clip, const PlayDesc& desc);
+  void Stop(VoiceId id);
+  void StopGroup(uint64_t group);
+  void StopAll();
+  void SetVolume(VoiceId id, float volume);
+  void SetPitch(VoiceId id, float pitch);
+  void SetLoop(VoiceId id, bool loop);
+  bool IsPlaying(VoiceId id) const;
+  /// Seconds into the clip, 0 when not playing.
+  double Time(VoiceId id) const;
+  /// Scales everything; 0..1.
+  void SetMasterVolume(float volume);
+  float masterVolume() const { return _master; }
+
+  /// Writes `frames` frames of interleaved output (channels() floats each),
+  /// overwriting `out`; limited to -1..1. Allocates nothing.
+  void Mix(float* out, int frames);
+  /// Moves every voice on by `frames` frames without making sound (no device).
+  void Advance(int frames);
+
+  int sampleRate() const { return _rate; }
+  int channels() const { return _channels; }
+  int activeVoices() const;
+
+ private:
+  struct Voice {
+    std::shared_ptr<const AudioClip> clip;
+    double pos = 0;   // in clip samples
+    double step = 1;  // clip samples per output frame
+    float pitch = 1;
+    float volume = 1;
+    bool loop = false;
+    bool active = false;
+    uint64_t group = 0;
+    uint32_t generation = 1;
+  };
+  Voice* Find(VoiceId id);
+  const Voice* Find(VoiceId id) const;
+  void UpdateStep(Voice& v) const;
+  void Finish(Voice& v);
+
+  int _rate;
+  int _channels;
+  float _master = 1;
+  std::vector<Voice> _voices;
+};
+
+}  // namespace wyrm
