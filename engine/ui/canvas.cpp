@@ -1,0 +1,32 @@
+#include "engine/ui/canvas.h"
+
+#include <cmath>
+
+#include "engine/scene/game_object.h"
+#include "engine/ui/ui_system.h"
+
+namespace wyrm {
+
+float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match) {
+  if (!(reference.x > 0.f) || !(reference.y > 0.f) || !(screen.x > 0.f) || !(screen.y > 0.f)) return 1.f;
+  float m = Clamp01(match);
+  float lw = std::log2(screen.x / reference.x), lh = std::log2(screen.y / reference.y);
+  return std::exp2(Lerp(lw, lh, m));
+}
+
+void Canvas::Layout(Vec2 screenSize) {
+  _scale = ScaleFor(screenSize, referenceResolution, match);
+  _size = screenSize / _scale;
+  Transform& tr = transform();
+  if (tr.position() != Vec3(0)) tr.SetPosition(Vec3(0));
+  if (tr.rotation() != Quat(1, 0, 0, 0)) tr.SetRotation(Quat(1, 0, 0, 0));
+  if (tr.localScale() != Vec3(_scale)) tr.SetLocalScale(Vec3(_scale));
+}
+
+void Canvas::OnEnable() { UISystem::Install(world()).AddCanvas(*this); }
+
+void Canvas::OnDisable() {
+  if (UISystem* ui = UISystem::Find(world())) ui->RemoveCanvas(*this);
+}
+
+}  // namespace wyrm

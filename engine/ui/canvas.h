@@ -1,0 +1,54 @@
+// Canvas: a screen-space overlay on a root object. Its content is laid out
+// in canvas units, scaled from a reference resolution (portrait 1080x1920)
+// to the screen; SafeArea keeps a panel inside the screen's safe area.
+#pragma once
+
+#include "engine/core/math.h"
+#include "engine/scene/behaviour.h"
+
+namespace wyrm {
+
+class Canvas : public Behaviour {
+  WYRM_BEHAVIOUR(Canvas, Behaviour)
+
+ public:
+  void Fields(FieldVisitor& v) override {
+    v.Field("referenceResolution", referenceResolution, Vec2(1080, 1920));
+    v.Field("match", match, 0.5f);
+    v.Field("sortOrder", sortOrder, 0);
+  }
+
+  Vec2 referenceResolution{1080, 1920};
+  /// 0 scales with the screen's width, 1 with its height, between blends
+  /// the two (in log space, so halfway is their geometric mean).
+  float match = 0.5f;
+  /// Higher draws on top and is hit first.
+  int sortOrder = 0;
+
+  /// Screen pixels per canvas unit.
+  float scaleFactor() const { return _scale; }
+  /// Canvas size in canvas units.
+  Vec2 size() const { return _size; }
+
+  /// Fits the canvas to the screen: its object sits at the screen origin,
+  /// scaled by the scale factor (UISystem's layout pass).
+  void Layout(Vec2 screenSize);
+
+  static float ScaleFor(Vec2 screen, Vec2 reference, float match);
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  float _scale = 1;
+  Vec2 _size{1080, 1920};
+};
+
+/// Makes its RectTransform cover the screen's safe area (UISystem's insets),
+/// so HUD content keeps clear of notches and rounded corners.
+class SafeArea : public Behaviour {
+  WYRM_BEHAVIOUR(SafeArea, Behaviour)
+};
+
+}  // namespace wyrm

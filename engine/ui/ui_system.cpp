@@ -1,0 +1,281 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+
+#include "engine/input/input.h"
+#include "engine/render/render_world.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/sprite_atlas.h"
+
+namespace wyrm {
+
+namespace {
+constexpr InputName kFire1{"Fire1"};
+}
+
+UISystem& UISystem::Install(World& world) {
+  if (auto* s = world.FindService<UISystem>()) return *s;
+  SpriteAtlases::Install(world);
+  UIFonts::Install(world);
+  UISystem& s = world.AddService<UISystem>(std::make_unique<UISystem>());
+  world.AddSystem(s);
+  return s;
+}
+
+UISystem* UISystem::Find(World& world) { return world.FindService<UISystem>(); }
+
+void UISystem::AddCanvas(Canvas& c) {
+  Ref<Canvas> r(c);
+  if (std::find(_canvases.begin(), _canvases.end(), r) == _canvases.end()) _canvases.push_back(r);
+}
+
+void UISystem::RemoveCanvas(Canvas& c) {
+  Ref<Canvas> r(c);
+  _canvases.erase(std::remove(_canvases.begin(), _canvases.end(), r), _canvases.end());
+}
+
+Vec2 UISystem::screenSize(World& world) const {
+  if (_screenOverride.x > 0.f && _screenOverride.y > 0.f) return _screenOverride;
+  if (RenderWorld* rw = RenderWorld::Find(world))
+    return Vec2(static_cast<float>(rw->screen().width), static_cast<float>(rw->screen().height));
+  if (Input* in = world.FindService<Input>()) return in->screenSize();
+  return Vec2(1080, 1920);
+}
+
+void UISystem::Layout(World& world) {
+  _screen = screenSize(world);
+  _entries.clear();
+  std::erase_if(_canvases, [](const Ref<Canvas>& c) { return !c; });
+  _canvasScratch.clear();
+  for (auto& c : _canvases)
+    if (Canvas* p = c.get(); p && p->isActiveAndEnabled()) _canvasScratch.push_back(p);
+  std::stable_sort(_canvasScratch.begin(), _canvasScratch.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  for (Canvas* c : _canvasScratch) {
+    c->Layout(_screen);
+    auto* rc = c->GetComponent<GraphicRaycaster>();
+    bool raycast = rc && rc->enabled();
+    _depthCounter = 0;
+    Transform& t = c->transform();
+    for (int i = 0; i < t.childCount(); ++i)
+      LayoutObject(t.GetChild(i)->gameObject(), Vec2(0), c->size(), *c, raycast);
+  }
+}
+
+void UISystem::LayoutObject(GameObject& o, Vec2 parentMin, Vec2 parentSize, const Canvas& canvas, bool raycast) {
+  if (!o.activeSelf() || o.destroyed()) return;
+  Vec2 myMin, mySize;
+  if (RectTransform* rt = o.GetComponent<RectTransform>()) {
+    if (o.GetComponent<SafeArea>()) {
+      float s = canvas.scaleFactor();
+      rt->Stretch(Vec2(_safe.left, _safe.bottom) / s, Vec2(_safe.right, _safe.top) / s);
+    }
+    rt->Layout(parentMin, parentSize);
+    myMin = rt->localMin();
+    mySize = rt->size();
+    _graphicScratch.clear();
+    o.GetComponents(_graphicScratch);
+    for (Graphic* g : _graphicScratch)
+      _entries.push_back(Entry{Ref<Graphic>(g), Ref<RectTransform>(rt), Ref<Canvas>(const_cast<Canvas*>(&canvas)),
+                               canvas.sortOrder, _depthCounter++, raycast});
+  } else {
+    // A plain grouping object: its children lay out in the same rectangle.
+    myMin = parentMin - Vec2(o.transform().localPosition());
+    mySize = parentSize;
+  }
+  Transform& t = o.transform();
+  for (int i = 0; i < t.childCount(); ++i) LayoutObject(t.GetChild(i)->gameObject(), myMin, mySize, canvas, raycast);
+}
+
+void UISystem::BuildDrawList(World& world, DrawList2D& list) {
+  Layout(world);
+  for (const Entry& e : _entries) {
+    Graphic* g = e.graphic.get();
+    RectTransform* rt = e.rect.get();
+    Canvas* canvas = e.canvas.get();
+    if (!g || !rt || !canvas || !g->isActiveAndEnabled()) continue;
+    const Mat4& m = rt->transform().localToWorldMatrix();
+    float scale = std::abs(rt->transform().lossyScale().y);
+    Color color = g->color * g->tint;
+    if (Shadow* sh = g->GetComponent<Shadow>(); sh && sh->isActiveAndEnabled()) {
+      Mat4 shifted = glm::translate(Mat4(1), Vec3(sh->effectDistance * canvas->scaleFactor(), 0)) * m;
+      Color sc = sh->effectColor;
+      sc.a *= color.a;
+      g->Draw(GraphicDraw{list, *rt, shifted, sc, scale});
+    }
+    g->Draw(GraphicDraw{list, *rt, m, color, scale});
+  }
+}
+
+void UISystem::RaycastCanvas(const Canvas& canvas, Vec2 screen, std::vector<RaycastResult>& out) const {
+  for (size_t i = _entries.size(); i-- > 0;) {
+    const Entry& e = _entries[i];
+    if (e.canvas.get() != &canvas) continue;
+    Graphic* g = e.graphic.get();
+    RectTransform* rt = e.rect.get();
+    if (!g || !rt || !g->raycastTarget || !g->isActiveAndEnabled()) continue;
+    if (!g->HitLocal(*rt, rt->ScreenToLocal(screen))) continue;
+    out.push_back(RaycastResult{g->gameObject().ref(), Ref<Graphic>(g), e.sortOrder, e.depth, screen});
+  }
+}
+
+void UISystem::RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const {
+  // Entries run in draw order, so walking them backwards meets the top first.
+  for (size_t i = _entries.size(); i-- > 0;) {
+    const Entry& e = _entries[i];
+    if (!e.raycast) continue;
+    Graphic* g = e.graphic.get();
+    RectTransform* rt = e.rect.get();
+    if (!g || !rt || !g->raycastTarget || !g->isActiveAndEnabled()) continue;
+    if (!g->HitLocal(*rt, rt->ScreenToLocal(screen))) continue;
+    out.push_back(RaycastResult{g->gameObject().ref(), Ref<Graphic>(g), e.sortOrder, e.depth, screen});
+  }
+}
+
+bool UISystem::IsPointerOverUI(Vec2 screen) const {
+  for (size_t i = _entries.size(); i-- > 0;) {
+    const Entry& e = _entries[i];
+    if (!e.raycast) continue;
+    Graphic* g = e.graphic.get();
+    RectTransform* rt = e.rect.get();
+    if (g && rt && g->raycastTarget && g->isActiveAndEnabled() && g->HitLocal(*rt, rt->ScreenToLocal(screen)))
+      return true;
+  }
+  return false;
+}
+
+GameObject* UISystem::PressTarget(GameObject& hit) {
+  for (GameObject* o = &hit; o;) {
+    if (o->GetComponent<Button>()) return o;
+    Transform* p = o->transform().parent();
+    o = p ? &p->gameObject() : nullptr;
+  }
+  return &hit;
+}
+
+GameObject* UISystem::HoveredTarget(Vec2 screen) {
+  _hits.clear();
+  RaycastAll(screen, _hits);
+  if (_hits.empty()) return nullptr;
+  GameObject* top = _hits.front().gameObject.get();
+  return top ? PressTarget(*top) : nullptr;
+}
+
+void UISystem::ReadPointer(World& world) {
+  if (_hasOverride) {
+    _pointer = _override;
+    return;
+  }
+  if (Input* in = world.FindService<Input>()) {
+    _pointer.position = in->pointerPosition();
+    _pointer.down = in->GetButtonDown(kFire1);
+    _pointer.held = in->GetButton(kFire1);
+    _pointer.up = in->GetButtonUp(kFire1);
+  } else {
+    _pointer.down = _pointer.up = false;
+  }
+}
+
+void UISystem::Deliver(GameObject& target, void (Behaviour::*fn)(const PointerEvent&)) {
+  // Handlers may add or destroy behaviours: call the ones there now.
+  size_t first = _deliverScratch.size();
+  for (const auto& b : target.behaviours())
+    if (!b->destroyed()) _deliverScratch.push_back(Ref<Behaviour>(b.get()));
+  for (size_t i = first; i < _deliverScratch.size(); ++i)
+    if (Behaviour* b = _deliverScratch[i].get(); b && b->isActiveAndEnabled()) (b->*fn)(_event);
+  _deliverScratch.resize(first);
+}
+
+void UISystem::OnInputPoll(World& world) {
+  ReadPointer(world);
+  if (!_pointer.down && !_pointer.up && !(_pointer.held && _pressActive)) {
+    _lastPosition = _pointer.position;
+    return;
+  }
+  Layout(world);
+  PointerEvent& e = _event;
+  e.position = _pointer.position;
+  e.delta = _pointer.position - _lastPosition;
+  _lastPosition = _pointer.position;
+  e.hovered = HoveredTarget(e.position);
+  if (_pointer.down) {
+    e.pressPosition = e.position;
+    e.pressed = nullptr;
+    e.onUI = false;
+    e.worldPoint = Vec3(0);
+    if (e.hovered) {
+      e.pressed = e.hovered;
+      e.onUI = true;
+    } else if (auto* picker = world.FindService<WorldPointerPicker>()) {
+      WorldPointerHit hit;
+      if (picker->Pick(world, e.position, hit) && hit.object) {
+        e.pressed = hit.object;
+        e.worldPoint = hit.point;
+      }
+    }
+    _pressActive = static_cast<bool>(e.pressed);
+    if (GameObject* t = e.pressed.get()) Deliver(*t, &Behaviour::OnPointerDown);
+  } else if (_pointer.held && _pressActive) {
+    if (GameObject* t = e.pressed.get()) {
+      Deliver(*t, &Behaviour::OnPointerDrag);
+    } else {
+      _pressActive = false;
+    }
+  }
+  if (_pointer.up && _pressActive) {
+    _pressActive = false;
+    if (GameObject* t = e.pressed.get()) Deliver(*t, &Behaviour::OnPointerUp);
+    e.pressed = nullptr;
+  }
+}
+
+void UISystem::OnRender(World& world) {
+  if (RenderWorld* rw = RenderWorld::Find(world)) BuildDrawList(world, rw->overlay());
+}
+
+void GraphicRaycaster::Raycast(Vec2 screen, std::vector<RaycastResult>& out) const {
+  UISystem* ui = UISystem::Find(world());
+  const Canvas* c = GetComponent<Canvas>();
+  if (ui && c) ui->RaycastCanvas(*c, screen, out);
+}
+
+PointerEvent EventSystem::CurrentPointer() const {
+  PointerEvent e;
+  if (UISystem* ui = UISystem::Find(world())) {
+    e.position = ui->pointer().position;
+  } else if (Input* in = world().FindService<Input>()) {
+    e.position = in->pointerPosition();
+  }
+  return e;
+}
+
+bool EventSystem::IsPointerOverUI() const { return IsPointerOverUI(CurrentPointer().position); }
+
+bool EventSystem::IsPointerOverUI(Vec2 screen) const {
+  UISystem* ui = UISystem::Find(world());
+  return ui && ui->IsPointerOverUI(screen);
+}
+
+void EventSystem::RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const {
+  if (UISystem* ui = UISystem::Find(world())) ui->RaycastAll(screen, out);
+}
+
+void RegisterUITypes(TypeRegistry& r) {
+  r.Add<Canvas>();
+  r.Add<SafeArea>();
+  r.Add<RectTransform>();
+  r.Add<Graphic>();
+  r.Add<UIImage>();
+  r.Add<UIText>();
+  r.Add<Shadow>();
+  r.Add<Button>();
+  r.Add<GraphicRaycaster>();
+  r.Add<EventSystem>();
+}
+
+}  // namespace wyrm
