@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "engine/platform/app/app.h"
 #include "engine/platform/services.h"
+#include "engine/render/render_world.h"
 #include "engine/tween/tween.h"
 
 namespace wyrm::app {
@@ -12,6 +14,7 @@ namespace wyrm::app {
 const TypeRegistry& AllTypes() {
   static const TypeRegistry kTypes = [] {
     TypeRegistry r;
+    RegisterRenderTypes(r);
     return r;
   }();
   return kTypes;
@@ -67,6 +70,44 @@ int RunHeadless(const Options& o) {
               world.objectCount(), world.routines().count());
   if (o.stateHash) std::printf("state-hash: %016llx\n", static_cast<unsigned long long>(world.StateHash()));
   std::fflush(stdout);
+  return 0;
+}
+
+int RunWindowed(const Options& o, bool offscreen) {
+  AppDesc ad;
+  ad.width = o.width;
+  ad.height = o.height;
+  if (offscreen) ad.videoDriver = "offscreen";
+  // The window (and its GL context) first, so the World's renderer can use it.
+  auto app = App::Create(ad);
+  if (!app) {
+    std::fprintf(stderr, "wyrm: %s\n", app.error().c_str());
+    return 1;
+  }
+  auto made = MakeGameWorld(o, false);
+  if (!made) {
+    std::fprintf(stderr, "wyrm: %s\n", made.error().c_str());
+    return 1;
+  }
+  World& world = *made.value();
+  if (Status s = (*app)->Attach(world); !s) {
+    std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
+    return 1;
+  }
+  RunOptions ro;
+  ro.maxFrames = o.frames;
+  if (!o.screenshot.empty()) {
+    // A picture is taken after a fixed number of fixed-length frames, so
+    // the same command gives the same image.
+    ro.screenshotPath = o.screenshot;
+    ro.screenshotFrame = o.frames > 0 ? o.frames : 3;
+    ro.fixedDelta = 1.f / 60.f;
+  }
+  if (Status s = (*app)->Run(world, ro); !s) {
+    std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
+    return 1;
+  }
+  if (!o.screenshot.empty()) std::printf("wyrm: wrote %s\n", o.screenshot.c_str());
   return 0;
 }
 

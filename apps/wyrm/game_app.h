@@ -20,5 +20,8 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& options, bool headle
 
 /// Runs frames at a fixed 1/60 s; prints what happened. Returns the exit code.
 int RunHeadless(const Options& options);
+/// Opens the window (or an offscreen surface) and plays with real time;
+/// with --screenshot, renders --frames fixed frames and writes the PNG.
+int RunWindowed(const Options& options, bool offscreen);
 
 }  // namespace wyrm::app

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   bool hasDisplay = (display && *display) || (wayland && *wayland);
+  // A screenshot needs GL: with no display it renders offscreen.
+  if (!o.screenshot.empty()) return wyrm::app::RunWindowed(o, o.headless || !hasDisplay);
   if (o.headless || !hasDisplay) return wyrm::app::RunHeadless(o);
-  // The windowed path comes with the renderer; until then the game runs headless.
-  return wyrm::app::RunHeadless(o);
+  return wyrm::app::RunWindowed(o, false);
 }
