@@ -93,7 +93,7 @@ void RenderWorld::OnFixedStep(World&, float dt) {
     const bool collide = sim.settings.collision && _collisions;
     sim.Simulate(dt, p->emitterMatrix(), collide ? _collisions : nullptr);
     for (GameObject* hit : sim.hitsThisStep())
-      if (hit) _pending.push_back({p->gameObject().ref(), hit->ref()});
+      if (hit && !hit->destroyed()) _pending.push_back({p->gameObject().ref(), hit->ref()});
   }
 }
 

@@ -1,0 +1,262 @@
+// The renderer's behaviours in a headless World: no GL anywhere.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_world.h"
+#include "engine/scene/world.h"
+
+namespace wyrm {
+namespace {
+
+class RenderBehaviours : public ::testing::Test {
+ protected:
+  RenderBehaviours() {
+    RegisterRenderTypes(types);
+    WorldDesc d;
+    d.types = &types;
+    world = std::make_unique<World>(d);
+    world->log().SetEcho(false);
+    world->log().SetCapture(true);
+  }
+  MeshRenderer& Renderer(const char* name, std::shared_ptr<const Material> shared) {
+    GameObject& o = world->CreateObject(name);
+    MeshRenderer* r = o.AddComponent<MeshRenderer>();
+    MeshBuilder b;
+    b.AddBox({1, 1, 1});
+    b.NextSubMesh();
+    b.SetTransform({0, 1, 0}).AddBox({1, 1, 1});
+    r->SetMesh(std::make_shared<const Mesh>(b.Build()));
+    r->SetSharedMaterials({shared, shared});
+    return *r;
+  }
+  TypeRegistry types;
+  std::unique_ptr<World> world;
+};
+
+TEST_F(RenderBehaviours, MaterialsAreCopiedOnFirstWriteOnly) {
+  auto shared = std::make_shared<const Material>(*FindShader("Lit Outline"), "soldier");
+  MeshRenderer& a = Renderer("A", shared);
+  MeshRenderer& b = Renderer("B", shared);
+
+  // Tint one soldier: the other and the asset keep their colour.
+  const auto& mats = a.materials();
+  ASSERT_EQ(mats.size(), 2u);
+  EXPECT_NE(mats[0], mats[1]);  // each slot gets its own copy
+  for (const auto& m : mats) m->SetColor({1, 0, 0, 1});
+  EXPECT_EQ(a.sharedMaterials()[0]->color(), Color(1, 0, 0, 1));  // drawn with the copy
+  EXPECT_EQ(b.sharedMaterials()[0], shared);
+  EXPECT_EQ(shared->color(), Color(1));
+  EXPECT_EQ(mats[0]->GetFloat(props::kUseOutline), 1.f);  // copies keep the shader's values
+  // Later reads return the same copies, not new ones.
+  EXPECT_EQ(a.materials()[0], mats[0]);
+  EXPECT_EQ(&a.material(), mats[0].get());
+
+  // A list handed in is used as-is: writing to it shows on the renderer.
+  auto dissolve = std::make_shared<Material>(*FindShader("Dissolve"));
+  b.SetMaterials(std::vector<std::shared_ptr<Material>>(13, dissolve));
+  EXPECT_EQ(b.materials().size(), 13u);
+  EXPECT_EQ(b.materials()[12], dissolve);
+  dissolve->SetFloat(props::kEdge, 0.5f);
+  EXPECT_EQ(b.sharedMaterials()[0]->GetFloat(props::kEdge), 0.5f);
+  // Swapping one slot of a copied list, as a material switcher does.
+  auto list = a.materials();
+  auto electric = std::make_shared<Material>(*FindShader("Unlit"));
+  list[1] = electric;
+  a.SetMaterials(list);
+  EXPECT_EQ(a.sharedMaterials()[0], mats[0]);
+  EXPECT_EQ(a.sharedMaterials()[1], electric);
+  // Null entries never leave a hole.
+  b.SetMaterials({nullptr});
+  ASSERT_NE(b.sharedMaterials()[0], nullptr);
+  // No materials at all: material() gives the renderer a default one.
+  GameObject& bare = world->CreateObject("Bare");
+  EXPECT_EQ(bare.AddComponent<MeshRenderer>()->material().shader().name, "Lit");
+}
+
+TEST_F(RenderBehaviours, BlendShapeWeightsOnTheRenderer) {
+  auto shared = std::make_shared<const Material>();
+  MeshRenderer& r = Renderer("Swelling", shared);
+  Mesh m = *r.mesh();
+  std::vector<Vec3> up(m.vertexCount(), Vec3(0, 2, 0));
+  ASSERT_TRUE(m.AddBlendShape("Up", up).ok());
+  r.SetMesh(std::make_shared<const Mesh>(m));
+  const std::vector<Vec3>* pos = nullptr;
+  const std::vector<Vec3>* nrm = nullptr;
+  r.BlendedVertices(pos, nrm);
+  EXPECT_EQ((*pos)[0], m.positions[0]);
+  const uint32_t v = r.blendVersion();
+  r.SetBlendShapeWeight(0, 50);
+  EXPECT_NE(r.blendVersion(), v);
+  EXPECT_EQ(r.GetBlendShapeWeight(0), 50);
+  r.BlendedVertices(pos, nrm);
+  EXPECT_NEAR((*pos)[0].y, m.positions[0].y + 1.f, 1e-5f);
+  // Out of range: ignored, reads 0, nothing changes.
+  const uint32_t v2 = r.blendVersion();
+  r.SetBlendShapeWeight(1, 100);
+  r.SetBlendShapeWeight(-1, 100);
+  EXPECT_EQ(r.blendVersion(), v2);
+  EXPECT_EQ(r.GetBlendShapeWeight(1), 0);
+  EXPECT_EQ(r.GetBlendShapeWeight(-3), 0);
+}
+
+TEST_F(RenderBehaviours, MainCameraIsTheTaggedActiveOne) {
+  EXPECT_EQ(Camera::main(*world), nullptr);
+  GameObject& other = world->CreateObject("Other");
+  Camera* second = other.AddComponent<Camera>();
+  GameObject& mainObj = world->CreateObject("Main");
+  mainObj.SetTag("MainCamera");
+  Camera* main = mainObj.AddComponent<Camera>();
+  EXPECT_EQ(Camera::main(*world), main);
+  mainObj.SetActive(false);
+  EXPECT_EQ(Camera::main(*world), second);
+  world->Destroy(other);
+  EXPECT_EQ(Camera::main(*world), nullptr);  // destroyed counts as absent at once
+  mainObj.SetActive(true);
+  EXPECT_EQ(Camera::main(*world), main);
+  // Conversions use the World's screen.
+  RenderWorld::Find(*world)->screen() = {400, 800, 1};
+  mainObj.transform().SetPosition({0, 0, 0});
+  const Vec3 s = main->WorldToScreenPoint({0, 0, 10});
+  EXPECT_NEAR(s.x, 200, 1e-3f);
+  EXPECT_NEAR(s.y, 400, 1e-3f);
+  EXPECT_NEAR(main->ScreenToWorldPoint(s).z, 10, 1e-4f);
+}
+
+// Physics stand-in: everything below y = 0 is the object `floor`.
+class Floor : public ParticleCollisionQuery {
+ public:
+  Ref<GameObject> floor;  // like a physics scene, it forgets destroyed objects
+  bool Segment(Vec3 from, Vec3 to, uint32_t, ParticleHit& hit) override {
+    if (!floor || from.y < 0 || to.y >= 0) return false;
+    hit = {Vec3(to.x, 0, to.z), {0, 1, 0}, floor.get()};
+    return true;
+  }
+};
+
+class HitCounter : public Behaviour {
+  WYRM_BEHAVIOUR(HitCounter, Behaviour)
+ public:
+  int hits = 0;
+  std::string lastOther;
+  bool destroyOnHit = false;
+  void OnParticleCollision(GameObject& other) override {
+    ++hits;
+    lastOther = other.name();
+    if (destroyOnHit) world().Destroy(gameObject());
+  }
+};
+
+TEST_F(RenderBehaviours, ParticleSystemsStepInFixedStepsAndReportHitsBothWays) {
+  GameObject& emitterObj = world->CreateObject("Breath");
+  emitterObj.transform().SetPosition({0, 1, 0});
+  emitterObj.transform().SetEulerAngles({90, 0, 0});  // cone pointing down
+  HitCounter* emitterSide = emitterObj.AddComponent<HitCounter>();
+  ParticleSystem* ps = emitterObj.AddComponent<ParticleSystem>();
+  ParticleSettings& s = ps->settings();
+  s.rateOverTime = 50;
+  s.startLifetime = {3, 3};
+  s.startSpeed = {4, 4};
+  s.space = SimulationSpace::World;
+  s.collision = true;
+  s.angle = 5;
+  s.radius = 0;
+  ps->Play();
+
+  GameObject& floorObj = world->CreateObject("Floor");
+  HitCounter* floorSide = floorObj.AddComponent<HitCounter>();
+  Floor floor;
+  floor.floor = floorObj.ref();
+  RenderWorld::Find(*world)->SetCollisionQuery(&floor);
+
+  world->StepFrames(60);  // one second of 0.02 s fixed steps
+  EXPECT_NEAR(ps->particleCount(), 50, 2);
+  // Once per object per step, both ways round.
+  EXPECT_GT(floorSide->hits, 20);
+  EXPECT_LE(floorSide->hits, 50);
+  EXPECT_EQ(floorSide->hits, emitterSide->hits);
+  EXPECT_EQ(floorSide->lastOther, "Breath");
+  EXPECT_EQ(emitterSide->lastOther, "Floor");
+
+  // A target destroyed by its callback is never called again, and the
+  // emitter side stops hearing about it.
+  floorSide->destroyOnHit = true;
+  const int before = emitterSide->hits;
+  world->StepFrames(30);
+  EXPECT_LE(emitterSide->hits, before + 1);
+
+  // Same seed, same particles: two Worlds agree.
+  auto count = [&](uint64_t seed) {
+    WorldDesc d;
+    d.types = &types;
+    d.seed = seed;
+    World w(d);
+    GameObject& o = w.CreateObject("P");
+    ParticleSystem* p = o.AddComponent<ParticleSystem>();
+    p->settings().startSpeed = {1, 5};
+    p->Play();
+    w.StepFrames(30);
+    return p->sim().positions();
+  };
+  EXPECT_EQ(count(3), count(3));
+}
+
+TEST_F(RenderBehaviours, SceneRenderSettingsAndTheirErrors) {
+  RenderWorld& rw = RenderWorld::Install(*world);
+  Status ok = rw.ApplySettings(*world, nlohmann::json::parse(R"({
+    "sky": {"colors": {"_ZenithColor": [0, 0, 1, 1]}},
+    "fog": {"color": [0.5, 0.6, 0.7], "start": 10, "end": 50},
+    "light": {"direction": [0, -2, 0]}})"), "scenes/level.json");
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  ASSERT_NE(rw.settings().skybox, nullptr);
+  EXPECT_EQ(rw.settings().skybox->shader().name, "Sky");
+  EXPECT_EQ(rw.settings().skybox->GetColor(props::kZenithColor), Color(0, 0, 1, 1));
+  EXPECT_EQ(rw.settings().fogColor, Color(0.5f, 0.6f, 0.7f, 1));
+  EXPECT_EQ(rw.settings().lightDirection, Vec3(0, -1, 0));
+
+  struct Case {
+    const char* json;
+    const char* mention;
+  };
+  const Case bad[] = {
+      {R"({"fog": {"start": 50, "end": 10}})", "fog"},
+      {R"({"fog": {"colour": [1, 1, 1]}})", "colour"},
+      {R"({"light": {"direction": [0, 0, 0]}})", "direction"},
+      {R"({"sky": "materials/missing.json"})", "missing.json"},
+      {R"({"sky": {"shader": "Nope"}})", "Nope"},
+      {R"({"skies": 1})", "skies"},
+  };
+  for (const Case& c : bad) {
+    Status s = rw.ApplySettings(*world, nlohmann::json::parse(c.json), "scenes/level.json");
+    ASSERT_FALSE(s.ok()) << c.json;
+    EXPECT_NE(s.error().find("scenes/level.json"), std::string::npos) << s.error();
+    EXPECT_NE(s.error().find(c.mention), std::string::npos) << s.error();
+  }
+  // A failed apply leaves the previous settings whole.
+  EXPECT_EQ(rw.settings().fogColor, Color(0.5f, 0.6f, 0.7f, 1));
+}
+
+TEST_F(RenderBehaviours, MeshPartsBuildAndBadPartsAreNamed) {
+  MeshPart box;
+  MeshPart cone;
+  cone.shape = "cone";
+  cone.slot = 1;
+  auto m = BuildMeshFromParts({box, cone}, true, "prop");
+  ASSERT_TRUE(m.ok()) << m.error();
+  EXPECT_EQ(m->subMeshes.size(), 2u);
+  EXPECT_TRUE(m->Validate().ok());
+  MeshPart bad;
+  bad.shape = "torus";
+  auto e = BuildMeshFromParts({box, bad}, true, "prop");
+  ASSERT_FALSE(e.ok());
+  EXPECT_NE(e.error().find("parts[1].shape"), std::string::npos) << e.error();
+  MeshPart lathe;
+  lathe.shape = "lathe";
+  EXPECT_FALSE(BuildMeshFromParts({lathe}, true, "x").ok());
+}
+
+}  // namespace
+}  // namespace wyrm
