@@ -30,7 +30,7 @@ World::~World() {
   // Behaviours see every service while they shut down; services go after.
   std::vector<GameObject*> roots = _roots;
   for (GameObject* r : roots) MarkDestroyed(*r);
-  for (GameObject* r : roots) DestroyNow(*r);
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) DestroyNow(**it);
   for (int guard = 0; guard < 64 && (!_destroyQueue.empty() || !_destroyBehaviourQueue.empty()); ++guard) Settle();
   _routines.Clear();
   for (auto it = _serviceOrder.rbegin(); it != _serviceOrder.rend(); ++it) _services.erase(*it);
@@ -80,8 +80,12 @@ GameObject& World::CreateObject(std::string name, Transform* parent) {
 void World::AddRoot(GameObject& o) { _roots.push_back(&o); }
 
 void World::RemoveRoot(GameObject& o) {
-  auto it = std::find(_roots.begin(), _roots.end(), &o);
-  if (it != _roots.end()) _roots.erase(it);
+  // From the back: teardown goes newest first, which keeps this O(1).
+  for (size_t i = _roots.size(); i-- > 0;)
+    if (_roots[i] == &o) {
+      _roots.erase(_roots.begin() + static_cast<long>(i));
+      return;
+    }
 }
 
 void World::RegisterBehaviour(Behaviour& b) {
@@ -244,18 +248,28 @@ size_t World::updateListSize() const {
 }
 
 // Calls grouped by type keep the indirect branch predictable.
+// Behaviours live wherever their objects were made, so the next few are
+// fetched ahead; that hides most of the pointer chase.
+template <class Call>
+static void RunBucket(std::vector<Behaviour*>& items, Call call) {
+  constexpr size_t kAhead = 8;
+  size_t n = items.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n)
+      if (Behaviour* ahead = items[i + kAhead]) __builtin_prefetch(ahead);
+    Behaviour* b = items[i];  // re-read: a call may grow the list
+    if (b) call(b);
+  }
+}
+
 void World::RunPhase(Phase phase) {
   auto& buckets = _lists[phase];
   for (size_t bi = 0; bi < buckets.size(); ++bi) {
-    size_t n = buckets[bi].items.size();
-    for (size_t i = 0; i < n; ++i) {
-      Behaviour* b = buckets[bi].items[i];
-      if (!b) continue;
-      switch (phase) {
-        case kFixed: b->FixedUpdate(); break;
-        case kUpdate: b->Update(); break;
-        case kLate: b->LateUpdate(); break;
-      }
+    auto& items = buckets[bi].items;
+    switch (phase) {
+      case kFixed: RunBucket(items, [](Behaviour* b) { b->FixedUpdate(); }); break;
+      case kUpdate: RunBucket(items, [](Behaviour* b) { b->Update(); }); break;
+      case kLate: RunBucket(items, [](Behaviour* b) { b->LateUpdate(); }); break;
     }
   }
 }
@@ -389,7 +403,7 @@ void World::UnloadScene(uint32_t sceneId) {
     if (r->_sceneId == sceneId) victims.push_back(r);
   for (GameObject* r : victims) MarkDestroyed(*r);
   _routines.StopInactive();
-  for (GameObject* r : victims) DestroyNow(*r);
+  for (auto it = victims.rbegin(); it != victims.rend(); ++it) DestroyNow(**it);
   _startQueue.erase(std::remove_if(_startQueue.begin(), _startQueue.end(),
                                    [this](Handle h) { return ResolveBehaviour(h) == nullptr; }),
                     _startQueue.end());

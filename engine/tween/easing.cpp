@@ -4,7 +4,7 @@
 
 namespace wyrm {
 
-float Evaluate(Ease ease, float t) {
+float EvaluateCurve(Ease ease, float t) {
   constexpr float kHalfPi = 1.57079632679f;
   constexpr float kPi = 3.14159265359f;
   t = t < 0 ? 0 : (t > 1 ? 1 : t);

@@ -18,6 +18,14 @@ enum class Ease : uint8_t {
   Flash,
 };
 
-float Evaluate(Ease ease, float t);
+float EvaluateCurve(Ease ease, float t);
+/// Inline for the default curve, which most tweens use.
+inline float Evaluate(Ease ease, float t) {
+  if (ease == Ease::OutQuad) {
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    return t * (2 - t);
+  }
+  return EvaluateCurve(ease, t);
+}
 
 }  // namespace wyrm

@@ -5,6 +5,7 @@ namespace wyrm {
 namespace {
 Vec4 FromQuat(Quat q) { return Vec4(q.x, q.y, q.z, q.w); }
 Quat ToQuat(Vec4 v) { return Quat(v.w, v.x, v.y, v.z); }
+bool NeedsObject(uint8_t kind) { return kind <= 6; }  // the transform kinds
 }  // namespace
 
 Tweens& Tweens::Of(World& world) {
@@ -27,7 +28,6 @@ TweenHandle Tweens::Make(Kind kind, GameObject* target, Vec4 to, float duration)
     _slotToDense.push_back(0);
     _slotGeneration.push_back(1);
   }
-  _slotToDense[slot] = static_cast<uint32_t>(_dense.size());
   Hot h{};
   h.duration = duration > 0 && std::isfinite(duration) ? duration : 0.f;
   h.ease = Ease::OutQuad;
@@ -35,19 +35,35 @@ TweenHandle Tweens::Make(Kind kind, GameObject* target, Vec4 to, float duration)
   h.target = target ? target->handle() : Handle{};
   h.slot = slot;
   h.to = to;
-  _dense.push_back(h);
-  _cold.emplace_back();
+  if (_updating) {
+    _slotToDense[slot] = kPending | static_cast<uint32_t>(_pendingHot.size());
+    _pendingHot.push_back(h);
+    _pendingCold.emplace_back();
+  } else {
+    _slotToDense[slot] = static_cast<uint32_t>(_dense.size());
+    _dense.push_back(h);
+    _cold.emplace_back();
+  }
   return TweenHandle{slot, _slotGeneration[slot]};
 }
 
 Tweens::Hot* Tweens::Find(TweenHandle h) {
   if (h.index >= _slotToDense.size() || _slotGeneration[h.index] != h.generation) return nullptr;
-  return &_dense[_slotToDense[h.index]];
+  uint32_t d = _slotToDense[h.index];
+  return d & kPending ? &_pendingHot[d & ~kPending] : &_dense[d];
+}
+
+Tweens::Cold* Tweens::FindCold(TweenHandle h) {
+  if (h.index >= _slotToDense.size() || _slotGeneration[h.index] != h.generation) return nullptr;
+  uint32_t d = _slotToDense[h.index];
+  return d & kPending ? &_pendingCold[d & ~kPending] : &_cold[d];
 }
 
 bool Tweens::IsActive(TweenHandle h) const {
   if (h.index >= _slotToDense.size() || _slotGeneration[h.index] != h.generation) return false;
-  return !_dense[_slotToDense[h.index]].killed;
+  uint32_t d = _slotToDense[h.index];
+  const Hot& hot = d & kPending ? _pendingHot[d & ~kPending] : _dense[d];
+  return !(hot.flags & kKilled);
 }
 
 TweenBuilder& TweenBuilder::SetEase(Ease e) {
@@ -59,11 +75,17 @@ TweenBuilder& TweenBuilder::SetDelay(float s) {
   return *this;
 }
 TweenBuilder& TweenBuilder::OnUpdate(std::function<void()> fn) {
-  if (_t->Find(_h)) _t->_cold[_t->_slotToDense[_h.index]].onUpdate = std::move(fn);
+  if (auto* h = _t->Find(_h)) {
+    h->flags = static_cast<uint8_t>(fn ? h->flags | Tweens::kHasUpdate : h->flags & ~Tweens::kHasUpdate);
+    _t->FindCold(_h)->onUpdate = std::move(fn);
+  }
   return *this;
 }
 TweenBuilder& TweenBuilder::OnComplete(std::function<void()> fn) {
-  if (_t->Find(_h)) _t->_cold[_t->_slotToDense[_h.index]].onComplete = std::move(fn);
+  if (auto* h = _t->Find(_h)) {
+    h->flags = static_cast<uint8_t>(fn ? h->flags | Tweens::kHasComplete : h->flags & ~Tweens::kHasComplete);
+    _t->FindCold(_h)->onComplete = std::move(fn);
+  }
   return *this;
 }
 
@@ -84,14 +106,19 @@ TweenBuilder Tweens::LocalRotate(Transform& t, Quat to, float d) {
 }
 TweenBuilder Tweens::LookAt(Transform& t, Vec3 target, float d, Vec3 up) {
   TweenHandle h = Make(Kind::LookAt, &t.gameObject(), Vec4(target, 0), d);
-  _cold[_slotToDense[h.index]].up = up;
+  FindCold(h)->up = up;
   return {*this, h};
 }
 TweenBuilder Tweens::Scale(Transform& t, Vec3 to, float d) { return {*this, Make(Kind::Scale, &t.gameObject(), Vec4(to, 0), d)}; }
+TweenBuilder Tweens::Field(GameObject* owner, float* field, float to, float d) {
+  TweenHandle h = Make(Kind::Field, owner, Vec4(to, 0, 0, 0), d);
+  Find(h)->field = field;
+  return {*this, h};
+}
 TweenBuilder Tweens::Float(GameObject* owner, std::function<float()> get, std::function<void(float)> set, float to,
                            float d) {
   TweenHandle h = Make(Kind::Float, owner, Vec4(to, 0, 0, 0), d);
-  Cold& c = _cold[_slotToDense[h.index]];
+  Cold& c = *FindCold(h);
   c.getFloat = std::move(get);
   c.setFloat = std::move(set);
   return {*this, h};
@@ -99,22 +126,20 @@ TweenBuilder Tweens::Float(GameObject* owner, std::function<float()> get, std::f
 TweenBuilder Tweens::Value(GameObject* owner, float from, float to, float d, std::function<void(float)> set) {
   TweenHandle h = Make(Kind::Value, owner, Vec4(to, 0, 0, 0), d);
   Find(h)->from = Vec4(from, 0, 0, 0);
-  _cold[_slotToDense[h.index]].setFloat = std::move(set);
+  FindCold(h)->setFloat = std::move(set);
   return {*this, h};
 }
 TweenBuilder Tweens::ColorTo(GameObject* owner, std::function<Color()> get, std::function<void(Color)> set, Color to,
                              float d) {
   TweenHandle h = Make(Kind::Color, owner, to, d);
-  Cold& c = _cold[_slotToDense[h.index]];
+  Cold& c = *FindCold(h);
   c.getColor = std::move(get);
   c.setColor = std::move(set);
   return {*this, h};
 }
 
-void Tweens::Capture(size_t i, GameObject* o) {
-  Hot& h = _dense[i];
-  Cold& c = _cold[i];
-  h.started = true;
+void Tweens::Capture(Hot& h, Cold& c, GameObject* o) {
+  h.flags |= kStarted;
   switch (h.kind) {
     case Kind::Position: h.from = Vec4(o->transform().position(), 0); break;
     case Kind::LocalPosition: h.from = Vec4(o->transform().localPosition(), 0); break;
@@ -128,23 +153,14 @@ void Tweens::Capture(size_t i, GameObject* o) {
       break;
     }
     case Kind::Scale: h.from = Vec4(o->transform().localScale(), 0); break;
-    case Kind::Float: {
-      float v = c.getFloat ? c.getFloat() : 0.f;  // user code: may add tweens
-      _dense[i].from.x = v;
-      break;
-    }
+    case Kind::Field: h.from.x = h.field ? *h.field : 0.f; break;
+    case Kind::Float: h.from.x = c.getFloat ? c.getFloat() : 0.f; break;
     case Kind::Value: break;
-    case Kind::Color: {
-      Color v = c.getColor ? c.getColor() : Color(0);
-      _dense[i].from = v;
-      break;
-    }
+    case Kind::Color: h.from = c.getColor ? c.getColor() : Color(0); break;
   }
 }
 
-void Tweens::Apply(size_t i, GameObject* o, float k) {
-  const Hot h = _dense[i];  // a copy: setters are user code and may add tweens
-  Cold& c = _cold[i];
+void Tweens::Apply(const Hot& h, Cold& c, GameObject* o, float k) {
   switch (h.kind) {
     case Kind::Position: o->transform().SetPosition(Vec3(h.from + (h.to - h.from) * k)); break;
     case Kind::LocalPosition: o->transform().SetLocalPosition(Vec3(h.from + (h.to - h.from) * k)); break;
@@ -158,6 +174,9 @@ void Tweens::Apply(size_t i, GameObject* o, float k) {
     case Kind::LookAt: o->transform().SetRotation(glm::slerp(ToQuat(h.from), ToQuat(h.to), k)); break;
     case Kind::LocalRotation: o->transform().SetLocalRotation(glm::slerp(ToQuat(h.from), ToQuat(h.to), k)); break;
     case Kind::Scale: o->transform().SetLocalScale(Vec3(h.from + (h.to - h.from) * k)); break;
+    case Kind::Field:
+      if (h.field) *h.field = h.from.x + (h.to.x - h.from.x) * k;
+      break;
     case Kind::Float:
     case Kind::Value:
       if (c.setFloat) c.setFloat(h.from.x + (h.to.x - h.from.x) * k);
@@ -168,45 +187,69 @@ void Tweens::Apply(size_t i, GameObject* o, float k) {
   }
 }
 
+inline void Tweens::Step(size_t i, float dt) {
+  Hot& h = _dense[i];
+  GameObject* o = nullptr;
+  if (h.target) {
+    o = _world.ResolveObject(h.target);
+    if (!o) {
+      h.flags |= kKilled;  // target gone: end without a word
+      _killedInUpdate = true;
+      return;
+    }
+  } else if (NeedsObject(static_cast<uint8_t>(h.kind))) {
+    h.flags |= kKilled;
+    _killedInUpdate = true;
+    return;
+  }
+  h.elapsed += dt;
+  if (h.elapsed < h.delay) return;
+  if (!(h.flags & kStarted)) Capture(h, _cold[i], o);
+  float t = h.duration > 0 ? (h.elapsed - h.delay) / h.duration : 1.f;
+  bool done = t >= 1.f - 1e-5f;  // float steps of 1/60 s fall just short of whole seconds
+  Apply(h, _cold[i], o, Evaluate(h.ease, done ? 1.f : t));
+  if (h.flags & kHasUpdate) _cold[i].onUpdate();
+  if (done && !(_dense[i].flags & kKilled)) Complete(i);
+}
+
+void Tweens::Complete(size_t i) {
+  _dense[i].flags |= kKilled;
+  _killedInUpdate = true;
+  if (_dense[i].flags & kHasComplete) {
+    auto fn = std::move(_cold[i].onComplete);
+    fn();
+  }
+}
+
 void Tweens::Update(float dt) {
   _updating = true;
+  _killedInUpdate = false;
   const size_t n = _dense.size();
-  for (size_t i = 0; i < n; ++i) {
-    Hot& h = _dense[i];
-    if (h.killed) continue;
-    GameObject* o = nullptr;
-    if (h.target) {
-      o = _world.ResolveObject(h.target);
-      if (!o) {
-        h.killed = true;  // target gone: end without a word
-        continue;
-      }
-    }
-    bool needsObject = h.kind != Kind::Float && h.kind != Kind::Value && h.kind != Kind::Color;
-    if (needsObject && !o) {
-      h.killed = true;
+  for (size_t i = 0; i < n; ++i)
+    if (!(_dense[i].flags & kKilled)) Step(i, dt);
+  _updating = false;
+  if (_killedInUpdate) {
+    for (size_t i = _dense.size(); i-- > 0;)
+      if (_dense[i].flags & kKilled) RemoveAt(i);
+    _killedInUpdate = false;
+  }
+  if (!_pendingHot.empty()) MergePending();
+}
+
+void Tweens::MergePending() {
+  for (size_t i = 0; i < _pendingHot.size(); ++i) {
+    Hot& h = _pendingHot[i];
+    if (h.flags & kKilled) {
+      if (++_slotGeneration[h.slot] == 0) _slotGeneration[h.slot] = 1;
+      _freeSlots.push_back(h.slot);
       continue;
     }
-    h.elapsed += dt;
-    if (h.elapsed < h.delay) continue;
-    if (!h.started) Capture(i, o);
-    const Hot& now = _dense[i];
-    float t = now.duration > 0 ? (now.elapsed - now.delay) / now.duration : 1.f;
-    bool done = t >= 1.f - 1e-5f;  // float steps of 1/60 s fall just short of whole seconds
-    Apply(i, o, Evaluate(now.ease, done ? 1.f : t));
-    // Callbacks may add tweens (growing the arrays), so index afresh after each.
-    if (_cold[i].onUpdate) _cold[i].onUpdate();
-    if (done && !_dense[i].killed) {
-      _dense[i].killed = true;
-      if (_cold[i].onComplete) {
-        auto fn = std::move(_cold[i].onComplete);
-        fn();
-      }
-    }
+    _slotToDense[h.slot] = static_cast<uint32_t>(_dense.size());
+    _dense.push_back(h);
+    _cold.push_back(std::move(_pendingCold[i]));
   }
-  _updating = false;
-  for (size_t i = _dense.size(); i-- > 0;)
-    if (_dense[i].killed) RemoveAt(i);
+  _pendingHot.clear();
+  _pendingCold.clear();
 }
 
 void Tweens::RemoveAt(size_t dense) {
@@ -225,39 +268,47 @@ void Tweens::RemoveAt(size_t dense) {
 
 void Tweens::Kill(TweenHandle th, bool complete) {
   Hot* h = Find(th);
-  if (!h || h->killed) return;
-  size_t i = static_cast<size_t>(h - _dense.data());
-  h->killed = true;
+  if (!h || (h->flags & kKilled)) return;
+  h->flags |= kKilled;
+  _killedInUpdate = true;
   if (complete) {
+    Cold& c = *FindCold(th);
     GameObject* o = h->target ? _world.ResolveObject(h->target) : nullptr;
-    bool needsObject = h->kind != Kind::Float && h->kind != Kind::Value && h->kind != Kind::Color;
-    if (!needsObject || o) {
-      if (!h->started) Capture(i, o);
-      Apply(i, o, 1.f);
-      if (_cold[i].onComplete) {
-        auto fn = std::move(_cold[i].onComplete);
+    if (!NeedsObject(static_cast<uint8_t>(h->kind)) || o) {
+      if (!(h->flags & kStarted)) Capture(*h, c, o);
+      Hot copy = *h;
+      Apply(copy, c, o, 1.f);
+      if (copy.flags & kHasComplete) {
+        auto fn = std::move(FindCold(th)->onComplete);
         fn();
       }
     }
   }
   if (!_updating) {
-    if (Hot* again = Find(th)) RemoveAt(static_cast<size_t>(again - _dense.data()));
+    Hot* again = Find(th);
+    if (again && !(_slotToDense[th.index] & kPending)) RemoveAt(static_cast<size_t>(again - _dense.data()));
   }
 }
 
 void Tweens::KillAll() {
+  for (auto& h : _pendingHot) h.flags |= kKilled;
   if (_updating) {
-    for (auto& h : _dense) h.killed = true;
+    for (auto& h : _dense) h.flags |= kKilled;
+    _killedInUpdate = true;
     return;
   }
   while (!_dense.empty()) RemoveAt(_dense.size() - 1);
+  MergePending();
 }
 
 void Tweens::KillTarget(GameObject& target) {
   Handle t = target.handle();
+  for (auto& h : _pendingHot)
+    if (h.target == t) h.flags |= kKilled;
   for (size_t i = _dense.size(); i-- > 0;) {
     if (!(_dense[i].target == t)) continue;
-    _dense[i].killed = true;
+    _dense[i].flags |= kKilled;
+    _killedInUpdate = true;
     if (!_updating) RemoveAt(i);
   }
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,6 +63,9 @@ class Tweens final : public System {
   /// A float through a getter and setter, kept alive by `owner` (may be null).
   TweenBuilder Float(GameObject* owner, std::function<float()> get, std::function<void(float)> set, float to,
                      float duration);
+  /// A float field of `owner` (or of nothing, when owner is null), written
+  /// directly: the cheapest tween. The field must live as long as the owner.
+  TweenBuilder Field(GameObject* owner, float* field, float to, float duration);
   /// A float from `from` to `to`, handed to `set` after every change.
   TweenBuilder Value(GameObject* owner, float from, float to, float duration, std::function<void(float)> set);
   /// A colour through a getter and setter (materials use this).
@@ -85,7 +87,9 @@ class Tweens final : public System {
 
  private:
   friend class TweenBuilder;
-  enum class Kind : uint8_t { Position, LocalPosition, Axis, Rotation, LocalRotation, LookAt, Scale, Float, Value, Color };
+  enum class Kind : uint8_t { Position, LocalPosition, Axis, Rotation, LocalRotation, LookAt, Scale, Field, Float, Value, Color };
+  enum Flag : uint8_t { kStarted = 1, kKilled = 2, kHasUpdate = 4, kHasComplete = 8 };
+  // What the update loop touches every frame; callbacks live in Cold.
   struct Hot {
     float elapsed;
     float duration;
@@ -93,10 +97,10 @@ class Tweens final : public System {
     Ease ease;
     Kind kind;
     uint8_t axis;
-    bool started;
-    bool killed;
+    uint8_t flags;
     Handle target;
     uint32_t slot;
+    float* field;
     Vec4 from;
     Vec4 to;
   };
@@ -109,20 +113,29 @@ class Tweens final : public System {
     std::function<void()> onComplete;
     Vec3 up{0, 1, 0};
   };
+  static constexpr uint32_t kPending = 0x80000000u;
   TweenHandle Make(Kind kind, GameObject* target, Vec4 to, float duration);
-  void Capture(size_t i, GameObject* o);
-  void Apply(size_t i, GameObject* o, float k);
-  void RemoveAt(size_t dense);
   Hot* Find(TweenHandle h);
+  Cold* FindCold(TweenHandle h);
+  void Capture(Hot& h, Cold& c, GameObject* o);
+  static void Apply(const Hot& h, Cold& c, GameObject* o, float k);
+  void Step(size_t i, float dt);
+  void Complete(size_t i);
+  void RemoveAt(size_t dense);
+  void MergePending();
 
   World& _world;
   std::vector<Hot> _dense;
-  std::deque<Cold> _cold;  // parallel to _dense; a deque so callbacks that add tweens do not move running ones
-  std::vector<uint32_t> _slotToDense;
+  std::vector<Cold> _cold;  // parallel to _dense
+  // Tweens made while the update runs wait here, so nothing the running
+  // callbacks live in moves.
+  std::vector<Hot> _pendingHot;
+  std::vector<Cold> _pendingCold;
+  std::vector<uint32_t> _slotToDense;  // kPending marks an index into the pending arrays
   std::vector<uint32_t> _slotGeneration;
   std::vector<uint32_t> _freeSlots;
-  std::vector<uint32_t> _finished;
   bool _updating = false;
+  bool _killedInUpdate = false;
 };
 
 }  // namespace wyrm
