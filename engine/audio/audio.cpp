@@ -16,6 +16,7 @@ namespace wyrm {
 class AudioDevice {
  public:
   static std::unique_ptr<AudioDevice> Open(Audio& audio, const AudioDesc& desc, Log& log, std::string& driver);
+  void SetPaused(bool paused) { SDL_PauseAudioDevice(_id, paused ? 1 : 0); }
   ~AudioDevice() {
     SDL_CloseAudioDevice(_id);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -165,6 +166,11 @@ int Audio::activeVoices() const {
   return _mixer.activeVoices();
 }
 
+void Audio::SetPaused(bool paused) {
+  _paused = paused;
+  if (_device) _device->SetPaused(paused);
+}
+
 void Audio::Render(float* out, int frames) {
   std::lock_guard lock(_mutex);
   _mixer.Mix(out, frames);
@@ -178,7 +184,7 @@ void Audio::MixFromDevice(float* out, int frames) {
 void Audio::OnEndOfFrame(World& world) { AdvanceTime(world.time().unscaledDeltaTime); }
 
 void Audio::AdvanceTime(double seconds) {
-  if (_output != AudioOutput::None || !(seconds > 0)) return;
+  if (_output != AudioOutput::None || _paused || !(seconds > 0)) return;
   // Whole frames only; the remainder carries to the next call, so long runs
   // do not drift.
   _pendingFrames += seconds * _mixer.sampleRate();

@@ -69,6 +69,10 @@ class Audio final : public System {
   bool IsPlaying(VoiceId id) const;
   void SetMasterVolume(float volume);
   int activeVoices() const;
+  /// Holds every voice where it is (the app going to the background) and
+  /// lets them go on again.
+  void SetPaused(bool paused);
+  bool paused() const { return _paused; }
 
   /// Mixes the next `frames` frames into `out` (Manual output: tests,
   /// offline capture). With a device, the device does this.
@@ -96,6 +100,7 @@ class Audio final : public System {
   std::unique_ptr<AudioDevice> _device;
   std::string _driver;
   double _pendingFrames = 0;
+  bool _paused = false;
   std::unordered_map<std::string, std::shared_ptr<const AudioClip>> _clips;
 };
 

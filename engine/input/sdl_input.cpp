@@ -121,6 +121,12 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           ReleaseAll();
           break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          // The event carries the window size; the pixel density stays.
+          Vec2 window(static_cast<float>(e.window.data1), static_cast<float>(e.window.data2));
+          if (window.x > 0 && window.y > 0) SetScreen(window, window * (_pixels / _window));
+          break;
+        }
         case SDL_WINDOWEVENT_ENTER:
         case SDL_WINDOWEVENT_LEAVE:
           _warpNext = true;

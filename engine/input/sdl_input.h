@@ -17,7 +17,8 @@ class SdlInput {
 
   /// Window size in SDL's window coordinates and the drawable size in
   /// pixels (they differ on high-density screens). Pointer positions are
-  /// reported in drawable pixels. Call at start and on every resize.
+  /// reported in drawable pixels. Call at start; resizes that keep the
+  /// density are followed from the window events.
   void SetScreen(Vec2 windowSize, Vec2 pixelSize);
 
   /// Feeds one event; returns true when it was an input event. Mouse events

@@ -29,7 +29,7 @@ void SplinePath::Snapshot() {
   _builtClosed = _closed;
 }
 
-Result<const Spline*> SplinePath::spline() {
+const Spline* SplinePath::spline() {
   if (Changed()) {
     Transform& t = transform();
     std::vector<Vec3> world;
@@ -39,10 +39,10 @@ Result<const Spline*> SplinePath::spline() {
       for (Vec3 p : _points) world.push_back(t.TransformPoint(p));
     }
     _built.emplace(Spline::Build(world, _closed, gameObject().path()));
+    _error = _built->ok() ? std::string() : _built->error();
     Snapshot();
   }
-  if (!_built->ok()) return MakeError(_built->error());
-  return &_built->value();
+  return _built->ok() ? &_built->value() : nullptr;
 }
 
 // -------------------------------------------------------------- follower
@@ -51,18 +51,13 @@ std::string SplineFollower::Where() const { return fmt::format("SplineFollower o
 
 const Spline* SplineFollower::Curve() {
   SplinePath* path = _path.get();
-  if (!path) {
-    log().Once(LogLevel::Error, "spline.nopath:" + gameObject().path(),
-               fmt::format("{}: {}; it does not move", Where(), _path.IsNull() ? "no path set" : "its path was destroyed"));
-    return nullptr;
+  const Spline* s = path ? path->spline() : nullptr;
+  if (!s && !_reported) {
+    _reported = true;  // once, not every frame
+    std::string why = path ? path->error() : _path.IsNull() ? "no path set" : "its path was destroyed";
+    log().Error("{}: {}; it does not move", Where(), why);
   }
-  auto s = path->spline();
-  if (!s) {
-    log().Once(LogLevel::Error, "spline.bad:" + gameObject().path() + ":" + s.error(),
-               fmt::format("{}: {}; it does not move", Where(), s.error()));
-    return nullptr;
-  }
-  return s.value();
+  return s;
 }
 
 void SplineFollower::Place(const Spline& s) {
@@ -77,6 +72,7 @@ void SplineFollower::Place(const Spline& s) {
 void SplineFollower::Restart() {
   _distance = 0;
   _fired = false;
+  _reported = false;
   if (const Spline* s = Curve()) Place(*s);
 }
 

@@ -25,8 +25,10 @@ class SplinePath : public Behaviour {
   }
 
   /// The curve in world space, rebuilt when a control point or the path
-  /// moves; an error names this object when it cannot be built.
-  Result<const Spline*> spline();
+  /// moves; null when it cannot be built (see error()).
+  const Spline* spline();
+  /// Why spline() is null, naming this object.
+  const std::string& error() const { return _error; }
   bool closed() const { return _closed; }
   void SetClosed(bool closed) { _closed = closed; }
   void SetPoints(std::vector<Vec3> localPoints) { _points = std::move(localPoints); }
@@ -42,6 +44,7 @@ class SplinePath : public Behaviour {
   bool _builtClosed = false;
   std::vector<uint32_t> _versions;  // the path's, then each child's
   std::vector<Vec3> _builtPoints;
+  std::string _error;
 };
 
 /// The method called at the end of the path: `method` on the first of the
@@ -99,6 +102,7 @@ class SplineFollower : public Behaviour {
   SplineEndEvent _onEnd;
   float _distance = 0;
   bool _fired = false;
+  bool _reported = false;  // the path's problem was logged since the last restart
 };
 
 /// Registers SplinePath and SplineFollower for scene files.

@@ -85,6 +85,17 @@ TEST(AudioSourceTest, StopDisableAndDestroySilenceTheSource) {
   EXPECT_EQ(f.audio.activeVoices(), 0) << "destroying stops";
 }
 
+TEST(AudioSourceTest, PausedAudioHoldsVoicesWhereTheyAre) {
+  Fixture f;
+  AudioSource* s = f.Source("tone");
+  f.audio.SetPaused(true);
+  f.tw.Frames(50, 0.01f);
+  EXPECT_TRUE(s->isPlaying());
+  f.audio.SetPaused(false);
+  f.tw.Frames(11, 0.01f);
+  EXPECT_FALSE(s->isPlaying());
+}
+
 TEST(AudioSourceTest, MissingClipsAreReportedOnceNamingClipAndObject) {
   Fixture f;
   AudioSource* s = f.Source("tnoe");

@@ -137,6 +137,18 @@ TEST(SdlInputTest, KeysIgnoreRepeatsAndTheBackKeyIsEscape) {
   EXPECT_TRUE(h.sdl.HandleEvent(Key(true, SDL_SCANCODE_F12))) << "unmapped keys are input, just unused";
 }
 
+TEST(SdlInputTest, ResizingKeepsPositionsInPixels) {
+  Harness h;
+  SDL_Event e = Window(SDL_WINDOWEVENT_SIZE_CHANGED);
+  e.window.data1 = 500;
+  e.window.data2 = 1000;
+  h.sdl.HandleEvent(e);
+  h.sdl.HandleEvent(Motion(100, 100));
+  h.Frame();
+  EXPECT_EQ(h.input.screenSize(), Vec2(1000, 2000));
+  EXPECT_EQ(h.input.pointerPosition(), Vec2(200, 1800));
+}
+
 TEST(SdlInputTest, LosingFocusReleasesEverythingAndReenteringDoesNotJump) {
   Harness h;
   h.sdl.HandleEvent(MouseButton(true, 10, 10));

@@ -73,7 +73,7 @@ TEST(SplineFollowerTest, MovesAtAnEvenSpeedFacingTheWayItGoes) {
 
 TEST(SplineFollowerTest, EndEventFiresOnceAtTheEnd) {
   Fixture f(kCurve, false, 30.f);
-  auto len = f.path->spline().value()->length();
+  auto len = f.path->spline()->length();
   int framesToEnd = static_cast<int>(std::ceil(len / (30.f / 60.f)));
   f.tw.Frames(framesToEnd - 1);
   EXPECT_EQ(f.lander->landings, 0);
@@ -115,9 +115,9 @@ TEST(SplineFollowerTest, FastFollowersAndClosedPathsStillEndOnce) {
 
 TEST(SplineFollowerTest, ThePathFollowsItsControlPoints) {
   Fixture f({{0, 0, 0}, {0, 0, 10}});
-  float before = f.path->spline().value()->length();
+  float before = f.path->spline()->length();
   f.path->transform().GetChild(1)->SetPosition(Vec3(0, 0, 20));
-  EXPECT_NEAR(f.path->spline().value()->length(), 2 * before, 1e-3f) << "a moved point rebuilds the curve";
+  EXPECT_NEAR(f.path->spline()->length(), 2 * before, 1e-3f) << "a moved point rebuilds the curve";
 
   // Without children, the points field is used, in the path's own space.
   test::TestWorld tw(Register);
@@ -125,11 +125,11 @@ TEST(SplineFollowerTest, ThePathFollowsItsControlPoints) {
   p.transform().SetPosition(Vec3(100, 0, 0));
   auto* path = p.AddComponent<SplinePath>();
   path->SetPoints({{0, 0, 0}, {0, 0, 5}});
-  auto s = path->spline();
-  ASSERT_TRUE(s.ok()) << s.error();
-  EXPECT_LT(glm::length(s.value()->PositionAt(5) - Vec3(100, 0, 5)), 1e-3f);
+  const Spline* s = path->spline();
+  ASSERT_NE(s, nullptr) << path->error();
+  EXPECT_LT(glm::length(s->PositionAt(5) - Vec3(100, 0, 5)), 1e-3f);
   p.transform().SetPosition(Vec3(0));
-  EXPECT_LT(glm::length(path->spline().value()->PositionAt(5) - Vec3(0, 0, 5)), 1e-3f) << "moving the path moves it";
+  EXPECT_LT(glm::length(path->spline()->PositionAt(5) - Vec3(0, 0, 5)), 1e-3f) << "moving the path moves it";
 }
 
 TEST(SplineFollowerTest, APathWithTooFewPointsIsReportedOnceAndTheFollowerStays) {
