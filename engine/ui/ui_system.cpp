@@ -193,11 +193,12 @@ void UISystem::Deliver(GameObject& target, void (Behaviour::*fn)(const PointerEv
 
 void UISystem::OnInputPoll(World& world) {
   ReadPointer(world);
+  // Every frame, so ray casts from game code see this frame's layout.
+  Layout(world);
   if (!_pointer.down && !_pointer.up && !(_pointer.held && _pressActive)) {
     _lastPosition = _pointer.position;
     return;
   }
-  Layout(world);
   PointerEvent& e = _event;
   e.position = _pointer.position;
   e.delta = _pointer.position - _lastPosition;
