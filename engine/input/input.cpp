@@ -63,9 +63,15 @@ Status Input::Configure(InputSettings settings) {
 
 void Input::OnInputPoll(World& world) { Poll(world.time().unscaledDeltaTime); }
 
-void Input::Push(const InputEvent& e) { _queue.push_back(e); }
+void Input::Push(const InputEvent& e) {
+  if (_source && _source->exclusive()) return;
+  _queue.push_back(e);
+}
 
-void Input::SetSource(std::unique_ptr<InputSource> source) { _source = std::move(source); }
+void Input::SetSource(std::unique_ptr<InputSource> source) {
+  _source = std::move(source);
+  if (_source && _source->exclusive()) _queue.clear();  // live input from before the replay
+}
 
 void Input::StartRecording(uint64_t seed) {
   _recording.emplace();
@@ -82,10 +88,7 @@ InputRecording Input::StopRecording() {
 }
 
 void Input::Poll(float realDelta) {
-  if (_source) {
-    if (_source->exclusive()) _queue.clear();
-    _source->Poll(realDelta, _queue);
-  }
+  if (_source) _source->Poll(realDelta, _queue);
   if (!_prelude.empty()) {
     _queue.insert(_queue.begin(), _prelude.begin(), _prelude.end());
     _prelude.clear();

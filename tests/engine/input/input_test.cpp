@@ -193,10 +193,12 @@ TEST(InputSources, AnExclusiveSourceShutsOutPushedEvents) {
   Input input(log);
   auto rec = std::make_shared<InputRecording>();
   rec->frames = {{0.02f, {}}, {0.02f, {InputEvent::Press(Control::MouseLeft)}}};
+  input.Push(InputEvent::Press(Control::Escape));  // before the replay starts
   input.SetSource(std::make_unique<ReplaySource>(rec, log));
   input.Push(InputEvent::Press(Control::MouseLeft));  // a live window's click during a replay
   input.Poll(0.02f);
   EXPECT_FALSE(input.GetButton(kFire1));
+  EXPECT_FALSE(input.GetKey(Control::Escape));
   input.Poll(0.02f);
   EXPECT_TRUE(input.GetButtonDown(kFire1));
 }
