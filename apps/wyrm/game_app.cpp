@@ -5,8 +5,15 @@
 #include <cstdio>
 
 #include "engine/platform/app/app.h"
+#include "engine/platform/save_system.h"
 #include "engine/platform/services.h"
+#include "engine/anim/anim_system.h"
+#include "engine/audio/audio.h"
+#include "engine/physics/physics_world.h"
 #include "engine/render/render_world.h"
+#include "engine/spline/spline_path.h"
+#include "engine/ui/ui_system.h"
+#include "game/register.h"
 #include "engine/tween/tween.h"
 
 namespace wyrm::app {
@@ -14,7 +21,13 @@ namespace wyrm::app {
 const TypeRegistry& AllTypes() {
   static const TypeRegistry kTypes = [] {
     TypeRegistry r;
+    RegisterPhysicsTypes(r);
     RegisterRenderTypes(r);
+    RegisterAnimTypes(r);
+    RegisterUITypes(r);
+    RegisterAudioTypes(r);
+    RegisterSplineTypes(r);
+    game::RegisterGameTypes(r);
     return r;
   }();
   return kTypes;
@@ -51,7 +64,11 @@ int RunHeadless(const Options& o) {
   }
   World& world = *made.value();
   world.log().AddSink([](LogLevel level, std::string_view line) {
-    if (level == LogLevel::Info) std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    if (level == LogLevel::Info)
+      std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    else
+      std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "warning: ",
+                   static_cast<int>(line.size()), line.data());
   });
   world.log().SetEcho(false);
   std::printf("wyrm: scene '%s' (build index %d), %zu objects\n", world.scenes().activeSceneFile().c_str(),
@@ -70,6 +87,9 @@ int RunHeadless(const Options& o) {
               world.objectCount(), world.routines().count());
   if (o.stateHash) std::printf("state-hash: %016llx\n", static_cast<unsigned long long>(world.StateHash()));
   std::fflush(stdout);
+  // Savables go with their objects when the World ends: save while they are here.
+  if (auto* saves = world.FindService<SaveSystem>())
+    if (Status s = saves->SaveNow(); !s) std::fprintf(stderr, "wyrm: saving at exit failed: %s\n", s.error().c_str());
   return 0;
 }
 
@@ -108,6 +128,8 @@ int RunWindowed(const Options& o, bool offscreen) {
     return 1;
   }
   if (!o.screenshot.empty()) std::printf("wyrm: wrote %s\n", o.screenshot.c_str());
+  if (auto* saves = world.FindService<SaveSystem>())
+    if (Status s = saves->SaveNow(); !s) std::fprintf(stderr, "wyrm: saving at exit failed: %s\n", s.error().c_str());
   return 0;
 }
 
