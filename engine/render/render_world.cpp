@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/world.h"
 
@@ -32,6 +33,19 @@ Result<Color> JsonColor(const nlohmann::json& j, const std::string& where) {
   }
   return c;
 }
+/// Particle collision against the World's physics colliders.
+class PhysicsParticleQuery final : public ParticleCollisionQuery {
+ public:
+  explicit PhysicsParticleQuery(PhysicsWorld& p) : _physics(p) {}
+  bool Segment(Vec3 from, Vec3 to, uint32_t mask, ParticleHit& hit) override {
+    GameObject* o = _physics.ParticleSegment(from, to, mask, hit.point, hit.normal);
+    hit.object = o;
+    return o != nullptr;
+  }
+
+ private:
+  PhysicsWorld& _physics;
+};
 }  // namespace
 
 void RegisterRenderLoaders(AssetCache& assets) {
@@ -84,14 +98,21 @@ std::shared_ptr<const Material> RenderWorld::ShaderMaterial(const Shader& shader
   return m;
 }
 
-void RenderWorld::OnFixedStep(World&, float dt) {
+void RenderWorld::OnFixedStep(World& world, float dt) {
+  if (!_collisions) {
+    if (!_physicsQuery)
+      if (PhysicsWorld* pw = PhysicsWorld::Find(world)) _physicsQuery = std::make_unique<PhysicsParticleQuery>(*pw);
+    _active = _physicsQuery.get();
+  } else {
+    _active = _collisions;
+  }
   // A behaviour's callbacks may enable or disable systems; step a copy.
   _stepScratch.assign(_particles.begin(), _particles.end());
   for (ParticleSystem* p : _stepScratch) {
     if (!p->isActiveAndEnabled() || p->gameObject().destroyed()) continue;
     ParticleSim& sim = p->sim();
-    const bool collide = sim.settings.collision && _collisions;
-    sim.Simulate(dt, p->emitterMatrix(), collide ? _collisions : nullptr);
+    const bool collide = sim.settings.collision && _active;
+    sim.Simulate(dt, p->emitterMatrix(), collide ? _active : nullptr);
     for (GameObject* hit : sim.hitsThisStep())
       if (hit && !hit->destroyed()) _pending.push_back({p->gameObject().ref(), hit->ref()});
   }

@@ -14,6 +14,7 @@
 #include "engine/core/result.h"
 #include "engine/render/draw_list_2d.h"
 #include "engine/render/material.h"
+#include "engine/render/particle_sim.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/system.h"
 
@@ -22,7 +23,6 @@ namespace wyrm {
 class MeshRenderer;
 class Camera;
 class ParticleSystem;
-class ParticleCollisionQuery;
 
 /// Drawable size in pixels; the app keeps it current, headless it stays at
 /// the portrait default.
@@ -75,7 +75,8 @@ class RenderWorld final : public System {
   /// active camera; null when there is none.
   Camera* mainCamera() const;
 
-  /// Physics' particle hook; null turns particle collision off.
+  /// Overrides the particle collision query; by default particles collide
+  /// with the World's PhysicsWorld colliders when there is one.
   void SetCollisionQuery(ParticleCollisionQuery* query) { _collisions = query; }
 
   /// A shared, read-only material for a shader name ("shader:Lit" entries).
@@ -107,6 +108,8 @@ class RenderWorld final : public System {
   std::vector<PendingHit> _pending;
   std::vector<std::pair<const Shader*, std::shared_ptr<const Material>>> _shaderMaterials;
   ParticleCollisionQuery* _collisions = nullptr;
+  std::unique_ptr<ParticleCollisionQuery> _physicsQuery;
+  ParticleCollisionQuery* _active = nullptr;
 };
 
 /// Adds MeshRenderer, Camera, ParticleSystem to a type registry.

@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
@@ -202,6 +204,31 @@ TEST_F(RenderBehaviours, ParticleSystemsStepInFixedStepsAndReportHitsBothWays) {
     return p->sim().positions();
   };
   EXPECT_EQ(count(3), count(3));
+}
+
+TEST_F(RenderBehaviours, ParticlesHitPhysicsCollidersByDefault) {
+  PhysicsWorld::Install(*world);
+  GameObject& wall = world->CreateObject("Wall");
+  wall.transform().SetPosition({0, 0, 5});
+  wall.SetActive(false);  // the collider takes its size when enabled
+  wall.AddComponent<BoxCollider>()->size = {10, 10, 1};
+  wall.SetActive(true);
+  HitCounter* wallSide = wall.AddComponent<HitCounter>();
+  GameObject& emitter = world->CreateObject("Flame");
+  ParticleSystem* ps = emitter.AddComponent<ParticleSystem>();
+  ps->settings().collision = true;
+  ps->settings().startSpeed = {10, 10};
+  ps->settings().angle = 5;
+  ps->settings().radius = 0.5f;
+  ps->Play();
+  world->StepFrames(60);
+  EXPECT_GT(wallSide->hits, 0);
+  EXPECT_EQ(wallSide->lastOther, "Flame");
+  // Collision off: the same spray passes without a word.
+  ps->settings().collision = false;
+  const int before = wallSide->hits;
+  world->StepFrames(30);
+  EXPECT_EQ(wallSide->hits, before);
 }
 
 TEST_F(RenderBehaviours, SceneRenderSettingsAndTheirErrors) {
