@@ -9,6 +9,10 @@
 #include "engine/platform/services.h"
 #include "engine/anim/anim_system.h"
 #include "engine/audio/audio.h"
+#include "engine/input/input.h"
+#include "engine/input/recording.h"
+#include "engine/input/replay.h"
+#include "engine/input/sdl_input.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_world.h"
 #include "engine/spline/spline_path.h"
@@ -49,6 +53,8 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
   po.dataDir = o.dataDir;
   if (Status s = InstallPlatformServices(*world, po); !s) return MakeError(s.error());
   Tweens::Of(*world);
+  InstallInput(*world);
+  InstallAudio(*world);
   if (Status s = world->scenes().LoadBuildList(); !s) return MakeError(s.error());
   Status loaded = o.scene.empty() ? world->scenes().LoadScene(0)
                                   : world->scenes().LoadSceneFile("scenes/" + o.scene + ".json");
@@ -56,7 +62,22 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
   return world;
 }
 
-int RunHeadless(const Options& o) {
+int RunHeadless(const Options& given) {
+  Options o = given;
+  std::shared_ptr<const InputRecording> recording;
+  if (!o.replay.empty()) {
+    auto r = LoadRecording(o.replay);
+    if (!r) {
+      std::fprintf(stderr, "wyrm: %s\n", r.error().c_str());
+      return 1;
+    }
+    if (!o.seedGiven) o.seed = r.value().seed;
+    if (Status s = CheckRecordingSeed(r.value(), o.seed); !s) {
+      std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
+      return 1;
+    }
+    recording = std::make_shared<const InputRecording>(std::move(r.value()));
+  }
   auto made = MakeGameWorld(o, true);
   if (!made) {
     std::fprintf(stderr, "wyrm: %s\n", made.error().c_str());
@@ -73,10 +94,18 @@ int RunHeadless(const Options& o) {
   world.log().SetEcho(false);
   std::printf("wyrm: scene '%s' (build index %d), %zu objects\n", world.scenes().activeSceneFile().c_str(),
               world.scenes().activeBuildIndex(), world.objectCount());
-  int frames = o.frames >= 0 ? o.frames : 600;
+  Input* input = world.FindService<Input>();
+  ReplaySource* replay = nullptr;
+  if (recording && input) {
+    auto source = std::make_unique<ReplaySource>(recording, world.log());
+    replay = source.get();
+    input->SetSource(std::move(source));
+  }
+  if (!o.record.empty() && input) input->StartRecording(world.seed());
+  int frames = replay ? static_cast<int>(recording->frames.size()) : (o.frames >= 0 ? o.frames : 600);
   int lastScene = world.scenes().activeBuildIndex();
   for (int i = 0; i < frames; ++i) {
-    world.Step(1.f / 60.f);
+    world.Step(replay ? replay->NextDelta() : 1.f / 60.f);
     if (world.scenes().activeBuildIndex() != lastScene) {
       lastScene = world.scenes().activeBuildIndex();
       std::printf("wyrm: frame %d: scene '%s' (build index %d), %zu objects\n", i + 1,
@@ -85,12 +114,29 @@ int RunHeadless(const Options& o) {
   }
   std::printf("wyrm: ran %d frames, %.2f s of game time, %zu objects, %zu routines\n", frames, world.time().time,
               world.objectCount(), world.routines().count());
-  if (o.stateHash) std::printf("state-hash: %016llx\n", static_cast<unsigned long long>(world.StateHash()));
+  uint64_t hash = world.StateHash();
+  if (o.stateHash) std::printf("state-hash: %016llx\n", static_cast<unsigned long long>(hash));
+  int code = 0;
+  if (!o.record.empty() && input) {
+    InputRecording r = input->StopRecording();
+    r.finalHash = hash;
+    if (Status s = SaveRecording(r, o.record); !s) {
+      std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
+      code = 1;
+    } else {
+      std::printf("wyrm: recorded %zu frames to %s\n", r.frames.size(), o.record.c_str());
+    }
+  }
+  if (recording && recording->finalHash) {
+    bool same = *recording->finalHash == hash;
+    std::printf("wyrm: replay %s the recorded end state\n", same ? "matches" : "does NOT match");
+    if (!same) code = 1;
+  }
   std::fflush(stdout);
   // Savables go with their objects when the World ends: save while they are here.
   if (auto* saves = world.FindService<SaveSystem>())
     if (Status s = saves->SaveNow(); !s) std::fprintf(stderr, "wyrm: saving at exit failed: %s\n", s.error().c_str());
-  return 0;
+  return code;
 }
 
 int RunWindowed(const Options& o, bool offscreen) {
@@ -114,6 +160,13 @@ int RunWindowed(const Options& o, bool offscreen) {
     std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
     return 1;
   }
+  std::unique_ptr<SdlInput> sdl;
+  if (Input* input = world.FindService<Input>()) {
+    sdl = std::make_unique<SdlInput>(*input);
+    sdl->SetScreen(Vec2(o.width, o.height), Vec2((*app)->drawableWidth(), (*app)->drawableHeight()));
+    (*app)->SetEventHook([s = sdl.get()](const SDL_Event& e) { s->HandleEvent(e); });
+  }
+  if (Audio* audio = world.FindService<Audio>()) (*app)->SetPauseHook([audio](bool paused) { audio->SetPaused(paused); });
   RunOptions ro;
   ro.maxFrames = o.frames;
   if (!o.screenshot.empty()) {
@@ -123,9 +176,18 @@ int RunWindowed(const Options& o, bool offscreen) {
     ro.screenshotFrame = o.frames > 0 ? o.frames : 3;
     ro.fixedDelta = 1.f / 60.f;
   }
+  Input* input = world.FindService<Input>();
+  if (!o.record.empty() && input) input->StartRecording(world.seed());
   if (Status s = (*app)->Run(world, ro); !s) {
     std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
     return 1;
+  }
+  if (!o.record.empty() && input) {
+    // A window run steps real time; the recording keeps each frame's step,
+    // so `--replay` repeats it headless.
+    InputRecording r = input->StopRecording();
+    r.finalHash = world.StateHash();
+    if (Status s = SaveRecording(r, o.record); !s) std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
   }
   if (!o.screenshot.empty()) std::printf("wyrm: wrote %s\n", o.screenshot.c_str());
   if (auto* saves = world.FindService<SaveSystem>())

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   bool hasDisplay = (display && *display) || (wayland && *wayland);
   // A screenshot needs GL: with no display it renders offscreen.
   if (!o.screenshot.empty()) return wyrm::app::RunWindowed(o, o.headless || !hasDisplay);
-  if (o.headless || !hasDisplay) return wyrm::app::RunHeadless(o);
+  // Replays run headless: they step the recorded time, not the clock.
+  if (o.headless || !hasDisplay || !o.replay.empty()) return wyrm::app::RunHeadless(o);
   return wyrm::app::RunWindowed(o, false);
 }

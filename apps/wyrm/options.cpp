@@ -51,6 +51,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       if (s && o.frames < 0) s = MakeError("--frames needs a count of 0 or more");
     } else if (a == "--seed") {
       s = number(o.seed, "a whole number");
+      o.seedGiven = true;
     } else if (a == "--levels") {
       s = number(o.levels, "a level count");
     } else if (a == "--data-dir" || a == "--assets" || a == "--scene" || a == "--screenshot" || a == "--record" ||

@@ -14,6 +14,7 @@ struct Options {
   bool headless = false;
   int frames = -1;  ///< -1: run until quit (windowed) or a default (headless)
   uint64_t seed = 1;
+  bool seedGiven = false;
   std::string dataDir;
   std::string assetsDir;
   std::string scene;       ///< a scene name under assets/scenes (without .json)

@@ -11,3 +11,12 @@ echo "run 1: $a"
 echo "run 2: $b"
 [ -n "$a" ] || { echo "no state hash printed"; exit 1; }
 [ "$a" = "$b" ] || { echo "same seed, different end state"; exit 1; }
+
+# A recorded run replays to the same end state; another seed is refused.
+"$wyrm" --headless --frames 200 --seed 9 --record "$tmp/run.rec" --data-dir "$tmp/c" >/dev/null
+"$wyrm" --replay "$tmp/run.rec" --data-dir "$tmp/d" | grep -q "replay matches" || { echo "replay diverged"; exit 1; }
+if "$wyrm" --replay "$tmp/run.rec" --seed 10 --data-dir "$tmp/e" 2>"$tmp/err"; then
+  echo "a replay with another seed was accepted"; exit 1
+fi
+grep -q "seed" "$tmp/err" || { echo "no clear seed error"; cat "$tmp/err"; exit 1; }
+echo "replay ok"
