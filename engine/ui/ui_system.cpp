@@ -112,14 +112,24 @@ void UISystem::BuildDrawList(World& world, DrawList2D& list) {
   }
 }
 
+bool UISystem::Hit(const Entry& e, Vec2 screen) {
+  Graphic* g = e.graphic.get();
+  RectTransform* rt = e.rect.get();
+  if (!g || !rt || !g->raycastTarget || !g->isActiveAndEnabled()) return false;
+  const Transform& tr = rt->transform();
+  if (tr.version() != e.version) {
+    e.toLocal = tr.worldToLocalMatrix();
+    e.version = tr.version();
+  }
+  return g->HitLocal(*rt, Vec2(e.toLocal * Vec4(screen, 0, 1)));
+}
+
 void UISystem::RaycastCanvas(const Canvas& canvas, Vec2 screen, std::vector<RaycastResult>& out) const {
   for (size_t i = _entries.size(); i-- > 0;) {
     const Entry& e = _entries[i];
     if (e.canvas.get() != &canvas) continue;
+    if (!Hit(e, screen)) continue;
     Graphic* g = e.graphic.get();
-    RectTransform* rt = e.rect.get();
-    if (!g || !rt || !g->raycastTarget || !g->isActiveAndEnabled()) continue;
-    if (!g->HitLocal(*rt, rt->ScreenToLocal(screen))) continue;
     out.push_back(RaycastResult{g->gameObject().ref(), Ref<Graphic>(g), e.sortOrder, e.depth, screen});
   }
 }
@@ -129,10 +139,8 @@ void UISystem::RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const {
   for (size_t i = _entries.size(); i-- > 0;) {
     const Entry& e = _entries[i];
     if (!e.raycast) continue;
+    if (!Hit(e, screen)) continue;
     Graphic* g = e.graphic.get();
-    RectTransform* rt = e.rect.get();
-    if (!g || !rt || !g->raycastTarget || !g->isActiveAndEnabled()) continue;
-    if (!g->HitLocal(*rt, rt->ScreenToLocal(screen))) continue;
     out.push_back(RaycastResult{g->gameObject().ref(), Ref<Graphic>(g), e.sortOrder, e.depth, screen});
   }
 }
@@ -141,10 +149,7 @@ bool UISystem::IsPointerOverUI(Vec2 screen) const {
   for (size_t i = _entries.size(); i-- > 0;) {
     const Entry& e = _entries[i];
     if (!e.raycast) continue;
-    Graphic* g = e.graphic.get();
-    RectTransform* rt = e.rect.get();
-    if (g && rt && g->raycastTarget && g->isActiveAndEnabled() && g->HitLocal(*rt, rt->ScreenToLocal(screen)))
-      return true;
+    if (Hit(e, screen)) return true;
   }
   return false;
 }

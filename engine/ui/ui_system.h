@@ -83,7 +83,11 @@ class UISystem final : public System {
     int sortOrder = 0;
     int depth = 0;
     bool raycast = false;  // its canvas has a GraphicRaycaster
+    // Screen -> local, recomputed only when the transform's version moves.
+    mutable Mat4 toLocal{1};
+    mutable uint32_t version = 0;
   };
+  static bool Hit(const Entry& e, Vec2 screen);
   void LayoutObject(GameObject& o, Vec2 parentMin, Vec2 parentSize, const Canvas& canvas, bool raycast);
   void ReadPointer(World& world);
   void Deliver(GameObject& target, void (Behaviour::*fn)(const PointerEvent&));
