@@ -1,0 +1,7 @@
+#pragma once
+
+#include "engine/scene/type_info.h"
+
+namespace wyrm::game {
+void RegisterDragonTypes(TypeRegistry& registry);
+}  // namespace wyrm::game
