@@ -13,6 +13,7 @@
 #include "engine/input/recording.h"
 #include "engine/input/replay.h"
 #include "engine/input/sdl_input.h"
+#include "engine/nav/nav_world.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_world.h"
 #include "engine/spline/spline_path.h"
@@ -26,6 +27,7 @@ const TypeRegistry& AllTypes() {
   static const TypeRegistry kTypes = [] {
     TypeRegistry r;
     RegisterPhysicsTypes(r);
+    RegisterNavTypes(r);
     RegisterRenderTypes(r);
     RegisterAnimTypes(r);
     RegisterUITypes(r);
