@@ -1,3 +1,5 @@
+// The Player's shared plumbing: registration, and the lifecycle handed to
+// each concern in a fixed order.
 #include "game/dragon/player.h"
 
 #include "game/core/singleton.h"
@@ -6,15 +8,46 @@ namespace wyrm::game {
 
 Player* Player::Instance(World& world) { return game::Instance<Player>(world); }
 
-void Player::Awake() { RegisterAlways(*this); }
-
-void Player::OnDestroy() {}
-
-void Player::DisableSkillUse() {
-  _skillUseEnabled = false;
-  _drawRays = false;
+void Player::Describe(TypeBuilder<Player>& t) {
+  DescribeTravel(t);
+  DescribeSkills(t);
+  DescribeAim(t);
+  DescribeHealth(t);
+  DescribeModels(t);
 }
 
-void Player::Unsubscribe() { DisableSkillUse(); }
+void Player::Fields(FieldVisitor& v) {
+  TravelFields(v);
+  SkillFields(v);
+  AimFields(v);
+  HealthFields(v);
+  ModelFields(v);
+}
+
+void Player::Awake() {
+  RegisterAlways(*this);
+  TravelAwake();
+}
+
+void Player::Start() {
+  ModelStart();
+  SkillStart();
+  HealthStart();
+  TravelStart();
+}
+
+void Player::FixedUpdate() {
+  SkillFixedUpdate();
+  AimFixedUpdate();
+}
+
+void Player::Update() {}
+
+void Player::OnDestroy() { SkillOnDestroy(); }
+
+void Player::Unsubscribe() {
+  DisableSkillUse();
+  SkillOnDestroy();
+}
 
 }  // namespace wyrm::game

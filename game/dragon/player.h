@@ -1,9 +1,19 @@
 // Player: the dragon. One behaviour split by concern across files in this
-// folder (route travel, skill system, aiming and hits, health and view
-// states, models and mouth parts); this header holds the shared state.
+// folder; the class declaration is assembled from one member list per
+// concern, so each concern's state sits next to its code:
+//   player_travel.inc / player_travel.cpp   route travel
+//   player_skills.inc / player_skills.cpp   skill slots, firing, effects
+//   player_aim.inc    / player_aim.cpp      the aiming ray and its hits
+//   player_health.inc / player_health.cpp   hit points, death, view states
+//   player_models.inc / player_models.cpp   dragon models and mouth parts
 #pragma once
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "engine/scene/world.h"
+#include "game/core/enums.h"
 
 namespace wyrm::game {
 
@@ -12,21 +22,46 @@ class Player : public Behaviour {
  public:
   /// The registered dragon (registers without the duplicate test).
   static Player* Instance(World& world);
+  static void Describe(TypeBuilder<Player>& t);
 
+  void Fields(FieldVisitor& v) override;
   void Awake() override;
+  void Start() override;
+  void FixedUpdate() override;
+  void Update() override;
   void OnDestroy() override;
 
   /// Stops firing and takes the hold and release handlers off the tap
   /// events (the level reload calls this before the scene goes).
   void Unsubscribe();
-  /// Clears the firing flags and removes the hold and release handlers.
-  void DisableSkillUse();
 
-  bool skillUseEnabled() const { return _skillUseEnabled; }
+#include "game/dragon/player_travel.inc"
+#include "game/dragon/player_skills.inc"
+#include "game/dragon/player_aim.inc"
+#include "game/dragon/player_health.inc"
+#include "game/dragon/player_models.inc"
 
- protected:
-  bool _skillUseEnabled = false;
-  bool _drawRays = false;
+ public:
+  // Each concern declares its designer fields and scene-callable methods.
+  void TravelFields(FieldVisitor& v);
+  void SkillFields(FieldVisitor& v);
+  void AimFields(FieldVisitor& v);
+  void HealthFields(FieldVisitor& v);
+  void ModelFields(FieldVisitor& v);
+  static void DescribeTravel(TypeBuilder<Player>& t);
+  static void DescribeSkills(TypeBuilder<Player>& t);
+  static void DescribeAim(TypeBuilder<Player>& t);
+  static void DescribeHealth(TypeBuilder<Player>& t);
+  static void DescribeModels(TypeBuilder<Player>& t);
+  // Each concern's share of the lifecycle.
+  void TravelAwake();
+  void TravelStart();
+  void SkillStart();
+  void SkillFixedUpdate();
+  void AimFixedUpdate();
+  void HealthStart();
+  void ModelStart();
+  void SkillOnDestroy();
 };
 
 }  // namespace wyrm::game
