@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/scene/world.h"
+#include "engine/scene/scene_file.h"
 
 namespace wyrm {
 

@@ -9,9 +9,10 @@
 
 #include "engine/core/result.h"
 #include "engine/scene/fwd.h"
-#include "engine/scene/scene_file.h"
 
 namespace wyrm {
+
+struct SceneDesc;
 
 struct SceneLoad {
   bool isDone = false;

@@ -1,5 +1,7 @@
 #include "engine/scene/world.h"
 
+#include "engine/scene/scene_file.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,7 +21,7 @@ World::World(const WorldDesc& d)
     : _random(d.seed),
       _assets(d.assetRoot),
       _types(d.types ? d.types : &EmptyRegistry()),
-      _templates(_assets, *_types),
+      _templates(std::make_unique<TemplateLibrary>(_assets, *_types)),
       _routines(*this),
       _scenes(*this),
       _headless(d.headless),

@@ -19,12 +19,15 @@
 #include "engine/scene/assets.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/routine.h"
-#include "engine/scene/scene_file.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/system.h"
 #include "engine/scene/type_info.h"
 
 namespace wyrm {
+
+struct ObjectDesc;
+struct SceneDesc;
+class TemplateLibrary;
 
 struct WorldDesc {
   uint64_t seed = 1;
@@ -48,7 +51,7 @@ class World {
   Random& random() { return _random; }
   Log& log() { return _log; }
   AssetCache& assets() { return _assets; }
-  TemplateLibrary& templates() { return _templates; }
+  TemplateLibrary& templates() { return *_templates; }
   SceneManager& scenes() { return _scenes; }
   RoutineScheduler& routines() { return _routines; }
   const TypeRegistry& types() const { return *_types; }
@@ -188,7 +191,7 @@ class World {
   Log _log;
   AssetCache _assets;
   const TypeRegistry* _types;
-  TemplateLibrary _templates;
+  std::unique_ptr<TemplateLibrary> _templates;  // behind a pointer: keeps JSON out of this header
   RoutineScheduler _routines;
   SceneManager _scenes;
   bool _headless;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/scene/world.h"
+#include "engine/scene/scene_file.h"
 
 namespace wyrm {
 
@@ -288,7 +289,7 @@ Result<std::vector<GameObject*>> World::Build(const std::vector<ObjectDesc>& roo
 }
 
 Result<GameObject*> World::Instantiate(const std::string& templatePath, Transform* parent) {
-  auto t = _templates.Get(templatePath);
+  auto t = _templates->Get(templatePath);
   if (!t) return MakeError(t.error());
   if (t.value()->roots.size() != 1) return MakeError("template '" + templatePath + "' must hold exactly one root object");
   uint32_t scene = parent ? parent->gameObject().sceneId() : _scenes.activeSceneId();
@@ -299,7 +300,7 @@ Result<GameObject*> World::Instantiate(const std::string& templatePath, Transfor
 
 Result<GameObject*> World::Instantiate(const std::string& templatePath, Vec3 position, Quat rotation,
                                        Transform* parent) {
-  auto t = _templates.Get(templatePath);
+  auto t = _templates->Get(templatePath);
   if (!t) return MakeError(t.error());
   if (t.value()->roots.size() != 1) return MakeError("template '" + templatePath + "' must hold exactly one root object");
   // The pose is part of the copy, so Awake already sees it.

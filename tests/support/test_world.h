@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/scene/scene_file.h"
 #include "engine/scene/world.h"
 
 namespace wyrm::test {

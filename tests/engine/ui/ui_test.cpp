@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/scene_file.h"
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"

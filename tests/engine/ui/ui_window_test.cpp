@@ -9,6 +9,7 @@
 
 #include "engine/platform/app/app.h"
 #include "engine/render/render_world.h"
+#include "engine/scene/scene_file.h"
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
