@@ -8,6 +8,7 @@
 #include "engine/platform/save_system.h"
 #include "engine/platform/services.h"
 #include "engine/anim/anim_system.h"
+#include "engine/anim/render_properties.h"
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
 #include "engine/input/recording.h"
@@ -18,6 +19,7 @@
 #include "engine/render/render_world.h"
 #include "engine/spline/spline_path.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/world_picker.h"
 #include "game/register.h"
 #include "engine/tween/tween.h"
 
@@ -54,8 +56,17 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
   PlatformOptions po;
   po.dataDir = o.dataDir;
   if (Status s = InstallPlatformServices(*world, po); !s) return MakeError(s.error());
-  Tweens::Of(*world);
+  // Every engine service up front, so the frame's system order is the same
+  // in every run rather than the order behaviours first asked for them.
   InstallInput(*world);
+  PhysicsWorld::Install(*world);
+  NavWorld::Install(*world);
+  AnimSystem::Install(*world);
+  InstallRendererPropertyBinder(*world);
+  Tweens::Of(*world);
+  RenderWorld::Install(*world);
+  UISystem::Install(*world);
+  InstallWorldPointerPicker(*world);
   InstallAudio(*world);
   if (Status s = world->scenes().LoadBuildList(); !s) return MakeError(s.error());
   Status loaded = o.scene.empty() ? world->scenes().LoadScene(0)
