@@ -1,0 +1,7 @@
+#pragma once
+
+#include "engine/scene/type_info.h"
+
+namespace wyrm::game {
+void RegisterEnemiesTypes(TypeRegistry& registry);
+}  // namespace wyrm::game
