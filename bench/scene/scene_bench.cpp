@@ -33,9 +33,11 @@ struct BareBase {
   virtual ~BareBase() = default;
   virtual void Update() = 0;
 };
-struct BareOne final : BareBase {
+// Kept out of line: the compiler otherwise inlines the only override it can
+// see, and the baseline would measure an increment, not a virtual call.
+struct BareOne : BareBase {
   int n = 0;
-  void Update() override { ++n; }
+  [[gnu::noinline]] void Update() override { ++n; }
 };
 
 void BM_BareVirtualCall(benchmark::State& state) {

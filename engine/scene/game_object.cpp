@@ -28,8 +28,7 @@ void GameObject::SetActive(bool active) {
     _world->Deactivate(*this);
 }
 
-Behaviour* GameObject::AddBehaviour(std::unique_ptr<Behaviour> owned, const TypeInfo& type) {
-  (void)type;
+Behaviour* GameObject::AddBehaviour(BehaviourPtr owned) {
   Behaviour* b = owned.get();
   b->_object = this;
   _world->RegisterBehaviour(*b);
@@ -46,7 +45,8 @@ Behaviour* GameObject::AddBehaviour(std::unique_ptr<Behaviour> owned, const Type
 
 Behaviour* GameObject::AddComponent(const TypeInfo& type) {
   if (!type.create) return nullptr;
-  return AddBehaviour(type.create(), type);
+  void* memory = _world->PoolFor(type).Allocate();
+  return AddBehaviour(BehaviourPtr(type.create(memory)));
 }
 
 Behaviour* GameObject::GetComponent(const TypeInfo& type) const {

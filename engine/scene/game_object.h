@@ -10,6 +10,7 @@
 
 #include "engine/core/hash.h"
 #include "engine/scene/behaviour.h"
+#include "engine/scene/behaviour_pool.h"
 #include "engine/scene/handle.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/transform.h"
@@ -49,7 +50,7 @@ class GameObject {
 
   template <class T>
   T* AddComponent() {
-    return static_cast<T*>(AddBehaviour(std::unique_ptr<Behaviour>(new T()), T::StaticType()));
+    return static_cast<T*>(AddComponent(T::StaticType()));
   }
   /// By type (scene files); null for abstract types.
   Behaviour* AddComponent(const TypeInfo& type);
@@ -93,7 +94,7 @@ class GameObject {
     return nullptr;
   }
 
-  const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return _behaviours; }
+  const std::vector<BehaviourPtr>& behaviours() const { return _behaviours; }
   /// Object path from its root ("Root/Child/Leaf").
   std::string path() const;
 
@@ -102,7 +103,7 @@ class GameObject {
   friend class Transform;
   friend class Behaviour;
   GameObject() = default;
-  Behaviour* AddBehaviour(std::unique_ptr<Behaviour> b, const TypeInfo& type);
+  Behaviour* AddBehaviour(BehaviourPtr b);
 
   World* _world = nullptr;
   Handle _handle;
@@ -116,7 +117,7 @@ class GameObject {
   bool _constructing = false;  // built by a scene load: no callbacks until activated
   uint32_t _sceneId = 0;
   Transform _transform;
-  std::vector<std::unique_ptr<Behaviour>> _behaviours;
+  std::vector<BehaviourPtr> _behaviours;
 };
 
 template <class T>

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -34,8 +35,11 @@ class TypeInfo {
  public:
   std::string name;
   const TypeInfo* base = nullptr;
-  /// Null for abstract types.
-  std::unique_ptr<Behaviour> (*create)() = nullptr;
+  /// Constructs the type in `memory` (sizeof/alignof below); null for
+  /// abstract types.
+  Behaviour* (*create)(void* memory) = nullptr;
+  size_t size = 0;
+  size_t align = 0;
   bool hasFixedUpdate = false;
   bool hasUpdate = false;
   bool hasLateUpdate = false;
@@ -75,15 +79,20 @@ class TypeBuilder {
 
 namespace detail {
 template <class T>
-std::unique_ptr<Behaviour> Create() {
-  return std::unique_ptr<Behaviour>(new T());
+Behaviour* Create(void* memory) {
+  return new (memory) T();
 }
 template <class T>
 TypeInfo MakeTypeInfo(const char* name, const TypeInfo* base, bool fixed, bool update, bool late) {
   TypeInfo t;
   t.name = name;
   t.base = base;
-  if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) t.create = &Create<T>;
+  if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+    static_assert(alignof(T) <= 16, "behaviours are pooled with 16-byte alignment");
+    t.create = &Create<T>;
+    t.size = sizeof(T);
+    t.align = alignof(T);
+  }
   // A phase inherited from a base that overrides it is still overridden.
   t.hasFixedUpdate = fixed || (base && base->hasFixedUpdate);
   t.hasUpdate = update || (base && base->hasUpdate);

@@ -43,6 +43,12 @@ World::~World() {
 
 // ---------------------------------------------------------------- objects
 
+BehaviourPool& World::PoolFor(const TypeInfo& type) {
+  auto& pool = _pools[&type];
+  if (!pool) pool = std::make_unique<BehaviourPool>(type.size);
+  return *pool;
+}
+
 GameObject& World::NewObject(std::string name, Transform* parent, uint32_t sceneId, bool constructing) {
   uint32_t index;
   if (!_freeObjects.empty()) {

@@ -138,6 +138,8 @@ class World {
   }
   /// Number of behaviours in each update list (tests, benchmarks).
   size_t updateListSize() const;
+  /// Where behaviours of `type` are allocated.
+  BehaviourPool& PoolFor(const TypeInfo& type);
 
  private:
   friend class GameObject;
@@ -186,6 +188,8 @@ class World {
   void UnloadScene(uint32_t sceneId);
   void SortSystems();
 
+  // First, so it outlives every behaviour.
+  std::unordered_map<const TypeInfo*, std::unique_ptr<BehaviourPool>> _pools;
   Time _time;
   Random _random;
   Log _log;

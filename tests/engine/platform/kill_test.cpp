@@ -1,6 +1,7 @@
 // A writer process killed with SIGKILL at random points never leaves a
 // damaged store or loses a committed write.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +70,12 @@ TEST(StoreUnderKill, EveryKillLeavesAStoreWithTheCommittedValues) {
       Writer(dir.path(), fds[1]);
     }
     ::close(fds[1]);
+    // Most rounds wait for the store to open first, so on a loaded machine
+    // the kills still land among the writes; the rest kill at any moment.
+    if (round % 4 != 0) {
+      pollfd p{fds[0], POLLIN, 0};
+      ::poll(&p, 1, 5000);
+    }
     ::usleep(static_cast<useconds_t>(delayUs(rng)));
     ::kill(pid, SIGKILL);
     int status = 0;
