@@ -3,6 +3,9 @@
 // manager whose object has been destroyed counts as absent.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "engine/scene/world.h"
 
 namespace wyrm::game {
@@ -36,6 +39,22 @@ bool RegisterSingleton(T& self) {
 template <class T>
 void RegisterAlways(T& self) {
   self.world().template Static<SingletonSlot<T>>().instance = Ref<T>(&self);
+}
+
+/// For calls through a singleton that may be missing: the registered T, or
+/// null after logging once per World and call site that `call` on `kind`
+/// was skipped. Never dereference Instance<T>() unchecked.
+template <class T>
+T* InstanceFor(World& world, std::string_view kind, std::string_view call) {
+  T* t = Instance<T>(world);
+  if (!t) {
+    std::string key = "missing:";
+    key.append(kind).append(".").append(call);
+    std::string line(kind);
+    line.append(" is missing: ").append(call).append(" skipped");
+    world.log().Once(LogLevel::Warning, key, line);
+  }
+  return t;
 }
 
 }  // namespace wyrm::game

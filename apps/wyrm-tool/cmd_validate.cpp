@@ -1,0 +1,139 @@
+// wyrm-tool validate: every scene of the build list and every template
+// loads in a headless World with all the game's types and starts without
+// an error, and each scene passes the checks in kSceneChecks (add a row to
+// check more).
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "apps/wyrm-tool/args.h"
+#include "apps/wyrm-tool/tool.h"
+#include "apps/wyrm/game_app.h"
+#include "engine/scene/world.h"
+#include "game/flow/level.h"
+#include "game/flow/level_check.h"
+#include "game/flow/level_manager.h"
+
+namespace wyrm::tool {
+namespace {
+
+int RunValidate(std::span<const std::string_view> args, Io& io);
+
+const Command kValidate{"validate", "validate [--assets DIR] [--verbose]",
+                        "load every scene and template headless and check the game's data", &RunValidate};
+WYRM_TOOL_COMMAND(kValidate);
+
+struct SceneUnderTest {
+  World& world;
+  std::string file;
+  int buildIndex;
+};
+using Problems = std::vector<std::string>;
+
+// Checks run on every scene of the build list once it has started.
+struct SceneCheck {
+  const char* name;
+  void (*run)(SceneUnderTest& scene, Problems& out);
+};
+
+void CheckLevels(SceneUnderTest& s, Problems& out) {
+  std::vector<game::Levels*> lists;
+  s.world.FindObjectsOfType(lists, true);
+  for (game::Levels* l : lists)
+    for (std::string& p : game::CheckLevelList(s.world, *l)) out.push_back(std::move(p));
+  // A scene that plays levels must have its list.
+  std::vector<game::LevelManager*> managers;
+  s.world.FindObjectsOfType(managers, true);
+  if (!managers.empty() && lists.empty()) out.push_back("the scene has a LevelManager but no Levels list");
+}
+
+const SceneCheck kSceneChecks[] = {
+    {"levels", &CheckLevels},
+};
+
+// A headless World with every type; error lines of its log are problems.
+struct Probe {
+  std::unique_ptr<World> world;
+  Problems errors;
+  Problems warnings;
+  explicit Probe(const std::filesystem::path& assets) {
+    WorldDesc d;
+    d.types = &app::AllTypes();
+    d.assetRoot = assets;
+    d.headless = true;
+    world = std::make_unique<World>(d);
+    world->log().SetEcho(false);
+    world->log().AddSink([this](LogLevel level, std::string_view line) {
+      if (level == LogLevel::Error) errors.emplace_back(line);
+      if (level == LogLevel::Warning) warnings.emplace_back(line);
+    });
+  }
+};
+
+int RunValidate(std::span<const std::string_view> args, Io& io) {
+  static constexpr OptionSpec kSpecs[] = {{"assets", true}, {"verbose", false}};
+  auto parsed = ParseArgs(args, kSpecs);
+  if (!parsed) return UsageError(io, kValidate, parsed.error());
+  if (!parsed->positional.empty()) return UsageError(io, kValidate, "no positional arguments are taken");
+  std::filesystem::path assets = parsed->Value("assets").value_or(app::DefaultAssetsDir().string());
+  const bool verbose = parsed->Has("verbose");
+
+  int failures = 0;
+  auto report = [&](const std::string& what, const Probe& probe, const Problems& extra) {
+    Problems all = probe.errors;
+    all.insert(all.end(), extra.begin(), extra.end());
+    if (verbose)
+      for (const std::string& w : probe.warnings) io.out << what << ": warning: " << w << "\n";
+    for (const std::string& p : all) io.err << what << ": " << p << "\n";
+    if (!all.empty()) ++failures;
+    else if (verbose) io.out << what << ": ok\n";
+  };
+
+  Probe listProbe(assets);
+  if (Status s = listProbe.world->scenes().LoadBuildList(); !s) {
+    io.err << "build list: " << s.error() << "\n";
+    return kExitFailure;
+  }
+  const std::vector<std::string> scenes = listProbe.world->scenes().buildList();
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    Probe probe(assets);
+    World& w = *probe.world;
+    const std::string what = "scene '" + scenes[i] + "' (build index " + std::to_string(i) + ")";
+    Problems problems;
+    if (Status s = w.scenes().LoadBuildList(); !s) problems.push_back(s.error());
+    else if (Status l = w.scenes().LoadScene(static_cast<int>(i)); !l) problems.push_back(l.error());
+    else {
+      w.StepFrames(2);  // start steps run: missing looks and references show here
+      SceneUnderTest s{w, scenes[i], static_cast<int>(i)};
+      for (const SceneCheck& c : kSceneChecks) c.run(s, problems);
+    }
+    report(what, probe, problems);
+  }
+
+  int templates = 0;
+  std::error_code ec;
+  const std::filesystem::path dir = assets / "templates";
+  if (std::filesystem::is_directory(dir, ec)) {
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
+      if (!e.is_regular_file() || e.path().extension() != ".json") continue;
+      ++templates;
+      const std::string rel = std::filesystem::relative(e.path(), assets).generic_string();
+      Probe probe(assets);
+      Problems problems;
+      if (auto made = probe.world->Instantiate(rel); !made) problems.push_back(made.error());
+      else probe.world->StepFrames(1);
+      report("template '" + rel + "'", probe, problems);
+    }
+  }
+  if (failures) {
+    io.err << "validate: " << failures << " of " << scenes.size() + templates << " assets have problems\n";
+    return kExitFailure;
+  }
+  io.out << "validate: " << scenes.size() << " scenes and " << templates << " templates ok\n";
+  return kExitOk;
+}
+
+}  // namespace
+}  // namespace wyrm::tool

@@ -1,0 +1,108 @@
+#include "game/flow/game_manager.h"
+
+#include "engine/platform/preferences.h"
+#include "engine/scene/world.h"
+#include "game/core/singleton.h"
+
+namespace wyrm::game {
+
+GameManager* GameManager::instance(World& world) { return Instance<GameManager>(world); }
+
+void GameManager::Awake() {
+  if (!RegisterSingleton(*this)) return;
+  LoadAllData();
+}
+
+void GameManager::LoadAllData() {
+  if (_isLoaded) return;
+  _isLoaded = true;
+  LoadLevelNumber();
+  LoadProgression();
+}
+
+int GameManager::Read(const char* key, int def) {
+  Preferences* prefs = world().FindService<Preferences>();
+  if (!prefs) {
+    log().Once(LogLevel::Warning, "GameManager.noPrefs",
+               "GameManager: no preference store; progress starts fresh and is not kept");
+    return def;
+  }
+  return prefs->GetInt(key, def);
+}
+
+void GameManager::Write(const char* key, int value) {
+  Preferences* prefs = world().FindService<Preferences>();
+  if (!prefs) {
+    log().Once(LogLevel::Warning, "GameManager.noPrefs",
+               "GameManager: no preference store; progress starts fresh and is not kept");
+    return;
+  }
+  // A failed disk write is logged by the store, kept in memory and retried
+  // with the next write; play goes on.
+  (void)prefs->SetInt(key, value);
+}
+
+void GameManager::LoadLevelNumber() {
+  levelNumberToDisplay = Read(kKeyDisplay, 0);
+  levelNumberToBuildLevel = Read(kKeyBuild, 0);
+  loopCount = Read(kKeyLoop, 0);
+  // In memory only: it reaches the store with the next SaveLevelNumber, so
+  // loading again at display 15 gives stored + 1, never + 2.
+  if (levelNumberToDisplay == 15) ++loopCount;
+}
+
+void GameManager::LoadProgression() {
+  eggsUnlocked = Read(kKeyEggs, 1);
+  elementsUnlocked = Read(kKeyElements, 1);
+  unlockProgression = Read(kKeyUnlock, 0);
+  spriteUnlockProgression = Read(kKeySpriteUnlock, 0);
+}
+
+void GameManager::LevelUp() {
+  ++levelNumberToDisplay;
+  ++levelNumberToBuildLevel;
+  LoopLevels();
+  SaveAllData();
+}
+
+void GameManager::RewardAbility() {
+  ++elementsUnlocked;
+  SaveProgression();
+}
+
+void GameManager::RewardEgg() {
+  ++eggsUnlocked;
+  SaveProgression();
+}
+
+void GameManager::LoopLevels() {
+  if (levelNumberToBuildLevel > _levelLoopMax) levelNumberToBuildLevel = _levelLoopMin;
+}
+
+void GameManager::SaveLevelNumber() {
+  Write(kKeyDisplay, levelNumberToDisplay);
+  Write(kKeyBuild, levelNumberToBuildLevel);
+  Write(kKeyLoop, loopCount);
+}
+
+void GameManager::SaveProgression() {
+  Write(kKeyEggs, eggsUnlocked);
+  Write(kKeyElements, elementsUnlocked);
+  Write(kKeyUnlock, unlockProgression);
+  Write(kKeySpriteUnlock, spriteUnlockProgression);
+}
+
+void GameManager::SaveAllData() {
+  SaveLevelNumber();
+  SaveProgression();
+}
+
+int GameManager::PlayableBuildIndex(int stored, size_t levelCount) {
+  if (levelCount == 0) return -1;
+  const int count = static_cast<int>(levelCount > 1000000 ? 1000000 : levelCount);
+  if (stored < 0) return 0;
+  if (stored < count) return stored;
+  return _levelLoopMin < count ? _levelLoopMin : 0;
+}
+
+}  // namespace wyrm::game

@@ -1,0 +1,169 @@
+#include "game/flow/level_manager.h"
+
+#include "engine/render/material.h"
+#include "engine/render/render_world.h"
+#include "engine/scene/world.h"
+#include "engine/tween/tween.h"
+#include "game/cameras/camera_script_main.h"
+#include "game/core/singleton.h"
+#include "game/dragon/player.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/loading.h"
+#include "game/flow/sdk_manager.h"
+#include "game/input/input_manager.h"
+#include "game/selection/element_screen.h"
+#include "game/ui/ui_manager.h"
+
+namespace wyrm::game {
+
+void LevelManager::Fields(FieldVisitor& v) {
+  v.Field("levelsScript", levelsScript);
+  v.Field("startScene", startScene);
+  v.Field("firstLevelToReward", firstLevelToReward, 2);
+  v.Field("rewardLevelIntervalCount", rewardLevelIntervalCount, 2);
+}
+
+LevelManager* LevelManager::instance(World& world) { return Instance<LevelManager>(world); }
+
+Level* LevelManager::CurrentLevel(World& world) {
+  LevelManager* lm = instance(world);
+  return lm ? lm->currentLevel.get() : nullptr;
+}
+
+void LevelManager::Awake() { RegisterAlways(*this); }
+
+void LevelManager::Start() {
+  if (auto* loading = Brambleworks::Loading::Instance(world()); loading && loading->isActiveAndEnabled())
+    loading->StartRoutine(loading->TurnOff());
+  if (Levels* list = levelsScript.get()) {
+    levels = list->levels;
+  } else {
+    levels.clear();
+    log().Error("LevelManager: no Levels list set ('levelsScript'); there is nothing to play");
+  }
+  ShowElementScreen();
+}
+
+void LevelManager::ShowElementScreen() {
+  gameState = false;
+  elementsState = true;
+  if (levels.empty()) {
+    log().Info("LevelManager: element phase, no level to show");
+    return;
+  }
+  if (levels.size() < kMinLevels)
+    log().Once(LogLevel::Error, "LevelManager.shortList",
+               fmt::format("LevelManager: the level list holds {} levels; it needs at least {} (build indices 0 to {})",
+                           levels.size(), kMinLevels, kMinLevels - 1));
+  GameManager* gm = InstanceFor<GameManager>(world(), "GameManager", "LevelManager.ElementScreen");
+  const int stored = gm ? gm->levelNumberToBuildLevel : 0;
+  _buildIndex = GameManager::PlayableBuildIndex(stored, levels.size());
+  if (_buildIndex != stored)
+    log().Once(LogLevel::Warning, "LevelManager.buildIndex",
+               fmt::format("LevelManager: stored build index {} is outside the level list of {}; playing index {}",
+                           stored, levels.size(), _buildIndex));
+  currentLevel = levels[static_cast<size_t>(_buildIndex)];
+  Level* level = currentLevel.get();
+  if (!level) {
+    log().Error("LevelManager: level list entry {} is gone; nothing to show", _buildIndex);
+    return;
+  }
+  ApplyLook(*level);
+  if (GameObject* content = level->level.get()) {
+    content->SetActive(true);
+  } else {
+    log().Warn("LevelManager: level '{}' has no content root", level->gameObject().path());
+  }
+  StartRoutine(ElementGetterRoutine());
+  log().Info("LevelManager: element phase, level {} (build index {})", gm ? gm->levelNumberToDisplay + 1 : 1,
+             _buildIndex);
+}
+
+void LevelManager::ApplyLook(const Level& level) {
+  RenderSettings& s = RenderWorld::Install(world()).settings();
+  if (level.SkyboxMaterial.empty()) {
+    s.skybox = nullptr;
+  } else if (auto m = world().assets().Load<Material>(level.SkyboxMaterial)) {
+    s.skybox = *m;
+  } else {
+    log().Error("LevelManager: level '{}' field 'SkyboxMaterial': {}", level.gameObject().path(), m.error());
+  }
+  s.fogColor = level.FogColor;
+}
+
+Routine LevelManager::ElementGetterRoutine() {
+  co_await WaitSeconds(0.2f);
+  if (Level* level = currentLevel.get()) elementCount = level->elementCount;
+}
+
+void LevelManager::AddToSkills(Skills skill) { pickedSkills.push_back(skill); }
+
+void LevelManager::BuildLevel() {
+  gameState = true;
+  elementsState = false;
+  log().Info("LevelManager: game phase");
+  if (SDKManager* sdk = SDKManager::instance(world())) sdk->LevelStarted();
+}
+
+void LevelManager::ElementsComplete() {
+  BuildLevel();
+  if (UIManager* ui = InstanceFor<UIManager>(world(), "UIManager", "SetSprites")) ui->SetSprites();
+  if (ElementScreen* screen = startScene.get()) {
+    screen->CrackEgg();
+  } else {
+    log().Once(LogLevel::Warning, "LevelManager.startScene", "LevelManager: no ElementScreen ('startScene'): CrackEgg skipped");
+  }
+}
+
+void LevelManager::LevelComplete() {
+  log().Info("LevelManager: level complete");
+  if (SDKManager* sdk = SDKManager::instance(world())) sdk->LevelComplete();
+  if (GameManager* gm = InstanceFor<GameManager>(world(), "GameManager", "LevelUp")) {
+    // A stored index outside the list was left alone at load; the save that
+    // follows a win carries on from the level actually played.
+    if (_buildIndex >= 0 && gm->levelNumberToBuildLevel != _buildIndex) gm->levelNumberToBuildLevel = _buildIndex;
+    gm->LevelUp();
+  }
+  if (UIManager* ui = InstanceFor<UIManager>(world(), "UIManager", "OnLevelComplete")) ui->OnLevelComplete();
+}
+
+void LevelManager::LevelFailed() {
+  log().Info("LevelManager: level failed");
+  if (SDKManager* sdk = SDKManager::instance(world())) sdk->LevelFailed();
+  if (UIManager* ui = InstanceFor<UIManager>(world(), "UIManager", "OnLevelFailed")) ui->OnLevelFailed();
+}
+
+void LevelManager::Unsubscribe() {
+  if (Player* p = InstanceFor<Player>(world(), "Player", "Unsubscribe")) p->Unsubscribe();
+  if (InputManager* im = InstanceFor<InputManager>(world(), "InputManager", "Unsubscribe")) im->Unsubscribe();
+  if (UIManager* ui = InstanceFor<UIManager>(world(), "UIManager", "Unsubscribe")) ui->Unsubscribe();
+}
+
+void LevelManager::ReLoadScene() {
+  log().Info("LevelManager: reloading the scene");
+  if (CameraScriptMain* cam = InstanceFor<CameraScriptMain>(world(), "CameraScriptMain", "lookAtActive"))
+    cam->lookAtActive = false;
+  Tweens::Of(world()).KillAll();
+  Unsubscribe();
+  if (auto* loading = Brambleworks::Loading::Instance(world())) loading->BeforeLoadScene();
+  auto op = world().scenes().LoadSceneAsync(world().scenes().activeBuildIndex());
+  if (op->isDone && !op->error.empty()) log().Error("LevelManager: reloading failed: {}", op->error);
+}
+
+void LevelManager::Unlock() {
+  GameManager* gm = InstanceFor<GameManager>(world(), "GameManager", "Unlock");
+  if (!gm) return;
+  ++gm->unlockProgression;
+  if (!IsEven(gm->unlockProgression)) {
+    ++gm->eggsUnlocked;
+    if (gm->eggsUnlocked >= 7) ++gm->elementsUnlocked;
+  } else {
+    ++gm->elementsUnlocked;
+  }
+}
+
+void LevelManager::SpriteUnlock() {
+  if (GameManager* gm = InstanceFor<GameManager>(world(), "GameManager", "SpriteUnlock")) ++gm->spriteUnlockProgression;
+}
+
+}  // namespace wyrm::game
