@@ -30,19 +30,20 @@ TweenHandle Tweens::Make(Kind kind, GameObject* target, Vec4 to, float duration)
   }
   Hot h{};
   h.duration = duration > 0 && std::isfinite(duration) ? duration : 0.f;
+  h.invDuration = h.duration > 0 ? 1.f / h.duration : 0.f;
   h.ease = Ease::OutQuad;
   h.kind = kind;
   h.target = target ? target->handle() : Handle{};
   h.slot = slot;
-  h.to = to;
+  h.toField = to.x;
   if (_updating) {
     _slotToDense[slot] = kPending | static_cast<uint32_t>(_pendingHot.size());
     _pendingHot.push_back(h);
-    _pendingCold.emplace_back();
+    _pendingCold.emplace_back().to = to;
   } else {
     _slotToDense[slot] = static_cast<uint32_t>(_dense.size());
     _dense.push_back(h);
-    _cold.emplace_back();
+    _cold.emplace_back().to = to;
   }
   return TweenHandle{slot, _slotGeneration[slot]};
 }
@@ -125,7 +126,7 @@ TweenBuilder Tweens::Float(GameObject* owner, std::function<float()> get, std::f
 }
 TweenBuilder Tweens::Value(GameObject* owner, float from, float to, float d, std::function<void(float)> set) {
   TweenHandle h = Make(Kind::Value, owner, Vec4(to, 0, 0, 0), d);
-  Find(h)->from = Vec4(from, 0, 0, 0);
+  FindCold(h)->from = Vec4(from, 0, 0, 0);
   FindCold(h)->setFloat = std::move(set);
   return {*this, h};
 }
@@ -141,48 +142,51 @@ TweenBuilder Tweens::ColorTo(GameObject* owner, std::function<Color()> get, std:
 void Tweens::Capture(Hot& h, Cold& c, GameObject* o) {
   h.flags |= kStarted;
   switch (h.kind) {
-    case Kind::Position: h.from = Vec4(o->transform().position(), 0); break;
-    case Kind::LocalPosition: h.from = Vec4(o->transform().localPosition(), 0); break;
-    case Kind::Axis: h.from.x = o->transform().position()[h.axis]; break;
-    case Kind::Rotation: h.from = FromQuat(o->transform().rotation()); break;
-    case Kind::LocalRotation: h.from = FromQuat(o->transform().localRotation()); break;
+    case Kind::Position: c.from = Vec4(o->transform().position(), 0); break;
+    case Kind::LocalPosition: c.from = Vec4(o->transform().localPosition(), 0); break;
+    case Kind::Axis: c.from.x = o->transform().position()[h.axis]; break;
+    case Kind::Rotation: c.from = FromQuat(o->transform().rotation()); break;
+    case Kind::LocalRotation: c.from = FromQuat(o->transform().localRotation()); break;
     case Kind::LookAt: {
-      h.from = FromQuat(o->transform().rotation());
-      Vec3 d = Vec3(h.to) - o->transform().position();
-      h.to = glm::length(d) > 1e-6f ? FromQuat(LookRotation(d, c.up)) : h.from;
+      c.from = FromQuat(o->transform().rotation());
+      Vec3 d = Vec3(c.to) - o->transform().position();
+      c.to = glm::length(d) > 1e-6f ? FromQuat(LookRotation(d, c.up)) : c.from;
       break;
     }
-    case Kind::Scale: h.from = Vec4(o->transform().localScale(), 0); break;
-    case Kind::Field: h.from.x = h.field ? *h.field : 0.f; break;
-    case Kind::Float: h.from.x = c.getFloat ? c.getFloat() : 0.f; break;
+    case Kind::Scale: c.from = Vec4(o->transform().localScale(), 0); break;
+    case Kind::Field:
+      c.from.x = h.field ? *h.field : 0.f;
+      h.fromField = c.from.x;
+      break;
+    case Kind::Float: c.from.x = c.getFloat ? c.getFloat() : 0.f; break;
     case Kind::Value: break;
-    case Kind::Color: h.from = c.getColor ? c.getColor() : Color(0); break;
+    case Kind::Color: c.from = c.getColor ? c.getColor() : Color(0); break;
   }
 }
 
 void Tweens::Apply(const Hot& h, Cold& c, GameObject* o, float k) {
   switch (h.kind) {
-    case Kind::Position: o->transform().SetPosition(Vec3(h.from + (h.to - h.from) * k)); break;
-    case Kind::LocalPosition: o->transform().SetLocalPosition(Vec3(h.from + (h.to - h.from) * k)); break;
+    case Kind::Position: o->transform().SetPosition(Vec3(c.from + (c.to - c.from) * k)); break;
+    case Kind::LocalPosition: o->transform().SetLocalPosition(Vec3(c.from + (c.to - c.from) * k)); break;
     case Kind::Axis: {
       Vec3 p = o->transform().position();
-      p[h.axis] = h.from.x + (h.to.x - h.from.x) * k;
+      p[h.axis] = c.from.x + (c.to.x - c.from.x) * k;
       o->transform().SetPosition(p);
       break;
     }
     case Kind::Rotation:
-    case Kind::LookAt: o->transform().SetRotation(glm::slerp(ToQuat(h.from), ToQuat(h.to), k)); break;
-    case Kind::LocalRotation: o->transform().SetLocalRotation(glm::slerp(ToQuat(h.from), ToQuat(h.to), k)); break;
-    case Kind::Scale: o->transform().SetLocalScale(Vec3(h.from + (h.to - h.from) * k)); break;
+    case Kind::LookAt: o->transform().SetRotation(glm::slerp(ToQuat(c.from), ToQuat(c.to), k)); break;
+    case Kind::LocalRotation: o->transform().SetLocalRotation(glm::slerp(ToQuat(c.from), ToQuat(c.to), k)); break;
+    case Kind::Scale: o->transform().SetLocalScale(Vec3(c.from + (c.to - c.from) * k)); break;
     case Kind::Field:
-      if (h.field) *h.field = h.from.x + (h.to.x - h.from.x) * k;
+      if (h.field) *h.field = c.from.x + (c.to.x - c.from.x) * k;
       break;
     case Kind::Float:
     case Kind::Value:
-      if (c.setFloat) c.setFloat(h.from.x + (h.to.x - h.from.x) * k);
+      if (c.setFloat) c.setFloat(c.from.x + (c.to.x - c.from.x) * k);
       break;
     case Kind::Color:
-      if (c.setColor) c.setColor(h.from + (h.to - h.from) * k);
+      if (c.setColor) c.setColor(c.from + (c.to - c.from) * k);
       break;
   }
 }
@@ -225,8 +229,23 @@ void Tweens::Update(float dt) {
   _updating = true;
   _killedInUpdate = false;
   const size_t n = _dense.size();
-  for (size_t i = 0; i < n; ++i)
-    if (!(_dense[i].flags & kKilled)) Step(i, dt);
+  Hot* hot = _dense.data();
+  for (size_t i = 0; i < n; ++i) {
+    Hot& h = hot[i];
+    // The common case inline: a running field tween with no owner to check
+    // and no callbacks, short of its end.
+    if (h.kind == Kind::Field && (h.flags & (kStarted | kKilled | kHasUpdate)) == kStarted && !h.target) {
+      float e = h.elapsed + dt;
+      float t = (e - h.delay) * h.invDuration;
+      if (h.invDuration > 0 && t < 1.f - 1e-5f) {
+        h.elapsed = e;
+        *h.field = h.fromField + (h.toField - h.fromField) * Evaluate(h.ease, t);
+        continue;
+      }
+    }
+    if (!(h.flags & kKilled)) Step(i, dt);
+    hot = _dense.data();  // Step runs callbacks; tweens they add wait in the pending list
+  }
   _updating = false;
   if (_killedInUpdate) {
     for (size_t i = _dense.size(); i-- > 0;)

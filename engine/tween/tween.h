@@ -100,9 +100,10 @@ class Tweens final : public System {
     uint8_t flags;
     Handle target;
     uint32_t slot;
+    float invDuration;  // 0 for instant tweens
+    float fromField;  // a field tween's ends, kept here for the inline path
+    float toField;
     float* field;
-    Vec4 from;
-    Vec4 to;
   };
   struct Cold {
     std::function<float()> getFloat;
@@ -111,6 +112,8 @@ class Tweens final : public System {
     std::function<void(Color)> setColor;
     std::function<void()> onUpdate;
     std::function<void()> onComplete;
+    Vec4 from{0};
+    Vec4 to{0};
     Vec3 up{0, 1, 0};
   };
   static constexpr uint32_t kPending = 0x80000000u;
