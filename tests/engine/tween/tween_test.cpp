@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/tween/tween.h"
+#include "tests/engine/scene/alloc_counter.h"
 #include "tests/support/test_world.h"
 
 namespace wyrm::test {
@@ -128,6 +129,26 @@ TEST(Tweens, ACompletionMayStartTheNextStep) {
   f.tw.Frames(40);
   EXPECT_EQ(steps, 2);
   EXPECT_EQ(f.o.transform().position(), Vec3(1, 1, 0));
+}
+
+}  // namespace
+}  // namespace wyrm::test
+
+namespace wyrm::test {
+namespace {
+
+TEST(Tweens, PooledStorageAllocatesNothingOnceWarm) {
+  Fixture f;
+  int done = 0;
+  auto round = [&] {
+    for (int i = 0; i < 64; ++i)
+      f.tweens.Move(f.o.transform(), Vec3(float(i), 0, 0), 0.05f).OnComplete([&done] { ++done; });
+    f.tw.Frames(10);
+  };
+  round();  // warm-up: the pools grow here
+  size_t n = CountAllocations(round);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(done, 128);
 }
 
 }  // namespace
