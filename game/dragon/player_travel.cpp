@@ -59,7 +59,7 @@ Transform& Player::ModelTransform() const {
 }
 
 void Player::Ui(RouteUi call) {
-  if (auto& ui = Links(world()).ui) ui(world(), call);
+  RouteUiCall(world(), call);
 }
 
 std::span<const Ref<Waypoint>> Player::Route() {
@@ -71,7 +71,7 @@ std::span<const Ref<Waypoint>> Player::Route() {
 void Player::StartGameState() { StartRoutine(StartingRoutine()); }
 
 Routine Player::StartingRoutine() {
-  if (auto& elementsComplete = Links(world()).elementsComplete) elementsComplete(world());
+  ElementsComplete(world());
   std::span<const Ref<Waypoint>> route = Route();
   totalWaypointNumber = static_cast<int>(route.size());
   if (route.empty()) co_return;
@@ -274,7 +274,7 @@ Routine Player::FinishingRoutine() {
       .OnComplete([self] {
         Player* p = self.get();
         if (!p) return;
-        if (auto& levelComplete = Links(p->world()).levelComplete) levelComplete(p->world());
+        LevelComplete(p->world());
         if (CameraControllerFPS* fps = p->cameraControllerFPS.get()) fps->SetEnabled(false);
       });
 }

@@ -1,7 +1,8 @@
 // The current level's route as the dragon and the cameras see it: its
-// waypoints in visiting order, and the level calls the run makes. The level
-// flow points these at its own data; until it does, the waypoints are the
-// active Waypoints of the scene in scene order.
+// waypoints in visiting order, and the level calls the run makes. Each link
+// left unset goes to the level manager (the current level's waypoints, its
+// ElementsComplete and LevelComplete); without a manager the waypoints are
+// the scene's active Waypoints in scene order. Tests and tools set them.
 #pragma once
 
 #include <functional>
@@ -33,7 +34,7 @@ struct RouteLinks {
   /// The HUD calls of the run (the HUD answers them).
   std::function<void(World&, RouteUi)> ui;
 
-  // Backing store of the scene-order fallback.
+  // Backing store of the defaults.
   std::vector<Ref<Waypoint>> sceneOrder;
 };
 
@@ -41,5 +42,8 @@ inline RouteLinks& Links(World& world) { return world.Static<RouteLinks>(); }
 
 /// The current level's waypoints (see RouteLinks).
 std::span<const Ref<Waypoint>> CurrentWaypoints(World& world);
+void ElementsComplete(World& world);
+void LevelComplete(World& world);
+void RouteUiCall(World& world, RouteUi call);
 
 }  // namespace wyrm::game
