@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "engine/render/render_world.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/level_check.h"
+#include "game/flow/level_manager.h"
+#include "game/flow/loading.h"
+#include "game/selection/element_screen.h"
+#include "game/ui/ui_manager.h"
+#include "tests/game/flow/game_fixture.h"
+
+namespace wyrm::test {
+namespace {
+
+using game::GameManager;
+using game::LevelManager;
+using game::Skills;
+using Loading = game::Brambleworks::Loading;
+
+constexpr int kGame = 1;
+
+TEST(LevelFlow, OneWonLevelFromElementsToTheNextLevelAfterTheReload) {
+  Game g;
+  g.Load(kGame);
+  World& w = g.world();
+  LevelManager* lm = LevelManager::instance(w);
+  ASSERT_NE(lm, nullptr);
+  lm->AddToSkills(Skills::Ice);
+  lm->AddToSkills(Skills::Fire);
+  EXPECT_EQ(lm->pickedSkills, (std::vector<Skills>{Skills::Ice, Skills::Fire}));
+
+  lm->ElementsComplete();
+  EXPECT_TRUE(lm->gameState);
+  EXPECT_FALSE(lm->elementsState);
+  EXPECT_TRUE(game::UIManager::instance(w)->spritesSet);
+  EXPECT_TRUE(w.FindObjectOfType<game::ElementScreen>()->eggCracked);
+
+  lm->LevelComplete();
+  EXPECT_TRUE(game::UIManager::instance(w)->successScreen);
+  EXPECT_TRUE(lm->gameState) << "completion leaves the phase flags";
+  EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), 1);
+  // Analytics report the display number of the level just won.
+  EXPECT_EQ(g.ProgressionEvents(), (std::vector<std::string>{"start Level 0", "complete Level 0"}));
+
+  lm->ReLoadScene();
+  Loading* loading = Loading::Instance(w);
+  ASSERT_NE(loading, nullptr);
+  EXPECT_TRUE(loading->gameObject().activeSelf()) << "the loading screen covers the reload";
+  ASSERT_TRUE(g.FramesUntilLoaded());
+
+  LevelManager* next = LevelManager::instance(w);
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->elementsState);
+  EXPECT_TRUE(next->pickedSkills.empty());
+  EXPECT_EQ(GameManager::instance(w)->levelNumberToDisplay, 1);
+  EXPECT_EQ(next->buildIndex(), 1);
+  RenderSettings& rs = RenderWorld::Install(w).settings();
+  ASSERT_TRUE(rs.skybox);
+  EXPECT_EQ(rs.skybox->name(), next->levels[1]->SkyboxMaterial);
+  EXPECT_EQ(rs.fogColor, next->levels[1]->FogColor);
+  EXPECT_NE(next->levels[1]->SkyboxMaterial, next->levels[0]->SkyboxMaterial);
+  EXPECT_TRUE(next->levels[1]->level->activeSelf());
+  EXPECT_FALSE(next->levels[0]->level->activeSelf());
+  EXPECT_EQ(Loading::Instance(w), loading) << "the loading screen persists";
+  g.tw.Seconds(0.6f);
+  EXPECT_FALSE(loading->gameObject().activeSelf()) << "turned off by the fresh level manager";
+
+  next->ElementsComplete();
+  EXPECT_EQ(g.ProgressionEvents().back(), "start Level 1");
+}
+
+TEST(LevelFlow, AFailedLevelIsPlayedAgainAfterTheRetry) {
+  Game g;
+  ASSERT_TRUE(g.prefs().SetInt("levelNumberToDisplay", 4));
+  ASSERT_TRUE(g.prefs().SetInt("levelNumberToBuildLevel", 4));
+  g.Load(kGame);
+  LevelManager* lm = LevelManager::instance(g.world());
+  lm->ElementsComplete();
+  lm->LevelFailed();
+  EXPECT_TRUE(game::UIManager::instance(g.world())->failScreen);
+  EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), 4);
+  lm->ReLoadScene();
+  ASSERT_TRUE(g.FramesUntilLoaded());
+  LevelManager* retry = LevelManager::instance(g.world());
+  EXPECT_EQ(retry->buildIndex(), 4);
+  retry->ElementsComplete();
+  EXPECT_EQ(g.ProgressionEvents(), (std::vector<std::string>{"start Level 4", "fail Level 4", "start Level 4"}));
+}
+
+TEST(LevelFlow, MissingManagersAreSkippedAndReportedOnce) {
+  Game g;
+  g.Load(kGame);
+  World& w = g.world();
+  w.Destroy(*w.Find("UIManager"));
+  w.Destroy(*w.Find("SDKManager"));
+  w.Destroy(*w.Find("ElementScreen"));
+  g.tw.Frames(1);
+  LevelManager* lm = LevelManager::instance(w);
+  lm->ElementsComplete();
+  lm->LevelFailed();
+  lm->LevelFailed();
+  EXPECT_TRUE(g.ProgressionEvents().empty());
+  EXPECT_EQ(w.log().CountCaptured("UIManager is missing: OnLevelFailed skipped"), 1);
+  EXPECT_EQ(w.log().CountCaptured("CrackEgg skipped"), 1);
+}
+
+// A scene whose list is shorter than the loop needs: the game says so, plays
+// a level that exists, and the validator's check rejects the list.
+TEST(LevelFlow, AShortLevelListIsReportedAndNeverIndexedPast) {
+  TempDir assets;
+  std::filesystem::create_directories(assets / "scenes");
+  WriteFile(assets / "build.json", R"({"scenes": ["scenes/short.json"]})");
+  std::string levels, list;
+  for (int i = 1; i <= 3; ++i) {
+    list += (i > 1 ? "," : "") + std::string("\"Levels/Level ") + std::to_string(i) + "\"";
+    levels += (i > 1 ? "," : "") + std::string(R"({"name":"Level )") + std::to_string(i) +
+              R"(","behaviours":[{"type":"Level","fields":{"FogColor":[0.)" + std::to_string(i) +
+              R"(,0,0,1],"level":"Levels/Level )" + std::to_string(i) +
+              R"(/Content"}}],"children":[{"name":"Content","active":false}]})";
+  }
+  WriteFile(assets / "scenes/short.json",
+            R"({"objects":[{"name":"GameManager","behaviours":[{"type":"GameManager"}]},)"
+            R"({"name":"LevelManager","behaviours":[{"type":"LevelManager","fields":{"levelsScript":"Levels"}}]},)"
+            R"({"name":"Levels","behaviours":[{"type":"Levels","fields":{"levels":[)" +
+                list + "]}}],\"children\":[" + levels + "]}]}");
+  Game g(assets.path());
+  ASSERT_TRUE(g.prefs().SetInt("levelNumberToBuildLevel", 12));
+  g.Load(0);
+  LevelManager* lm = LevelManager::instance(g.world());
+  ASSERT_NE(lm, nullptr);
+  EXPECT_EQ(lm->buildIndex(), 0);
+  EXPECT_EQ(lm->currentLevel.get(), lm->levels[0].get());
+  EXPECT_EQ(g.world().log().CountCaptured("the level list holds 3 levels; it needs at least 15"), 1);
+
+  auto problems = game::CheckLevelList(g.world(), *g.world().FindObjectOfType<game::Levels>());
+  ASSERT_FALSE(problems.empty());
+  EXPECT_NE(problems[0].find("holds 3 levels; it needs at least 15 (build indices 0 to 14)"), std::string::npos)
+      << problems[0];
+}
+
+TEST(LevelFlow, TheRealLevelListPassesTheChecks) {
+  Game g;
+  g.Load(kGame);
+  auto* list = g.world().FindObjectOfType<game::Levels>(true);
+  ASSERT_NE(list, nullptr);
+  EXPECT_GE(list->levels.size(), LevelManager::kMinLevels);
+  auto problems = game::CheckLevelList(g.world(), *list);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+}  // namespace
+}  // namespace wyrm::test

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "engine/ui/graphic.h"
+#include "game/flow/level_manager.h"
+#include "game/flow/loading.h"
+#include "game/flow/sdk_manager.h"
+#include "tests/game/flow/game_fixture.h"
+
+namespace wyrm::test {
+namespace {
+
+using Loading = game::Brambleworks::Loading;
+
+TEST(Startup, TheIntroLoadsTheGameSceneAfterTwoSeconds) {
+  Game g;
+  g.Load(0);
+  World& w = g.world();
+  Loading* loading = Loading::Instance(w);
+  game::SDKManager* sdk = game::SDKManager::instance(w);
+  ASSERT_NE(loading, nullptr);
+  ASSERT_NE(sdk, nullptr);
+  EXPECT_TRUE(loading->gameObject().activeSelf());
+  g.tw.Seconds(1.9f);
+  EXPECT_EQ(w.scenes().activeBuildIndex(), 0);
+  g.tw.Seconds(0.2f);
+  g.tw.Frames(2);
+  ASSERT_EQ(w.scenes().activeBuildIndex(), 1);
+  ASSERT_NE(game::LevelManager::instance(w), nullptr);
+  EXPECT_TRUE(game::LevelManager::instance(w)->elementsState);
+  // The game scene's own loading screen and reporter gave way to the first ones.
+  EXPECT_EQ(Loading::Instance(w), loading);
+  EXPECT_EQ(game::SDKManager::instance(w), sdk);
+  std::vector<Loading*> screens;
+  w.FindObjectsOfType(screens, true);
+  EXPECT_EQ(screens.size(), 1u);
+  EXPECT_EQ(w.log().CountCaptured("social: initialised"), 1) << "the SDKs start once per run";
+  g.tw.Seconds(0.6f);
+  EXPECT_FALSE(loading->gameObject().activeSelf());
+}
+
+TEST(Startup, TheLoadingCaptionCyclesItsDotsEveryPointFifteenSeconds) {
+  Game g;
+  g.Load(0);
+  auto* caption = g.world().Find("Loading/Panel/Caption")->GetComponent<UIText>();
+  ASSERT_NE(caption, nullptr);
+  std::vector<std::string> seen{caption->text};
+  for (int i = 0; i < 4; ++i) {
+    g.tw.Seconds(0.15f);
+    seen.push_back(caption->text);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"LOADING\n", "LOADING\n.", "LOADING\n..", "LOADING\n...", "LOADING\n"}));
+}
+
+// With frames of 0.09 s the ring grows by 0.225 a frame: it shows the last
+// value below 1, then turns counter-clockwise and shrinks from above 1.
+TEST(Startup, TheLoadingRingOvershootsAndShrinksFromWhereItStopped) {
+  Game g;
+  g.Load(0);
+  auto* ring = g.world().Find("Loading/Panel/Ring")->GetComponent<UIImage>();
+  ASSERT_NE(ring, nullptr);
+  std::vector<float> fills;
+  std::vector<bool> clockwise;
+  for (int i = 0; i < 8; ++i) {
+    g.tw.Frames(1, 0.09f);
+    fills.push_back(ring->fillAmount);
+    clockwise.push_back(ring->fillClockwise);
+  }
+  size_t turn = 0;
+  while (turn < fills.size() && clockwise[turn]) ++turn;
+  ASSERT_GT(turn, 1u) << "the ring never turned";
+  ASSERT_LT(turn + 1, fills.size());
+  EXPECT_NEAR(fills[turn - 1] - fills[turn - 2], 0.225f, 1e-4) << "growing by frame time x 2.5";
+  EXPECT_LT(fills[turn - 1], 1.f) << "the last value shown while growing is below 1";
+  EXPECT_GT(fills[turn], 1.f) << "shrinking starts where growing overshot";
+  EXPECT_NEAR(fills[turn] - fills[turn - 1], 0.225f, 1e-4);
+  EXPECT_NEAR(fills[turn] - fills[turn + 1], 0.225f, 1e-4);
+}
+
+}  // namespace
+}  // namespace wyrm::test
