@@ -17,6 +17,9 @@
 #include "game/flow/level_manager.h"
 
 namespace wyrm::tool {
+
+std::vector<std::string> CheckRoutes(World& world);  // cmd_validate_routes.cpp
+
 namespace {
 
 int RunValidate(std::span<const std::string_view> args, Io& io);
@@ -49,8 +52,13 @@ void CheckLevels(SceneUnderTest& s, Problems& out) {
   if (!managers.empty() && lists.empty()) out.push_back("the scene has a LevelManager but no Levels list");
 }
 
+void CheckRouteData(SceneUnderTest& s, Problems& out) {
+  for (std::string& p : CheckRoutes(s.world)) out.push_back(std::move(p));
+}
+
 const SceneCheck kSceneChecks[] = {
     {"levels", &CheckLevels},
+    {"routes", &CheckRouteData},
 };
 
 // A headless World with every type; error lines of its log are problems.

@@ -40,7 +40,27 @@ void Player::DescribeTravel(TypeBuilder<Player>& t) {
   t.Method("Finish", &Player::Finish);
 }
 
-void Player::TravelAwake() {}
+// The follower is enabled only for the fly-in.
+void Player::TravelAwake() {
+  if (SplineFollower* s = splineFollower.get()) s->SetEnabled(false);
+}
+
+void Player::TakeRoutePath(Waypoint& first) {
+  SplineFollower* s = splineFollower.get();
+  if (!s) return;
+  // One dragon serves every level: the fly-in that the current route
+  // carries beside its waypoints wins over the scene's binding.
+  Transform* route = first.transform().parent();
+  if (!route) return;
+  for (int i = 0; i < route->childCount(); ++i) {
+    GameObject& c = route->GetChild(i)->gameObject();
+    if (!c.activeInHierarchy()) continue;
+    if (SplinePath* p = c.GetComponent<SplinePath>()) {
+      s->SetPath(p);
+      return;
+    }
+  }
+}
 
 void Player::TravelStart() {
   movementDictionary[MovementType::Walk] = &Player::Walk;
@@ -80,6 +100,7 @@ Routine Player::StartingRoutine() {
   StartRoutine(FlyRoutine());
   route = Route();
   if (!route.empty()) currentWaypoint = route.front();
+  if (Waypoint* first = currentWaypoint.get()) TakeRoutePath(*first);
   if (SplineFollower* s = splineFollower.get()) s->SetEnabled(true);
 }
 
