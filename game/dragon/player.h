@@ -8,14 +8,32 @@
 //   player_models.inc / player_models.cpp   dragon models and mouth parts
 #pragma once
 
+#include <array>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/scene/world.h"
 #include "game/core/enums.h"
+#include "game/enemies/route.h"
+
+namespace wyrm {
+class Animator;
+class EventSystem;
+class GraphicRaycaster;
+class ParticleSystem;
+struct RaycastHit;
+class SplineFollower;
+}  // namespace wyrm
 
 namespace wyrm::game {
+
+class CameraControllerFPS;
+class CameraScriptMain;
+class FollowerCamera;
+class Waypoint;
 
 class Player : public Behaviour {
   WYRM_BEHAVIOUR(Player, Behaviour)

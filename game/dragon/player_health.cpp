@@ -1,10 +1,108 @@
 // Player: hit points, death and the first- and third-person view states.
+#include "engine/anim/animator.h"
+#include "game/cameras/camera_controller_fps.h"
+#include "game/cameras/camera_script_main.h"
+#include "game/cameras/follower_camera.h"
 #include "game/dragon/player.h"
+#include "game/dragon/player_skills.h"
+#include "game/enemies/route.h"
+#include "game/enemies/waypoint.h"
 
 namespace wyrm::game {
 
-void Player::HealthFields(FieldVisitor&) {}
-void Player::DescribeHealth(TypeBuilder<Player>&) {}
-void Player::HealthStart() {}
+void Player::HealthFields(FieldVisitor& v) {
+  v.Field("totalHitPoints", totalHitPoints, 100);
+  v.Field("tongueAnimator", tongueAnimator);
+}
+
+void Player::DescribeHealth(TypeBuilder<Player>& t) {
+  t.Method("TakeDamage", &Player::TakeDamage);
+  t.Method("NormalControls", &Player::NormalControls);
+  t.Method("GoThirdPersonCamera", &Player::GoThirdPersonCamera);
+}
+
+void Player::HealthStart() {
+  currentHitPoints = totalHitPoints;
+  _dead = false;
+}
+
+void Player::TakeDamage(int amount) {
+  // The dragon dies once: a dead dragon's bar is already empty and the level
+  // has already failed, so a later blow must not fail it (or report) again.
+  if (_dead) return;
+  if (amount < 0) {
+    log().Once(LogLevel::Warning, "player:negative-damage",
+               "Player.TakeDamage: a negative amount would heal the dragon; ignored");
+    return;
+  }
+  currentHitPoints = currentHitPoints > amount ? currentHitPoints - amount : 0;
+  if (currentHitPoints <= 0) Die();
+  Ui(RouteUi::UpdatePlayerHealth);
+}
+
+void Player::Die() {
+  _dead = true;
+  CombatLinks& links = Combat(world());
+  if (links.levelFailed) links.levelFailed(world());
+  else log().Once(LogLevel::Warning, "player:no-level-failed", "Player.Die: no level flow linked; LevelFailed skipped");
+  // The waypoint being fought at; before the first landing there is none.
+  std::span<const Ref<Waypoint>> route = CurrentWaypoints(world());
+  const int at = currentWaypointNumber - 1;
+  if (at >= 0 && at < static_cast<int>(route.size()))
+    if (Waypoint* w = route[at].get()) w->StopFighting();
+  _skillUseEnabled = false;
+  if (Animator* a = tongueAnimator.get()) a->SetEnabled(false);
+  if (CameraControllerFPS* look = cameraControllerFPS.get()) look->SetEnabled(false);
+}
+
+void Player::SwitchStates(bool state) {
+  if (state) GoFPSState();
+  else GoTpsState();
+}
+
+void Player::GoFPSState() {
+  SetRaycastOrigin();
+  StartRoutine(EnableSkillUseRoutine());
+  fpsState = true;
+  tpsState = false;
+}
+
+void Player::GoTpsState() {
+  fpsState = false;
+  tpsState = true;
+}
+
+void Player::NormalControls() {
+  if (currentWaypointNumber == 1) return;
+  StartRoutine(NormalControlRoutine());
+  Ui(RouteUi::FadeInHealthBar);
+}
+
+Routine Player::NormalControlRoutine() {
+  co_await NextFrame();
+  if (FollowerCamera* f = followerCamera.get()) f->SetEnabled(false);
+  if (CameraScriptMain* rig = cameraScriptMain.get()) {
+    rig->SetEnabled(true);
+    rig->ResetParameters();
+  }
+  co_await WaitSeconds(1.f);
+  if (_dead) co_return;
+  if (CameraControllerFPS* look = cameraControllerFPS.get()) look->SetEnabled(true);
+  _skillUseEnabled = true;
+  StartRoutine(EnableSkillUseRoutine());
+}
+
+Routine Player::GoFirstPersonCameraRoutine() {
+  co_await WaitSeconds(0.25f);
+  if (CameraScriptMain* rig = cameraScriptMain.get()) rig->FirstPersonCamera();
+  if (FollowerCamera* f = followerCamera.get()) f->SetEnabled(false);
+  if (CameraScriptMain* rig = cameraScriptMain.get()) rig->SetEnabled(true);
+  if (CameraControllerFPS* look = cameraControllerFPS.get()) look->SetEnabled(true);
+}
+
+void Player::GoThirdPersonCamera() {
+  if (CameraScriptMain* rig = cameraScriptMain.get()) rig->ThirdPersonCamera();
+  if (FollowerCamera* f = followerCamera.get()) f->GoFollowCameraPosition();
+}
 
 }  // namespace wyrm::game

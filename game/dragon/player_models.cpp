@@ -1,9 +1,40 @@
 // Player: dragon models and mouth parts.
+#include "engine/anim/anim_param.h"
+#include "engine/anim/animator.h"
 #include "game/dragon/player.h"
 
 namespace wyrm::game {
 
-void Player::ModelFields(FieldVisitor&) {}
+namespace {
+constexpr AnimParam kJawFire("Fire");
+}
+
+void Player::ModelFields(FieldVisitor& v) {
+  v.Field("upperJawAnimator", upperJawAnimator);
+  v.Field("lowerJawAnimator", lowerJawAnimator);
+}
+
+void Player::ShakeJaws() {
+  if (Animator* a = upperJawAnimator.get()) a->SetBool(kJawFire, true);
+  if (Animator* a = lowerJawAnimator.get()) a->SetBool(kJawFire, true);
+}
+
+void Player::StopShakingJaws() {
+  if (Animator* a = upperJawAnimator.get()) a->SetBool(kJawFire, false);
+  if (Animator* a = lowerJawAnimator.get()) a->SetBool(kJawFire, false);
+}
+
+// Which part is in the mouth; the swap animation between them comes with the
+// mouth parts' own work.
+void Player::RobotActivation() {
+  _robotActive = true;
+  _fleshActive = false;
+}
+
+void Player::FleshActivation() {
+  _fleshActive = true;
+  _robotActive = false;
+}
 void Player::DescribeModels(TypeBuilder<Player>&) {}
 void Player::ModelStart() {}
 

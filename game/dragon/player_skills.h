@@ -1,0 +1,24 @@
+// The level state the dragon's combat reads, and the one level call it
+// makes. The level flow points these at its level manager; until it does,
+// the level counts as not in play, offers no skill slots, and a failure is
+// logged once and goes nowhere.
+#pragma once
+
+#include <functional>
+
+#include "engine/scene/world.h"
+
+namespace wyrm::game {
+
+struct CombatLinks {
+  /// True in the game phase: firing is counted only then.
+  std::function<bool(World&)> gameState;
+  /// Skill slots of this level.
+  std::function<int(World&)> elementCount;
+  /// The level is lost (analytics report, fail screen).
+  std::function<void(World&)> levelFailed;
+};
+
+inline CombatLinks& Combat(World& world) { return world.Static<CombatLinks>(); }
+
+}  // namespace wyrm::game

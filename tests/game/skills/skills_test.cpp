@@ -1,0 +1,583 @@
+// The dragon's skills, aim and health: slots, firing permission, the hold
+// and release handlers, the firing cadence, the aiming ray and its hits by
+// tag, damage to death, and the view states around a waypoint arrival.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/anim/anim_system.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/scene_file.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/ui_system.h"
+#include "game/enemies/enemy.h"
+#include "game/enemies/waypoint.h"
+#include "game/props/cage.h"
+#include "game/props/crate.h"
+#include "game/props/tnt.h"
+#include "tests/game/skills/dragon_rig.h"
+
+namespace wyrm::game {
+namespace {
+
+using test::DragonRig;
+
+// The physics step is the float 0.02, a hair under 1/50 s; one frame of
+// exactly that length runs exactly one step.
+constexpr float kStep = 0.02f;
+// Timing tests use frames of 1/64 s, exact in binary: 0.5 s is 32 frames.
+constexpr float kFrame = 1.f / 64.f;
+
+void RegisterTypes(TypeRegistry& r) { RegisterUITypes(r); }
+
+class SkillsTest : public testing::Test {
+ protected:
+  SkillsTest() : tw(RegisterTypes, test::AssetsDir()), rig(tw) { Steps(1); }
+
+  Player& p() { return *rig.player; }
+  void Steps(int n) { tw.Frames(n, kFrame); }
+  void Hold() { rig.finger->held = true; }
+  void Release() {
+    rig.finger->held = false;
+    rig.finger->release = true;
+  }
+  /// Lets the enabling routine run to the point where the handlers are in.
+  void EnableNow() {
+    p().EnableSkillUse();
+    Steps(65);
+  }
+
+  test::TestWorld tw;
+  DragonRig rig;
+};
+
+// --- skill slots ---
+
+TEST_F(SkillsTest, SlotsAreSizedFromTheLevelHalfASecondAfterStartAndFullOnlyAtEquality) {
+  for (int count : {1, 4}) {
+    test::TestWorld world({}, test::AssetsDir());
+    DragonRig r(world);
+    r.elementCount = count;
+    world.Frames(1, kStep);
+    Player& d = *r.player;
+    EXPECT_TRUE(d.AreSlotsFull()) << "0 of 0 before the count arrives";
+    world.Seconds(0.4f, kStep);
+    EXPECT_EQ(d.skillSlots, 0) << count;
+    world.Seconds(0.12f, kStep);
+    EXPECT_EQ(d.skillSlots, count);
+    EXPECT_FALSE(d.AreSlotsFull());
+    for (int i = 0; i < count; ++i) d.FillSkillSlots();
+    EXPECT_TRUE(d.AreSlotsFull()) << count;
+    d.FillSkillSlots();
+    EXPECT_FALSE(d.AreSlotsFull()) << "equality, not at-least";
+  }
+}
+
+// --- choosing a skill ---
+
+TEST_F(SkillsTest, ActivationHidesEveryEffectSetsTheSkillAndPicksTheMouthPart) {
+  struct Case {
+    Skills skill;
+    bool robot;
+  };
+  const Case cases[] = {{Skills::Fire, false},  {Skills::Acid, false},     {Skills::Ice, false},
+                        {Skills::Electric, true}, {Skills::Teeth, false}, {Skills::StoneGaze, false},
+                        {Skills::Magic, false}, {Skills::Laser, true},     {Skills::Sonic, false}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < kSkillCount; ++i) rig.Effect(static_cast<Skills>(i))->SetActive(true);
+    p().SetSelectedSkillFromButton(c.skill);
+    EXPECT_EQ(p().activeSkill, c.skill);
+    EXPECT_EQ(p().robotActive(), c.robot) << static_cast<int>(c.skill);
+    EXPECT_EQ(p().fleshActive(), !c.robot);
+    for (int i = 0; i < kSkillCount; ++i) EXPECT_FALSE(rig.Effect(static_cast<Skills>(i))->activeSelf());
+  }
+  p().SetSelectedSkillFromButton(static_cast<Skills>(12));
+  EXPECT_EQ(p().activeSkill, Skills::Sonic) << "a number outside the skills is refused";
+}
+
+// --- firing permission ---
+
+TEST_F(SkillsTest, FiringIsEnabledExactlyOneSecondAfterAHandBackAndNeverInThirdPerson) {
+  rig.look->SetEnabled(false);
+  rig.follower->SetEnabled(true);
+  p().currentWaypointNumber = 2;
+  p().NormalControls();
+  EXPECT_EQ(rig.UiCalls(RouteUi::FadeInHealthBar), 1);
+  Steps(1);
+  EXPECT_FALSE(rig.follower->enabled());
+  EXPECT_TRUE(rig.rig->enabled());
+  Steps(63);
+  EXPECT_FALSE(p().skillUseEnabled());
+  EXPECT_FALSE(rig.look->enabled());
+  Steps(1);
+  EXPECT_TRUE(p().skillUseEnabled()) << "one frame plus 1 s after the hand-back";
+  EXPECT_TRUE(rig.look->enabled());
+  EXPECT_EQ(rig.Events().ClickHold.size(), 0u) << "the handlers follow a second later";
+  Steps(63);
+  EXPECT_EQ(rig.Events().ClickHold.size(), 0u);
+  Steps(1);
+  EXPECT_EQ(rig.Events().ClickHold.size(), 1u);
+  EXPECT_EQ(rig.Events().ClickedUp.size(), 1u);
+
+  p().SwitchStates(false);
+  EXPECT_TRUE(p().tpsState);
+  EXPECT_TRUE(p().skillUseEnabled()) << "the third-person switch leaves the permission alone";
+  Hold();
+  Steps(5);
+  EXPECT_FALSE(p().isUsingSkill);
+  EXPECT_FALSE(rig.Effect(Skills::Fire)->activeSelf());
+}
+
+TEST_F(SkillsTest, NormalControlsAtTheFirstWaypointDoesNothing) {
+  p().currentWaypointNumber = 1;
+  rig.follower->SetEnabled(true);
+  p().NormalControls();
+  tw.Seconds(2.5f, kFrame);
+  EXPECT_EQ(rig.UiCalls(RouteUi::FadeInHealthBar), 0);
+  EXPECT_TRUE(rig.follower->enabled());
+  EXPECT_FALSE(p().skillUseEnabled());
+  EXPECT_EQ(rig.Events().ClickHold.size(), 0u);
+}
+
+TEST_F(SkillsTest, HandlersAreSubscribedAtMostOnceAndNoneStayAfterDisableUnsubscribeOrDestroy) {
+  p().EnableSkillUse();
+  p().EnableSkillUse();
+  tw.Seconds(1.5f, kFrame);
+  p().EnableSkillUse();
+  tw.Seconds(1.5f, kFrame);
+  EXPECT_EQ(rig.Events().ClickHold.size(), 1u);
+  EXPECT_EQ(rig.Events().ClickedUp.size(), 1u);
+
+  p().DisableSkillUse();
+  EXPECT_EQ(rig.Events().ClickHold.size(), 0u);
+  EXPECT_EQ(rig.Events().ClickedUp.size(), 0u);
+  EXPECT_FALSE(p().skillUseEnabled());
+
+  EnableNow();
+  p().Unsubscribe();
+  EXPECT_EQ(rig.Events().ClickHold.size() + rig.Events().ClickedUp.size(), 0u);
+  p().Unsubscribe();  // nothing left to remove
+
+  EnableNow();
+  // Handlers added by someone else in the same way are taken out too.
+  rig.Events().ClickHold.Add(&p(), &Player::FireSkill);
+  tw->Destroy(p().gameObject());
+  Steps(1);
+  EXPECT_EQ(rig.Events().ClickHold.size(), 0u);
+  EXPECT_EQ(rig.Events().ClickedUp.size(), 0u);
+}
+
+// --- hold and release ---
+
+TEST_F(SkillsTest, HoldShowsTheEffectAndReleasePutsItAwayOnItsSchedule) {
+  struct Case {
+    Skills skill;
+    int hiddenAfterFrames;  // frames after the release frame
+    bool shrinks;
+  };
+  // 0.5 s is 32 frames; "next frame" is one; Teeth goes in the release frame.
+  const Case cases[] = {{Skills::Fire, 32, true},   {Skills::Acid, 1, true},      {Skills::Ice, 32, true},
+                        {Skills::Electric, 32, true}, {Skills::Teeth, 0, false},  {Skills::StoneGaze, 32, true},
+                        {Skills::Magic, 32, true},  {Skills::Laser, 32, true},    {Skills::Sonic, 1, true}};
+  EnableNow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.skill));
+    p().SetSelectedSkillFromButton(c.skill);
+    GameObject& fx = *rig.Effect(c.skill);
+    Hold();
+    Steps(2);
+    EXPECT_TRUE(fx.activeSelf());
+    EXPECT_TRUE(p().isUsingSkill);
+    EXPECT_TRUE(p().drawRays());
+    Release();
+    Steps(1);
+    EXPECT_FALSE(p().isUsingSkill);
+    EXPECT_FALSE(p().drawRays());
+    if (c.hiddenAfterFrames == 0) {
+      EXPECT_FALSE(fx.activeSelf());
+      EXPECT_EQ(fx.transform().localScale(), Vec3(1));
+      continue;
+    }
+    Steps(c.hiddenAfterFrames - 1);
+    EXPECT_TRUE(fx.activeSelf()) << "still out one frame before its put-away";
+    if (c.shrinks && c.hiddenAfterFrames > 15) {
+      EXPECT_LT(fx.transform().localScale().x, 0.01f) << "shrunk by 0.3 s";
+    }
+    Steps(1);
+    EXPECT_FALSE(fx.activeSelf());
+    EXPECT_EQ(fx.transform().localScale(), Vec3(1)) << "back at full scale for the next show";
+    Steps(25);
+    EXPECT_EQ(fx.transform().localScale(), Vec3(1)) << "a shrink still under way must not undo the reset";
+  }
+}
+
+TEST_F(SkillsTest, ChangingSkillWhileFiringHidesTheOldEffectAndTheReleaseStopsTheNewOne) {
+  EnableNow();
+  p().SetSelectedSkillFromButton(Skills::Fire);
+  Hold();
+  Steps(2);
+  p().SetSelectedSkillFromButton(Skills::Ice);
+  EXPECT_FALSE(rig.Effect(Skills::Fire)->activeSelf());
+  Steps(1);
+  EXPECT_TRUE(rig.Effect(Skills::Ice)->activeSelf());
+  Release();
+  Steps(33);
+  EXPECT_FALSE(rig.Effect(Skills::Ice)->activeSelf());
+  EXPECT_FALSE(rig.Effect(Skills::Fire)->activeSelf());
+}
+
+// --- the firing cadence ---
+
+TEST_F(SkillsTest, ShotCadenceOverTwoSecondsOfHolding) {
+  struct Case {
+    Skills skill;
+    float shootRate;
+    int stepsBetweenRays;  // the first step strictly after last tick + shootRate
+  };
+  const Case cases[] = {
+      {Skills::Fire, 0.5f, 1},   // every step, whatever the rate
+      {Skills::Laser, 0.02f, 1},
+      {Skills::Teeth, 0.5f, 26},  // 25 steps are a hair short of 0.5 s
+      {Skills::Teeth, 0.25f, 13},
+      {Skills::Teeth, 0.02f, 2},  // a step exactly at last + rate does not tick
+      {Skills::Teeth, 1.f, 51},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.skill) << " at " << c.shootRate);
+    test::TestWorld world({}, test::AssetsDir());
+    DragonRig r(world);
+    GameObject& crate = r.Target("Crate", 10, Crate::kTag);
+    Crate* counter = crate.AddComponent<Crate>();
+    world.Frames(1, kStep);
+    Player& d = *r.player;
+    d.shootRate = c.shootRate;
+    d.SetSelectedSkillFromButton(c.skill);
+    d.EnableSkillUse();
+    world.Seconds(1.3f, kStep);
+    r.finger->held = true;
+    world.Frames(1, kStep);  // the hold is taken in this frame's update
+    std::vector<int> rays;
+    for (int step = 0; step < 100; ++step) {
+      int before = counter->hits;
+      world.Frames(1, kStep);
+      if (counter->hits != before) rays.push_back(step);
+    }
+    const int k = c.stepsBetweenRays;
+    EXPECT_GE(static_cast<int>(rays.size()), 100 / k);
+    EXPECT_LE(static_cast<int>(rays.size()), (100 + k - 1) / k);
+    ASSERT_FALSE(rays.empty());
+    EXPECT_LT(rays.front(), k) << "the first ray comes at the clock's next tick";
+    for (size_t i = 1; i < rays.size(); ++i) EXPECT_EQ(rays[i] - rays[i - 1], k);
+  }
+}
+
+TEST_F(SkillsTest, NoRaysOutsideTheGamePhaseOrWithoutAHold) {
+  GameObject& crate = rig.Target("Crate", 10, Crate::kTag);
+  Crate* counter = crate.AddComponent<Crate>();
+  EnableNow();
+  Steps(10);
+  EXPECT_EQ(counter->hits, 0) << "not holding";
+  rig.gameState = false;
+  Hold();
+  Steps(10);
+  EXPECT_EQ(counter->hits, 0) << "not in the game phase";
+  rig.gameState = true;
+  tw.Frames(10, kStep);
+  EXPECT_EQ(counter->hits, 10) << "one ray per physics step";
+}
+
+// --- the aiming ray ---
+
+TEST_F(SkillsTest, TheRayIgnoresLayerEightAndHonoursBreathDistance) {
+  struct Blocker {
+    float z;
+    int layer;
+  };
+  struct Case {
+    const char* what;
+    float targetZ;
+    int targetLayer;
+    std::vector<Blocker> blockers;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"in reach", 10, 0, {}, true},
+      {"just inside the reach", 49, 0, {}, true},
+      {"beyond the reach", 52, 0, {}, false},
+      {"behind an aim-through object", 10, 0, {{5, 8}}, true},
+      {"behind a solid object", 10, 0, {{5, 0}}, false},
+      {"behind an Ignore Raycast object (only 8 is left out)", 10, 0, {{5, 2}}, false},
+      {"on the aim-through layer", 10, 8, {}, false},
+      {"behind two aim-through objects", 30, 0, {{5, 8}, {20, 8}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestWorld world({}, test::AssetsDir());
+    DragonRig r(world);
+    Crate* target = r.Target("Target", c.targetZ, Crate::kTag, c.targetLayer).AddComponent<Crate>();
+    int n = 0;
+    for (const Blocker& b : c.blockers) r.Target("Blocker" + std::to_string(n++), b.z, "Untagged", b.layer);
+    world.Frames(1, kStep);
+    r.player->EnableSkillUse();
+    world.Seconds(1.1f, kStep);
+    r.finger->held = true;
+    world.Frames(5, kStep);
+    EXPECT_EQ(target->hits > 0, c.hit);
+  }
+}
+
+TEST_F(SkillsTest, TheRayStartsAtTheAnchorLowerForAcidElectricAndLaserAndFollowsTheLastSnapshot) {
+  struct Case {
+    Skills skill;
+    float y;
+  };
+  const Case cases[] = {{Skills::Fire, 2.f}, {Skills::Acid, 1.5f}, {Skills::Electric, 1.5f},
+                        {Skills::Laser, 1.5f}, {Skills::Teeth, 2.f}, {Skills::Sonic, 2.f}};
+  for (const Case& c : cases) {
+    p().SetSelectedSkillFromButton(c.skill);
+    p().SetRaycastOrigin();
+    EXPECT_FLOAT_EQ(p().rayOrigin.y, c.y) << static_cast<int>(c.skill);
+  }
+  p().SetSelectedSkillFromButton(Skills::Fire);
+  p().SetRaycastOrigin();
+  p().SetSelectedSkillFromButton(Skills::Laser);
+  EXPECT_FLOAT_EQ(p().rayOrigin.y, 2.f) << "choosing a skill does not retake the snapshot";
+}
+
+TEST_F(SkillsTest, TheRayTurnsWithTheDragon) {
+  // The rig's forward is read in the dragon's space: a dragon turned 90
+  // degrees about y aims along +x.
+  Crate* ahead = rig.Target("Ahead", 10, Crate::kTag).AddComponent<Crate>();
+  GameObject& side = rig.Target("Side", 0, Crate::kTag);
+  side.transform().SetPosition(Vec3(10, 2, 0));
+  Crate* aside = side.AddComponent<Crate>();
+  p().transform().SetEulerAngles(Vec3(0, 90, 0));
+  EnableNow();
+  Hold();
+  Steps(3);
+  EXPECT_EQ(ahead->hits, 0);
+  EXPECT_GT(aside->hits, 0);
+}
+
+// --- hits by tag ---
+
+TEST_F(SkillsTest, EachTagReachesItsHandlerWithTheActiveSkill) {
+  GameObject& enemyObject = rig.Target("Enemy", 10, "Enemy");
+  Enemy* enemy = enemyObject.AddComponent<Enemy>();
+  GameObject& crateObject = rig.Target("Crate", 10, "Crate");
+  Crate* crate = crateObject.AddComponent<Crate>();
+  GameObject& barrel = rig.Target("Barrel", 10, "TNT");
+  GameObject& charge = tw->CreateObject("Charge", &barrel.transform());
+  TNT* tnt = charge.AddComponent<TNT>();  // on a child of the tagged object
+  GameObject& cageObject = rig.Target("Cage", 10, "Cage");
+  Cage* cage = cageObject.AddComponent<Cage>();
+  std::vector<GameObject*> all = {&enemyObject, &crateObject, &barrel, &cageObject};
+  Steps(1);
+  EnableNow();
+  p().SetSelectedSkillFromButton(Skills::Magic);
+
+  auto aimAt = [&](GameObject* target) {
+    for (GameObject* o : all) o->SetActive(o == target);
+    Hold();
+    Steps(2);
+    rig.finger->held = false;
+    Steps(1);
+  };
+  aimAt(&enemyObject);
+  EXPECT_EQ(enemy->currentHitPoints, enemy->hitPoints - 1);
+  aimAt(&crateObject);
+  EXPECT_GT(crate->hits, 0);
+  EXPECT_FALSE(crate->lastTnt);
+  EXPECT_EQ(crate->lastDirection, Vec3(0));
+  EXPECT_EQ(crate->lastSkill, Skills::Magic);
+  aimAt(&barrel);
+  EXPECT_GT(tnt->explodeCalls, 0);
+  EXPECT_EQ(tnt->lastSkill, Skills::Magic);
+  aimAt(&cageObject);
+  EXPECT_GT(cage->rescueCalls, 0);
+  EXPECT_TRUE(cage->lastFromPlayer);
+}
+
+TEST_F(SkillsTest, HitsOnTaggedObjectsWithoutALiveBehaviourOrOnOtherTagsDoNothing) {
+  struct Case {
+    const char* what;
+    const char* tag;
+    bool addCrate;
+    bool destroyCrate;
+  };
+  const Case cases[] = {
+      {"crate tag, no crate", "Crate", false, false},
+      {"crate tag, crate destroyed", "Crate", true, true},
+      {"enemy tag, no enemy", "Enemy", false, false},
+      {"barrel tag, no charge", "TNT", false, false},
+      {"cage tag, no cage", "Cage", false, false},
+      {"a crate under another tag", "Wall", true, false},
+      {"a crate untagged", "Untagged", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestWorld world({}, test::AssetsDir());
+    DragonRig r(world);
+    GameObject& o = r.Target("Target", 10, c.tag);
+    Crate* crate = c.addCrate ? o.AddComponent<Crate>() : nullptr;
+    world.Frames(1, kStep);
+    if (c.destroyCrate) world->Destroy(*crate);
+    r.player->EnableSkillUse();
+    world.Seconds(1.1f, kStep);
+    r.finger->held = true;
+    world.Frames(5, kStep);
+    if (crate && !c.destroyCrate) {
+      EXPECT_EQ(crate->hits, 0);
+    }
+    EXPECT_TRUE(r.player->isUsingSkill) << "the ray went on without trouble";
+  }
+}
+
+TEST_F(SkillsTest, AHoldOverTheUIIsIgnoredButItsReleaseStillPutsTheEffectAway) {
+  UISystem& ui = UISystem::Install(*tw);
+  // A full-width bar over the bottom of a 1080x1920 screen.
+  constexpr const char* kHud = R"({"objects": [
+    {"name": "Canvas", "layer": 5, "behaviours": [{"type": "Canvas"}, {"type": "GraphicRaycaster"}, {"type": "EventSystem"}],
+     "children": [{"name": "Button", "layer": 5, "behaviours": [
+       {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "sizeDelta": [0, 300]}},
+       {"type": "UIImage"}]}]}]})";
+  test::TestWorld& world = tw;
+  auto desc = world->templates().ParseScene(kHud, "hud.json");
+  ASSERT_TRUE(desc.ok()) << desc.error();
+  ASSERT_TRUE(world->Build(desc.value().roots, nullptr, world->scenes().activeSceneId()).ok());
+  GameObject* canvas = world->Find("Canvas");
+  p().mEventSystem = Ref<EventSystem>(canvas->GetComponent<EventSystem>());
+  p().mRaycaster = Ref<GraphicRaycaster>(canvas->GetComponent<GraphicRaycaster>());
+  EnableNow();
+  const Vec2 onButton(540, 100), offButton(540, 1500);
+
+  ui.SetPointerOverride(PointerState{onButton, true, true, false});
+  rig.Effect(Skills::Fire)->SetActive(true);  // out from an earlier breath
+  Hold();
+  Steps(3);
+  EXPECT_TRUE(p().CheckIfOnUI());
+  EXPECT_FALSE(p().isUsingSkill);
+  EXPECT_FALSE(p().drawRays());
+
+  ui.SetPointerOverride(PointerState{offButton, false, true, false});
+  Steps(2);
+  EXPECT_TRUE(p().isUsingSkill) << "the hold fires once the finger is off every element";
+
+  ui.SetPointerOverride(PointerState{onButton, false, true, false});
+  rig.finger->held = false;
+  p().isUsingSkill = false;
+  Hold();
+  Steps(1);
+  EXPECT_TRUE(p().drawRays()) << "still armed from the earlier accepted hold";
+  Release();
+  Steps(33);
+  EXPECT_FALSE(rig.Effect(Skills::Fire)->activeSelf()) << "the release is not filtered";
+}
+
+// --- health and death ---
+
+TEST_F(SkillsTest, DamageToDeathFailsTheLevelOnceAndLaterHitsChangeNothing) {
+  struct Hit {
+    int amount;
+    int left;
+    bool dead;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Hit> hits;
+  };
+  const Case cases[] = {
+      {"three of 30 then a fourth", {{30, 70, false}, {30, 40, false}, {30, 10, false}, {30, 0, true}, {30, 0, true}}},
+      {"exactly the remaining points", {{60, 40, false}, {40, 0, true}, {5, 0, true}}},
+      {"one blow past zero", {{250, 0, true}, {250, 0, true}}},
+      {"a zero blow", {{0, 100, false}, {100, 0, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestWorld world({}, test::AssetsDir());
+    DragonRig r(world);
+    GameObject& wp = world->CreateObject("Waypoint");
+    Waypoint* waypoint = wp.AddComponent<Waypoint>();
+    Enemy* soldier = world->CreateObject("Soldier", &wp.transform()).AddComponent<Enemy>();
+    world.Frames(1, kStep);
+    Player& d = *r.player;
+    d.currentWaypointNumber = 1;
+    d.EnableSkillUse();
+    world.Seconds(1.1f, kStep);
+    int healthUpdates = 0;
+    for (const Hit& h : c.hits) {
+      const bool wasDead = d.dead();
+      d.TakeDamage(h.amount);
+      EXPECT_EQ(d.currentHitPoints, h.left);
+      EXPECT_EQ(d.dead(), h.dead);
+      if (!wasDead) ++healthUpdates;
+    }
+    EXPECT_EQ(r.levelFailedCalls, 1);
+    EXPECT_EQ(r.UiCalls(RouteUi::UpdatePlayerHealth), healthUpdates) << "no bar update after the death";
+    EXPECT_TRUE(soldier->stopped()) << "the waypoint's group stops fighting";
+    (void)waypoint;
+    EXPECT_FALSE(d.skillUseEnabled());
+    EXPECT_FALSE(r.look->enabled());
+    EXPECT_FALSE(r.tongueAnimator->enabled());
+    r.finger->held = true;
+    world.Frames(3, kStep);
+    EXPECT_FALSE(d.isUsingSkill) << "holds no longer fire";
+    EXPECT_EQ(r.Events().ClickHold.size(), 1u) << "the handlers stay subscribed";
+  }
+}
+
+TEST_F(SkillsTest, DeathBeforeTheFirstLandingStopsNoWaypointAndAPendingHandBackDoesNotReviveFiring) {
+  p().currentWaypointNumber = 0;
+  p().TakeDamage(1000);
+  EXPECT_EQ(rig.levelFailedCalls, 1);
+  p().currentWaypointNumber = 2;
+  p().NormalControls();
+  tw.Seconds(2.5f, kFrame);
+  EXPECT_FALSE(p().skillUseEnabled());
+  p().TakeDamage(-50);
+  EXPECT_EQ(p().currentHitPoints, 0);
+}
+
+TEST_F(SkillsTest, NegativeDamageDoesNotHeal) {
+  p().TakeDamage(20);
+  p().TakeDamage(-50);
+  EXPECT_EQ(p().currentHitPoints, 80);
+  EXPECT_EQ(tw->log().CountCaptured("Player.TakeDamage: a negative amount would heal the dragon; ignored"), 1);
+}
+
+// --- view states around an arrival ---
+
+TEST_F(SkillsTest, ViewStatesAroundAThirdPersonArrival) {
+  // Arrival after a third-person flight: the hand-back, then the move to
+  // first person from the landing.
+  p().GoThirdPersonCamera();
+  EXPECT_TRUE(p().tpsState);
+  EXPECT_FALSE(p().fpsState);
+  tw.Seconds(1.f, kFrame);
+
+  p().currentWaypointNumber = 2;
+  p().NormalControls();
+  p().StartRoutine(p().GoFirstPersonCameraRoutine());
+  Steps(15);
+  EXPECT_FALSE(rig.rig->fpsState);
+  Steps(1);
+  EXPECT_TRUE(rig.rig->fpsState) << "the rig moves 0.25 s after the landing";
+  EXPECT_FALSE(rig.follower->enabled());
+  EXPECT_TRUE(rig.look->enabled());
+  EXPECT_TRUE(p().tpsState) << "the dragon's state changes when the rig arrives";
+  Steps(34);
+  EXPECT_TRUE(p().fpsState);
+  EXPECT_FALSE(p().tpsState);
+  EXPECT_FLOAT_EQ(p().rayOrigin.y, 2.f) << "the snapshot is retaken in first person";
+  tw.Seconds(1.3f, kFrame);
+  EXPECT_TRUE(p().skillUseEnabled());
+  EXPECT_EQ(rig.Events().ClickHold.size(), 1u) << "both enabling routines ran; the handler is in once";
+  Hold();
+  Steps(2);
+  EXPECT_TRUE(p().isUsingSkill);
+}
+
+}  // namespace
+}  // namespace wyrm::game
