@@ -21,6 +21,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/world_picker.h"
 #include "game/register.h"
+#include "game/utilities/autoplay.h"
 #include "engine/tween/tween.h"
 
 namespace wyrm::app {
@@ -115,9 +116,23 @@ int RunHeadless(const Options& given) {
     input->SetSource(std::move(source));
   }
   if (!o.record.empty() && input) input->StartRecording(world.seed());
-  int frames = replay ? static_cast<int>(recording->frames.size()) : (o.frames >= 0 ? o.frames : 600);
+  game::Autoplay* autoplay = nullptr;
+  if (o.autoplay) {
+    game::Autoplay::Settings as;
+    as.levels = o.levels;
+    autoplay = &game::Autoplay::Install(world, as);
+  }
+  // Autoplay stops a second after its last win; its default budget is five
+  // minutes of game per level.
+  int frames = replay ? static_cast<int>(recording->frames.size())
+                      : (o.frames >= 0 ? o.frames : (autoplay ? 18000 * o.levels : 600));
   int lastScene = world.scenes().activeBuildIndex();
+  int afterDone = 0;
   for (int i = 0; i < frames; ++i) {
+    if (autoplay && autoplay->done() && ++afterDone > 60) {
+      frames = i;
+      break;
+    }
     world.Step(replay ? replay->NextDelta() : 1.f / 60.f);
     if (world.scenes().activeBuildIndex() != lastScene) {
       lastScene = world.scenes().activeBuildIndex();
@@ -130,6 +145,10 @@ int RunHeadless(const Options& given) {
   uint64_t hash = world.StateHash();
   if (o.stateHash) std::printf("state-hash: %016llx\n", static_cast<unsigned long long>(hash));
   int code = 0;
+  if (autoplay) {
+    std::printf("wyrm: autoplay won %d of %d levels, %d arrivals\n", autoplay->won(), o.levels, autoplay->arrivals());
+    if (!autoplay->done()) code = 1;
+  }
   if (!o.record.empty() && input) {
     InputRecording r = input->StopRecording();
     r.finalHash = hash;
