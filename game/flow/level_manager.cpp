@@ -58,7 +58,8 @@ void LevelManager::ShowElementScreen() {
   GameManager* gm = InstanceFor<GameManager>(world(), "GameManager", "LevelManager.ElementScreen");
   const int stored = gm ? gm->levelNumberToBuildLevel : 0;
   _buildIndex = GameManager::PlayableBuildIndex(stored, levels.size());
-  if (_buildIndex != stored)
+  _repairedIndex = _buildIndex != stored;
+  if (_repairedIndex)
     log().Once(LogLevel::Warning, "LevelManager.buildIndex",
                fmt::format("LevelManager: stored build index {} is outside the level list of {}; playing index {}",
                            stored, levels.size(), _buildIndex));
@@ -121,7 +122,8 @@ void LevelManager::LevelComplete() {
   if (GameManager* gm = InstanceFor<GameManager>(world(), "GameManager", "LevelUp")) {
     // A stored index outside the list was left alone at load; the save that
     // follows a win carries on from the level actually played.
-    if (_buildIndex >= 0 && gm->levelNumberToBuildLevel != _buildIndex) gm->levelNumberToBuildLevel = _buildIndex;
+    if (_repairedIndex) gm->levelNumberToBuildLevel = _buildIndex;
+    _repairedIndex = false;
     gm->LevelUp();
   }
   if (UIManager* ui = InstanceFor<UIManager>(world(), "UIManager", "OnLevelComplete")) ui->OnLevelComplete();

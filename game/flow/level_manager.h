@@ -78,6 +78,7 @@ class LevelManager : public Behaviour {
   Ref<Levels> levelsScript;
   Ref<::wyrm::game::ElementScreen> startScene;
   int _buildIndex = -1;
+  bool _repairedIndex = false;  // the stored index was outside the list
 };
 
 }  // namespace wyrm::game

@@ -105,7 +105,7 @@ TEST(LevelAuthoring, BadTargetsAreErrorsNamingFileAndObject) {
 
 TEST(LevelAuthoring, TheInGameOperationsActOnTheLiveLevels) {
   Game g;
-  g.Load(1);
+  ASSERT_NO_FATAL_FAILURE(g.Load(1));
   World& w = g.world();
   auto* list = w.FindObjectOfType<game::Levels>(true);
   ASSERT_NE(list, nullptr);

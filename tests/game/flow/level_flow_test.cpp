@@ -21,7 +21,7 @@ constexpr int kGame = 1;
 
 TEST(LevelFlow, OneWonLevelFromElementsToTheNextLevelAfterTheReload) {
   Game g;
-  g.Load(kGame);
+  ASSERT_NO_FATAL_FAILURE(g.Load(kGame));
   World& w = g.world();
   LevelManager* lm = LevelManager::instance(w);
   ASSERT_NE(lm, nullptr);
@@ -73,7 +73,7 @@ TEST(LevelFlow, AFailedLevelIsPlayedAgainAfterTheRetry) {
   Game g;
   ASSERT_TRUE(g.prefs().SetInt("levelNumberToDisplay", 4));
   ASSERT_TRUE(g.prefs().SetInt("levelNumberToBuildLevel", 4));
-  g.Load(kGame);
+  ASSERT_NO_FATAL_FAILURE(g.Load(kGame));
   LevelManager* lm = LevelManager::instance(g.world());
   lm->ElementsComplete();
   lm->LevelFailed();
@@ -89,7 +89,7 @@ TEST(LevelFlow, AFailedLevelIsPlayedAgainAfterTheRetry) {
 
 TEST(LevelFlow, MissingManagersAreSkippedAndReportedOnce) {
   Game g;
-  g.Load(kGame);
+  ASSERT_NO_FATAL_FAILURE(g.Load(kGame));
   World& w = g.world();
   w.Destroy(*w.Find("UIManager"));
   w.Destroy(*w.Find("SDKManager"));
@@ -125,7 +125,7 @@ TEST(LevelFlow, AShortLevelListIsReportedAndNeverIndexedPast) {
                 list + "]}}],\"children\":[" + levels + "]}]}");
   Game g(assets.path());
   ASSERT_TRUE(g.prefs().SetInt("levelNumberToBuildLevel", 12));
-  g.Load(0);
+  ASSERT_NO_FATAL_FAILURE(g.Load(0));
   LevelManager* lm = LevelManager::instance(g.world());
   ASSERT_NE(lm, nullptr);
   EXPECT_EQ(lm->buildIndex(), 0);
@@ -140,7 +140,7 @@ TEST(LevelFlow, AShortLevelListIsReportedAndNeverIndexedPast) {
 
 TEST(LevelFlow, TheRealLevelListPassesTheChecks) {
   Game g;
-  g.Load(kGame);
+  ASSERT_NO_FATAL_FAILURE(g.Load(kGame));
   auto* list = g.world().FindObjectOfType<game::Levels>(true);
   ASSERT_NE(list, nullptr);
   EXPECT_GE(list->levels.size(), LevelManager::kMinLevels);

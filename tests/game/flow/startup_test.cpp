@@ -13,7 +13,7 @@ using Loading = game::Brambleworks::Loading;
 
 TEST(Startup, TheIntroLoadsTheGameSceneAfterTwoSeconds) {
   Game g;
-  g.Load(0);
+  ASSERT_NO_FATAL_FAILURE(g.Load(0));
   World& w = g.world();
   Loading* loading = Loading::Instance(w);
   game::SDKManager* sdk = game::SDKManager::instance(w);
@@ -40,7 +40,7 @@ TEST(Startup, TheIntroLoadsTheGameSceneAfterTwoSeconds) {
 
 TEST(Startup, TheLoadingCaptionCyclesItsDotsEveryPointFifteenSeconds) {
   Game g;
-  g.Load(0);
+  ASSERT_NO_FATAL_FAILURE(g.Load(0));
   auto* caption = g.world().Find("Loading/Panel/Caption")->GetComponent<UIText>();
   ASSERT_NE(caption, nullptr);
   std::vector<std::string> seen{caption->text};
@@ -55,7 +55,7 @@ TEST(Startup, TheLoadingCaptionCyclesItsDotsEveryPointFifteenSeconds) {
 // value below 1, then turns counter-clockwise and shrinks from above 1.
 TEST(Startup, TheLoadingRingOvershootsAndShrinksFromWhereItStopped) {
   Game g;
-  g.Load(0);
+  ASSERT_NO_FATAL_FAILURE(g.Load(0));
   auto* ring = g.world().Find("Loading/Panel/Ring")->GetComponent<UIImage>();
   ASSERT_NE(ring, nullptr);
   std::vector<float> fills;

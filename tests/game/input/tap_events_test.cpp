@@ -28,7 +28,11 @@ class Ear : public Behaviour {
 
 struct Taps : Game {
   std::vector<std::string> heard;
-  Taps() { Load(1); }
+  bool loaded = false;
+  Taps() {
+    Load(1);
+    loaded = InputManager::instance(world()) != nullptr;
+  }
   TapEvents& events() { return InputManager::Events(world()); }
   Ear* Listen(bool all = true) {
     Ear* e = world().CreateObject("Ear").AddComponent<Ear>();
@@ -46,6 +50,7 @@ struct Taps : Game {
 
 TEST(TapEvents, AOneFramePressIsClickAndHoldThenReleaseInALaterFrame) {
   Taps t;
+  ASSERT_TRUE(t.loaded);
   t.Listen();
   const std::string down = t.Frame(1), up = t.Frame(2);
   t.Press();
@@ -56,6 +61,7 @@ TEST(TapEvents, AOneFramePressIsClickAndHoldThenReleaseInALaterFrame) {
 
 TEST(TapEvents, TheFirstPressRelaysInitialClickOnceBeforeTheOtherClickHandlers) {
   Taps t;
+  ASSERT_TRUE(t.loaded);
   t.Listen();
   for (int press = 0; press < 2; ++press) {
     t.Press();
@@ -80,6 +86,7 @@ TEST(TapEvents, TheFirstPressRelaysInitialClickOnceBeforeTheOtherClickHandlers) 
 
 TEST(TapEvents, AHandlerAddedDuringAPressRunsFromTheNextPress) {
   Taps t;
+  ASSERT_TRUE(t.loaded);
   Ear* e = t.Listen(false);
   t.events().Clicked.Add(e, &Ear::AddsAnother);
   t.Press();
@@ -96,6 +103,7 @@ TEST(TapEvents, AHandlerAddedDuringAPressRunsFromTheNextPress) {
 
 TEST(TapEvents, LockingWhileHeldSuppressesTheRestOfTheHoldAndTheRelease) {
   Taps t;
+  ASSERT_TRUE(t.loaded);
   t.Listen();
   t.Press();
   t.tw.Frames(2);
@@ -109,6 +117,7 @@ TEST(TapEvents, LockingWhileHeldSuppressesTheRestOfTheHoldAndTheRelease) {
 
 TEST(TapEvents, AHandlerOfADestroyedObjectIsNeverCalled) {
   Taps t;
+  ASSERT_TRUE(t.loaded);
   Ear* e = t.Listen();
   const size_t holds = t.events().ClickHold.size();
   t.world().Destroy(e->gameObject());
@@ -122,6 +131,7 @@ TEST(TapEvents, AHandlerOfADestroyedObjectIsNeverCalled) {
 // and the new manager subscribes a fresh relay.
 TEST(TapEvents, AfterAReloadTheNewManagerRelaysTheFirstPressAgain) {
   Taps t;
+  ASSERT_TRUE(t.loaded);
   Ear* e = t.Listen(false);
   t.world().DontDestroyOnLoad(e->gameObject());
   t.events().InitialClick.Add(e, &Ear::Initial);
