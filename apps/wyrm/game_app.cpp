@@ -199,6 +199,11 @@ int RunWindowed(const Options& o, bool offscreen) {
     (*app)->SetEventHook([s = sdl.get()](const SDL_Event& e) { s->HandleEvent(e); });
   }
   if (Audio* audio = world.FindService<Audio>()) (*app)->SetPauseHook([audio](bool paused) { audio->SetPaused(paused); });
+  if (o.autoplay) {
+    game::Autoplay::Settings as;
+    as.levels = o.levels;
+    game::Autoplay::Install(world, as);
+  }
   RunOptions ro;
   ro.maxFrames = o.frames;
   if (!o.screenshot.empty()) {
