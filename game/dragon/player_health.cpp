@@ -42,9 +42,8 @@ void Player::TakeDamage(int amount) {
 
 void Player::Die() {
   _dead = true;
-  CombatLinks& links = Combat(world());
-  if (links.levelFailed) links.levelFailed(world());
-  else log().Once(LogLevel::Warning, "player:no-level-failed", "Player.Die: no level flow linked; LevelFailed skipped");
+  if (!CombatLevelFailed(world()))
+    log().Once(LogLevel::Warning, "player:no-level-failed", "Player.Die: no level flow linked; LevelFailed skipped");
   // The waypoint being fought at; before the first landing there is none.
   std::span<const Ref<Waypoint>> route = CurrentWaypoints(world());
   const int at = currentWaypointNumber - 1;

@@ -2,9 +2,34 @@
 #include "engine/tween/tween.h"
 #include "game/dragon/player.h"
 #include "game/dragon/player_skills.h"
+#include "game/flow/level_manager.h"
 #include "game/input/input_manager.h"
 
 namespace wyrm::game {
+
+bool CombatGameState(World& world) {
+  if (auto& fn = Combat(world).gameState) return fn(world);
+  LevelManager* lm = LevelManager::instance(world);
+  return lm && lm->gameState;
+}
+
+int CombatElementCount(World& world) {
+  if (auto& fn = Combat(world).elementCount) return fn(world);
+  LevelManager* lm = LevelManager::instance(world);
+  return lm ? lm->elementCount : 0;
+}
+
+bool CombatLevelFailed(World& world) {
+  if (auto& fn = Combat(world).levelFailed) {
+    fn(world);
+    return true;
+  }
+  if (LevelManager* lm = LevelManager::instance(world)) {
+    lm->LevelFailed();
+    return true;
+  }
+  return false;
+}
 
 namespace {
 
@@ -88,14 +113,10 @@ void Player::SkillStart() {
 
 Routine Player::SkillSlotsRoutine() {
   co_await WaitSeconds(0.5f);
-  CombatLinks& links = Combat(world());
-  skillSlots = links.elementCount ? links.elementCount(world()) : 0;
+  skillSlots = CombatElementCount(world());
 }
 
-bool Player::GameState() {
-  CombatLinks& links = Combat(world());
-  return links.gameState && links.gameState(world());
-}
+bool Player::GameState() { return CombatGameState(world()); }
 
 // --- choosing the active skill ---
 

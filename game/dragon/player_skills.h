@@ -1,7 +1,7 @@
 // The level state the dragon's combat reads, and the one level call it
-// makes. The level flow points these at its level manager; until it does,
-// the level counts as not in play, offers no skill slots, and a failure is
-// logged once and goes nowhere.
+// makes. Unset links go to the scene's LevelManager; with neither, the level
+// counts as not in play, offers no skill slots, and a failure is logged once
+// and goes nowhere. Tests and tools point them at their own stand-ins.
 #pragma once
 
 #include <functional>
@@ -20,5 +20,10 @@ struct CombatLinks {
 };
 
 inline CombatLinks& Combat(World& world) { return world.Static<CombatLinks>(); }
+
+bool CombatGameState(World& world);
+int CombatElementCount(World& world);
+/// False when nothing took the failure.
+bool CombatLevelFailed(World& world);
 
 }  // namespace wyrm::game

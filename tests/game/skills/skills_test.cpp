@@ -13,6 +13,8 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_system.h"
 #include "game/enemies/enemy.h"
+#include "game/flow/level_manager.h"
+#include "game/ui/ui_manager.h"
 #include "game/enemies/waypoint.h"
 #include "game/props/cage.h"
 #include "game/props/crate.h"
@@ -545,6 +547,29 @@ TEST_F(SkillsTest, NegativeDamageDoesNotHeal) {
   p().TakeDamage(-50);
   EXPECT_EQ(p().currentHitPoints, 80);
   EXPECT_EQ(tw->log().CountCaptured("Player.TakeDamage: a negative amount would heal the dragon; ignored"), 1);
+}
+
+TEST_F(SkillsTest, WithoutLinksTheScenesLevelManagerGatesFiringSizesSlotsAndTakesTheFailure) {
+  test::TestWorld world({}, test::AssetsDir());
+  DragonRig r(world);
+  Combat(*world) = CombatLinks{};
+  LevelManager* lm = world->CreateObject("LevelManager").AddComponent<LevelManager>();
+  UIManager* ui = world->CreateObject("UIManager").AddComponent<UIManager>();
+  Crate* crate = r.Target("Crate", 10, Crate::kTag).AddComponent<Crate>();
+  world.Frames(1, kStep);
+  lm->elementCount = 3;
+  lm->gameState = false;
+  r.player->EnableSkillUse();
+  world.Seconds(1.1f, kStep);
+  EXPECT_EQ(r.player->skillSlots, 3);
+  r.finger->held = true;
+  world.Frames(5, kStep);
+  EXPECT_EQ(crate->hits, 0) << "not in the game phase";
+  lm->gameState = true;
+  world.Frames(5, kStep);
+  EXPECT_EQ(crate->hits, 5);
+  r.player->TakeDamage(r.player->totalHitPoints);
+  EXPECT_TRUE(ui->failScreen);
 }
 
 // --- view states around an arrival ---
