@@ -9,17 +9,13 @@
 #include <vector>
 
 #include "engine/audio/clip.h"
+#include "engine/core/id.h"
 
 namespace wyrm {
 
 /// Generational voice handle; a finished or stolen voice's id tests as not
 /// playing.
-struct VoiceId {
-  uint32_t index = 0;
-  uint32_t generation = 0;
-  explicit operator bool() const { return generation != 0; }
-  bool operator==(const VoiceId&) const = default;
-};
+using VoiceId = GenerationalId<struct VoiceTag>;
 
 struct PlayDesc {
   /// 0..1; outside is clamped, not-a-number is 0.

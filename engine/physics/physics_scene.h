@@ -12,22 +12,13 @@
 
 #include "engine/core/math.h"
 #include "engine/core/result.h"
+#include "engine/core/id.h"
 
 namespace wyrm {
 
-struct BodyId {
-  uint32_t index = 0;
-  uint32_t generation = 0;
-  explicit operator bool() const { return generation != 0; }
-  bool operator==(const BodyId&) const = default;
-};
+using BodyId = GenerationalId<struct BodyTag>;
 
-struct ColliderId {
-  uint32_t index = 0;
-  uint32_t generation = 0;
-  explicit operator bool() const { return generation != 0; }
-  bool operator==(const ColliderId&) const = default;
-};
+using ColliderId = GenerationalId<struct ColliderTag>;
 
 inline constexpr uint32_t kAllLayers = 0xffffffffu;
 /// Every layer but "Ignore Raycast" (2).

@@ -2,15 +2,11 @@
 // a freed slot tests false because the slot's generation has moved on.
 #pragma once
 
-#include <cstdint>
+#include "engine/core/id.h"
 
 namespace wyrm {
 
-struct Handle {
-  uint32_t index = 0;
-  uint32_t generation = 0;
-  explicit operator bool() const { return generation != 0; }
-  bool operator==(const Handle&) const = default;
-};
+/// Objects and behaviours.
+using Handle = GenerationalId<struct SceneObjectTag>;
 
 }  // namespace wyrm

@@ -15,15 +15,11 @@
 
 #include "engine/scene/fwd.h"
 #include "engine/scene/handle.h"
+#include "engine/core/id.h"
 
 namespace wyrm {
 
-struct RoutineHandle {
-  uint32_t index = 0;
-  uint32_t generation = 0;
-  explicit operator bool() const { return generation != 0; }
-  bool operator==(const RoutineHandle&) const = default;
-};
+using RoutineHandle = GenerationalId<struct RoutineTag>;
 
 enum class WaitKind : uint8_t { None, Seconds, NextFrame, EndOfFrame, FixedStep, Condition, Flag, Routine };
 

@@ -14,15 +14,11 @@
 #include "engine/scene/system.h"
 #include "engine/scene/world.h"
 #include "engine/tween/easing.h"
+#include "engine/core/id.h"
 
 namespace wyrm {
 
-struct TweenHandle {
-  uint32_t index = 0;
-  uint32_t generation = 0;
-  explicit operator bool() const { return generation != 0; }
-  bool operator==(const TweenHandle&) const = default;
-};
+using TweenHandle = GenerationalId<struct TweenTag>;
 
 class Tweens;
 
