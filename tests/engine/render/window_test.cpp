@@ -12,6 +12,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_world.h"
 #include "engine/scene/world.h"
+#include "tests/support/window_shot.h"
 
 namespace wyrm {
 namespace {
@@ -43,32 +44,14 @@ Color SkyColour(const Material& sky, Vec3 dir) {
 TEST(Window, ShowcaseSceneRendersSkyObjectsAndFog) {
   TypeRegistry types;
   RegisterRenderTypes(types);
-  WorldDesc wd;
-  wd.types = &types;
-  wd.assetRoot = std::filesystem::path(std::getenv("WYRM_SOURCE_DIR")) / "assets";
-  wd.headless = false;
-  World world(wd);
-  world.log().SetCapture(true);
-  world.log().SetEcho(false);
+  auto worldPtr = test::MakeRenderingWorld(types);
+  World& world = *worldPtr;
   ASSERT_TRUE(world.scenes().LoadSceneFile("scenes/showcase.json").ok());
   for (const std::string& line : world.log().captured()) ADD_FAILURE() << "log: " << line;
 
-  AppDesc ad;
-  ad.title = "wyrm window test";
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) ad.videoDriver = "offscreen";
-  auto app = App::Create(ad);
+  auto app = test::OpenWindowFor(world, "wyrm window test");
   ASSERT_TRUE(app.ok()) << app.error();
-  ASSERT_TRUE((*app)->Attach(world).ok());
-
-  const std::string png = (std::filesystem::current_path() / "showcase.png").string();
-  RunOptions ro;
-  ro.screenshotPath = png;
-  ro.screenshotFrame = 40;  // long enough for the fire to fill out
-  ro.fixedDelta = 1.f / 60.f;
-  Status ran = (*app)->Run(world, ro);
-  ASSERT_TRUE(ran.ok()) << ran.error();
-  auto shot = Image::LoadPng(png);
+  auto shot = test::Screenshot(**app, world, "showcase.png", 40);  // long enough for the fire to fill out
   ASSERT_TRUE(shot.ok()) << shot.error();
   const Image& img = *shot;
   ASSERT_EQ(img.width(), (*app)->drawableWidth());

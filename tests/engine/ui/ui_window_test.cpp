@@ -11,6 +11,7 @@
 #include "engine/render/render_world.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/world.h"
+#include "tests/support/window_shot.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -61,36 +62,19 @@ TEST(UIWindow, RadialFillTextAndButtonLandWhereTheLayoutPutsThem) {
   TypeRegistry types;
   RegisterRenderTypes(types);
   RegisterUITypes(types);
-  WorldDesc wd;
-  wd.types = &types;
-  wd.assetRoot = std::filesystem::path(std::getenv("WYRM_SOURCE_DIR")) / "assets";
-  wd.headless = false;
-  World world(wd);
-  world.log().SetCapture(true);
-  world.log().SetEcho(false);
+  auto worldPtr = test::MakeRenderingWorld(types);
+  World& world = *worldPtr;
   SpriteAtlases::Install(world).AddGenerator("test", TestAtlas);
 
-  AppDesc ad;
-  ad.title = "wyrm ui window test";
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) ad.videoDriver = "offscreen";
-  auto app = App::Create(ad);
+  auto app = test::OpenWindowFor(world, "wyrm ui window test");
   ASSERT_TRUE(app.ok()) << app.error();
-  ASSERT_TRUE((*app)->Attach(world).ok());
 
   auto desc = world.templates().ParseScene(kScene, "ui-window.json");
   ASSERT_TRUE(desc.ok()) << desc.error();
   ASSERT_TRUE(world.Build(desc.value().roots, nullptr, world.scenes().activeSceneId()).ok());
   for (const std::string& line : world.log().captured()) ADD_FAILURE() << "log: " << line;
 
-  const std::string png = (std::filesystem::current_path() / "ui.png").string();
-  RunOptions ro;
-  ro.screenshotPath = png;
-  ro.screenshotFrame = 3;
-  ro.fixedDelta = 1.f / 60.f;
-  Status ran = (*app)->Run(world, ro);
-  ASSERT_TRUE(ran.ok()) << ran.error();
-  auto shot = Image::LoadPng(png);
+  auto shot = test::Screenshot(**app, world, "ui.png", 3);
   ASSERT_TRUE(shot.ok()) << shot.error();
   const Image& img = *shot;
 
