@@ -97,6 +97,7 @@ TEST(RouteTravel, FlightTimesFollowTheDistance) {
       {false, {0, 0, 40}, 1.f, 1.f},
       {true, {0, 0, 120}, 3.f, 6.f},
       {true, {30, 0, 40}, 1.25f, 4.25f},
+      {false, {0, 0, 0}, 0.f, 0.f},  // already there: arrives at once
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "tps " << c.tps << " to " << c.stop1.x << "," << c.stop1.z);
