@@ -23,6 +23,8 @@ class FollowerCamera : public Behaviour {
   void GoFollowCameraPosition();
   /// offset.z = -10.
   void AdjustGameOffset() { offset.z = -10; }
+  /// The follow anchor is designer data; code that builds a rig sets it here.
+  void SetFollowCameraTransform(GameObject* anchor) { _followCameraTransform = anchor; }
 
   Ref<GameObject> target;
   Vec3 offset{0};
