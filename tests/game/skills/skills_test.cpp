@@ -9,6 +9,8 @@
 
 #include "engine/anim/anim_system.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_world.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_system.h"
@@ -361,6 +363,38 @@ TEST_F(SkillsTest, TheRayTurnsWithTheDragon) {
   Steps(3);
   EXPECT_EQ(ahead->hits, 0);
   EXPECT_GT(aside->hits, 0);
+}
+
+/// Counts the overlay's vertices late in the frame, before it is cleared.
+class OverlayProbe : public Behaviour {
+  WYRM_BEHAVIOUR(OverlayProbe, Behaviour)
+ public:
+  void LateUpdate() override {
+    if (RenderWorld* rw = RenderWorld::Find(world())) vertices = rw->overlay().vertices().size();
+  }
+  size_t vertices = 0;
+};
+
+TEST_F(SkillsTest, DebugRaysAreDrawnOverTheScreenOrLoggedWithoutACamera) {
+  p().drawDebugRays = true;
+  EnableNow();
+  Hold();
+  tw.Frames(2, kStep);
+  EXPECT_GE(tw->log().CountCaptured("aim ray (0.00, 2.00, 0.00) -> (0.00, 2.00, 50.00)"), 1) << "no camera: logged";
+
+  GameObject& cam = tw->CreateObject("Main Camera");
+  cam.SetTag("MainCamera");
+  cam.transform().SetPosition(Vec3(4, 6, -8));
+  cam.transform().LookAt(Vec3(0, 2, 20), kUp);
+  cam.AddComponent<Camera>();
+  OverlayProbe* probe = tw->CreateObject("Probe").AddComponent<OverlayProbe>();
+  tw->log().ClearCaptured();
+  tw.Frames(2, kStep);
+  EXPECT_GE(probe->vertices, 4u) << "a quad along the ray";
+  EXPECT_EQ(tw->log().CountCaptured("aim ray"), 0);
+  p().drawDebugRays = false;
+  tw.Frames(1, kStep);
+  EXPECT_EQ(probe->vertices, 0u);
 }
 
 // --- hits by tag ---
