@@ -1,4 +1,5 @@
 // Player: skill slots, the active skill, firing and the nine effects.
+#include "engine/render/particle_system.h"
 #include "engine/tween/tween.h"
 #include "game/dragon/player.h"
 #include "game/dragon/player_skills.h"
@@ -229,9 +230,26 @@ void Player::StopSkills() {
   if (SkillAction a = _stopDictionary[Index(activeSkill)]) (this->*a)();
 }
 
+namespace {
+struct ParticleScratch {
+  std::vector<ParticleSystem*> systems;
+};
+}  // namespace
+
 void Player::ShowEffect(Skills skill) {
   _drawRays = true;
-  if (GameObject* e = EffectOf(skill)) e->SetActive(true);
+  GameObject* e = EffectOf(skill);
+  if (!e || e->activeSelf()) return;
+  e->SetActive(true);
+  // A hidden system keeps the particles it had when it was put away; left
+  // alone, the last breath would hang in the air for a moment.
+  std::vector<ParticleSystem*>& systems = world().Static<ParticleScratch>().systems;
+  systems.clear();
+  e->GetComponentsInChildren(systems);
+  for (ParticleSystem* ps : systems) {
+    ps->Clear();
+    ps->Play();
+  }
 }
 
 void Player::FireBreath() { ShowEffect(Skills::Fire); }

@@ -10,6 +10,8 @@
 #include "engine/anim/anim_system.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/render_world.h"
 #include "engine/scene/scene_file.h"
 #include "engine/ui/event_system.h"
@@ -34,7 +36,10 @@ constexpr float kStep = 0.02f;
 // Timing tests use frames of 1/64 s, exact in binary: 0.5 s is 32 frames.
 constexpr float kFrame = 1.f / 64.f;
 
-void RegisterTypes(TypeRegistry& r) { RegisterUITypes(r); }
+void RegisterTypes(TypeRegistry& r) {
+  RegisterUITypes(r);
+  RegisterRenderTypes(r);
+}
 
 class SkillsTest : public testing::Test {
  protected:
@@ -230,6 +235,50 @@ TEST_F(SkillsTest, ChangingSkillWhileFiringHidesTheOldEffectAndTheReleaseStopsTh
   Steps(33);
   EXPECT_FALSE(rig.Effect(Skills::Ice)->activeSelf());
   EXPECT_FALSE(rig.Effect(Skills::Fire)->activeSelf());
+}
+
+// --- the breath effects ---
+
+TEST_F(SkillsTest, TheNineBreathTemplatesBuildAndEachShowsSomething) {
+  const char* files[] = {"fire", "acid", "ice", "electricity", "teeth", "stone_gaze", "magic", "laser", "sonic"};
+  for (const char* f : files) {
+    auto made = tw->Instantiate(std::string("templates/breath/") + f + ".json");
+    ASSERT_TRUE(made.ok()) << f << ": " << made.error();
+    std::vector<ParticleSystem*> systems;
+    std::vector<MeshRenderer*> meshes;
+    made.value()->GetComponentsInChildren(systems);
+    made.value()->GetComponentsInChildren(meshes);
+    EXPECT_FALSE(systems.empty()) << f;
+    if (std::string(f) == "electricity" || std::string(f) == "teeth" || std::string(f) == "laser" ||
+        std::string(f) == "sonic") {
+      EXPECT_FALSE(meshes.empty()) << f << " has a shape of its own";
+    }
+  }
+  Steps(5);
+  EXPECT_EQ(tw->log().CountCaptured("rror"), 0);
+}
+
+TEST_F(SkillsTest, AnEffectShownAgainStartsWithoutTheLastBreathsParticles) {
+  auto made = tw->Instantiate("templates/breath/fire.json", &p().transform());
+  ASSERT_TRUE(made.ok()) << made.error();
+  p().fireBreathEffects = made.value()->ref();
+  ParticleSystem* flame = made.value()->GetComponentInChildren<ParticleSystem>();
+  ASSERT_NE(flame, nullptr);
+  p().StopAllEffects();
+  EnableNow();
+  p().SetSelectedSkillFromButton(Skills::Fire);
+  Hold();
+  tw.Frames(20, kStep);
+  const int full = flame->particleCount();
+  EXPECT_GT(full, 20);
+  Release();
+  tw.Frames(30, kStep);
+  ASSERT_FALSE(made.value()->activeSelf());
+  Hold();
+  tw.Frames(2, kStep);
+  EXPECT_TRUE(made.value()->activeSelf());
+  EXPECT_LT(flame->particleCount(), full / 2);
+  EXPECT_GT(flame->particleCount(), 0);
 }
 
 // --- the firing cadence ---
