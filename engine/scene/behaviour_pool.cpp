@@ -10,7 +10,10 @@ BehaviourPool::BehaviourPool(size_t objectSize) : _slotSize(kHeader + ((objectSi
 
 void* BehaviourPool::Allocate() {
   if (_free.empty()) {
-    auto chunk = std::unique_ptr<std::byte[]>(new (std::align_val_t(16)) std::byte[_slotSize * kPerChunk]);
+    // operator new aligns to __STDCPP_DEFAULT_NEW_ALIGNMENT__ (16 here), which
+    // with 16-byte slots keeps every object 16-byte aligned.
+    static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
+    auto chunk = std::unique_ptr<std::byte[]>(new std::byte[_slotSize * kPerChunk]);
     // Hand out the chunk's slots in address order.
     for (size_t i = kPerChunk; i-- > 0;) _free.push_back(chunk.get() + i * _slotSize);
     _chunks.push_back(std::move(chunk));
