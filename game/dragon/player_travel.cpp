@@ -177,6 +177,10 @@ Routine Player::MoveRoutine() {
   Ui(RouteUi::HideSkillButtons);
   if (CameraControllerFPS* fps = cameraControllerFPS.get()) fps->SetEnabled(false);
   co_await WaitSeconds(1.f);
+  // A group that died ahead of the dragon sends it on while it is still
+  // flying there: this move waits for that arrival rather than start a
+  // second flight to the same stop (two arrivals would skip a waypoint).
+  if (inTransition) co_await WaitUntil([this] { return !inTransition; });
   if (Waypoint* next = currentWaypoint.get(); next && next->tps) GoThirdPersonCamera();
   Move();
 }

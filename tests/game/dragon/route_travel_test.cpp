@@ -154,6 +154,31 @@ TEST(RouteTravel, WalkAndJumpWriteTheirLineAndNeverArrive) {
   }
 }
 
+// The group ahead dies while the dragon flies to it: the dragon arrives
+// there once and then goes on, never arriving twice at the same stop.
+TEST(RouteTravel, GroupDeadAheadDuringAFlightSendsTheDragonOnAfterItArrives) {
+  Travel t;
+  t.Stop(1).transform().SetPosition({0, 0, 240});  // a 6 s flight outlasts the 3 s departure
+  t.Stop(2).transform().SetPosition({0, 0, 280});
+  t.StartAndLand();
+  t.KillGroup(0);
+  t.Until([&] { return t.player->inTransition; });
+  t.Seconds(0.6f);  // past the first cool-down of the group ahead
+  t.EnemyAt(1).TakeDamage(game::Skills::Fire, true, Vec3(0, 1, 0));
+  ASSERT_TRUE(t.Stop(1).completed());
+  std::vector<int> seen;
+  for (int i = 0; i < 60 * 20; ++i) {
+    t.Frames(1);
+    if (seen.empty() || seen.back() != t.player->currentWaypointNumber) seen.push_back(t.player->currentWaypointNumber);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  // The last arrival came from flying there, not from a second landing at
+  // the stop before it (the climb lifts only the model, here the dragon).
+  Vec3 at = t.player->transform().position();
+  EXPECT_NEAR(at.x, 0, 1e-3f);
+  EXPECT_NEAR(at.z, 280, 1e-3f);
+}
+
 TEST(RouteTravel, FinishOpensTheChestClimbsAndCompletesTheLevelOnce) {
   Travel t;
   t.StartAndLand();
