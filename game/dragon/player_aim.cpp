@@ -55,6 +55,14 @@ void Player::DescribeAim(TypeBuilder<Player>& t) { t.Method("SetRaycastOrigin", 
 // The rays come from the firing cadence (SkillFixedUpdate).
 void Player::AimFixedUpdate() {}
 
+void Player::FindUserInterface() {
+  if (!mEventSystem)
+    if (EventSystem* es = world().FindObjectOfType<EventSystem>()) mEventSystem = Ref<EventSystem>(es);
+  if (!mRaycaster)
+    if (EventSystem* es = mEventSystem.get())
+      if (GraphicRaycaster* caster = es->GetComponent<GraphicRaycaster>()) mRaycaster = Ref<GraphicRaycaster>(caster);
+}
+
 bool Player::CheckIfOnUI() {
   EventSystem* events = mEventSystem.get();
   if (!events) return false;

@@ -104,6 +104,7 @@ void Player::BuildSkillMaps() {
 }
 
 void Player::SkillStart() {
+  FindUserInterface();
   StopAllEffects();
   SetRaycastOrigin();
   DisableSkillUse();

@@ -41,6 +41,13 @@ void RegisterTypes(TypeRegistry& r) {
   RegisterRenderTypes(r);
 }
 
+// A full-width bar over the bottom of a 1080x1920 screen.
+constexpr const char* kHud = R"({"objects": [
+    {"name": "Canvas", "layer": 5, "behaviours": [{"type": "Canvas"}, {"type": "GraphicRaycaster"}, {"type": "EventSystem"}],
+     "children": [{"name": "Button", "layer": 5, "behaviours": [
+       {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "sizeDelta": [0, 300]}},
+       {"type": "UIImage"}]}]}]})";
+
 class SkillsTest : public testing::Test {
  protected:
   SkillsTest() : tw(RegisterTypes, test::AssetsDir()), rig(tw) { Steps(1); }
@@ -522,12 +529,6 @@ TEST_F(SkillsTest, HitsOnTaggedObjectsWithoutALiveBehaviourOrOnOtherTagsDoNothin
 
 TEST_F(SkillsTest, AHoldOverTheUIIsIgnoredButItsReleaseStillPutsTheEffectAway) {
   UISystem& ui = UISystem::Install(*tw);
-  // A full-width bar over the bottom of a 1080x1920 screen.
-  constexpr const char* kHud = R"({"objects": [
-    {"name": "Canvas", "layer": 5, "behaviours": [{"type": "Canvas"}, {"type": "GraphicRaycaster"}, {"type": "EventSystem"}],
-     "children": [{"name": "Button", "layer": 5, "behaviours": [
-       {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "sizeDelta": [0, 300]}},
-       {"type": "UIImage"}]}]}]})";
   test::TestWorld& world = tw;
   auto desc = world->templates().ParseScene(kHud, "hud.json");
   ASSERT_TRUE(desc.ok()) << desc.error();
@@ -559,6 +560,26 @@ TEST_F(SkillsTest, AHoldOverTheUIIsIgnoredButItsReleaseStillPutsTheEffectAway) {
   Release();
   Steps(33);
   EXPECT_FALSE(rig.Effect(Skills::Fire)->activeSelf()) << "the release is not filtered";
+}
+
+TEST_F(SkillsTest, WithoutDesignerReferencesTheScenesEventSystemIsUsed) {
+  // The same, with the references left unset and the canvas in the scene
+  // before the dragon's first frame.
+  test::TestWorld world(RegisterTypes, test::AssetsDir());
+  UISystem& ui = UISystem::Install(*world);
+  auto desc = world->templates().ParseScene(kHud, "hud.json");
+  ASSERT_TRUE(desc.ok()) << desc.error();
+  ASSERT_TRUE(world->Build(desc.value().roots, nullptr, world->scenes().activeSceneId()).ok());
+  DragonRig r(world);
+  world.Frames(1, kFrame);
+  EXPECT_TRUE(r.player->mEventSystem);
+  EXPECT_TRUE(r.player->mRaycaster);
+  ui.SetPointerOverride(PointerState{Vec2(540, 100), false, true, false});
+  world.Frames(1, kFrame);
+  EXPECT_TRUE(r.player->CheckIfOnUI());
+  ui.SetPointerOverride(PointerState{Vec2(540, 1500), false, true, false});
+  world.Frames(1, kFrame);
+  EXPECT_FALSE(r.player->CheckIfOnUI());
 }
 
 // --- health and death ---
