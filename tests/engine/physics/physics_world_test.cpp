@@ -183,9 +183,10 @@ TEST(PhysicsWorld, ExitWhenEitherSideIsDisabledOrDestroyed) {
     // Copies: the recorders may be destroyed below.
     c.act(f, volume, other);
     std::vector<std::string> vseen = vrec->seen, oseen = orec->seen;
-    f.Step();  // settles destroys at the end of this frame
-    if (!volume.destroyed()) vseen = vrec->seen;
-    if (!other.destroyed()) oseen = orec->seen;
+    Ref<GameObject> volumeRef = volume.ref(), otherRef = other.ref();
+    f.Step();  // settles destroys at the end of this frame (their memory goes too)
+    if (volumeRef) vseen = vrec->seen;
+    if (otherRef) oseen = orec->seen;
     EXPECT_EQ(std::count(vseen.begin(), vseen.end(), "exit Other"), c.volumeHearsExit ? 1 : 0);
     EXPECT_EQ(std::count(oseen.begin(), oseen.end(), "exit Volume"), c.otherHearsExit ? 1 : 0);
     f.Step(2);
