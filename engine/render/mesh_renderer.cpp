@@ -1,9 +1,42 @@
 #include "engine/render/mesh_renderer.h"
 
+#include <unordered_map>
+
+#include "engine/core/hash.h"
 #include "engine/render/render_world.h"
 #include "engine/scene/world.h"
 
 namespace wyrm {
+
+namespace {
+// Meshes built from parts, by content: copies of one template share one mesh
+// (meshes are immutable once built), and a scene reload builds none again.
+struct PartMeshCache {
+  std::unordered_map<uint64_t, std::shared_ptr<const Mesh>> meshes;
+};
+
+uint64_t PartsKey(const std::vector<MeshPart>& parts, bool flat, float swell) {
+  Hasher64 h;
+  h.Pod(flat);
+  h.Pod(swell);
+  for (const MeshPart& p : parts) {
+    h.Text(p.shape);
+    h.Pod(p.size);
+    h.Pod(p.radius);
+    h.Pod(p.radiusTop);
+    h.Pod(p.height);
+    h.Pod(p.segments);
+    h.Pod(p.points.size());
+    if (!p.points.empty()) h.Bytes(p.points.data(), p.points.size() * sizeof(Vec3));
+    h.Pod(p.position);
+    h.Pod(p.rotation);
+    h.Pod(p.scale);
+    h.Pod(p.color);
+    h.Pod(p.slot);
+  }
+  return h.value;
+}
+}  // namespace
 
 void MeshPart::Fields(FieldVisitor& v) {
   v.Field("shape", shape, "box");
@@ -73,16 +106,23 @@ void MeshRenderer::Awake() {
       if (m) _mesh = *m;
       else log().Error("{}mesh: {}", at, m.error());
     } else if (!parts.empty()) {
-      auto m = BuildMeshFromParts(parts, flat, gameObject().name());
-      if (!m) {
-        log().Error("{}{}", at, m.error());
+      auto& cache = world().Static<PartMeshCache>().meshes;
+      uint64_t key = PartsKey(parts, flat, swell);
+      if (auto it = cache.find(key); it != cache.end()) {
+        _mesh = it->second;
       } else {
-        if (swell > 0.f) {
-          std::vector<Vec3> d(m->vertexCount());
-          for (size_t i = 0; i < d.size(); ++i) d[i] = m->normals[i] * swell;
-          (void)m->AddBlendShape("Swell", std::move(d));
+        auto m = BuildMeshFromParts(parts, flat, gameObject().name());
+        if (!m) {
+          log().Error("{}{}", at, m.error());
+        } else {
+          if (swell > 0.f) {
+            std::vector<Vec3> d(m->vertexCount());
+            for (size_t i = 0; i < d.size(); ++i) d[i] = m->normals[i] * swell;
+            (void)m->AddBlendShape("Swell", std::move(d));
+          }
+          _mesh = std::make_shared<const Mesh>(std::move(m.value()));
+          cache.emplace(key, _mesh);
         }
-        _mesh = std::make_shared<const Mesh>(std::move(m.value()));
       }
     }
   }
