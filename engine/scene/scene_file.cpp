@@ -297,10 +297,15 @@ Result<SceneDesc> TemplateLibrary::ParseScene(std::string_view text, const std::
   return p.Parse(text);
 }
 
-Result<SceneDesc> TemplateLibrary::LoadScene(const std::string& path) {
+Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::LoadScene(const std::string& path) {
+  if (auto it = _scenes.find(path); it != _scenes.end()) return it->second;
   auto text = _assets.ReadText(path);
   if (!text) return MakeError(text.error());
-  return ParseScene(text.value(), path);
+  auto desc = ParseScene(text.value(), path);
+  if (!desc) return MakeError(desc.error());
+  auto shared = std::make_shared<const SceneDesc>(std::move(desc.value()));
+  _scenes[path] = shared;
+  return shared;
 }
 
 // ------------------------------------------------------------ field saving

@@ -65,7 +65,8 @@ class TemplateLibrary {
   TemplateLibrary(AssetCache& assets, const TypeRegistry& types) : _assets(assets), _types(types) {}
   Result<std::shared_ptr<const SceneDesc>> Get(const std::string& path);
   Result<SceneDesc> ParseScene(std::string_view text, const std::string& file);
-  Result<SceneDesc> LoadScene(const std::string& path);
+  /// Parsed once per World and then shared (scene reloads parse nothing).
+  Result<std::shared_ptr<const SceneDesc>> LoadScene(const std::string& path);
 
  private:
   friend struct SceneParser;
@@ -73,6 +74,7 @@ class TemplateLibrary {
   AssetCache& _assets;
   const TypeRegistry& _types;
   std::map<std::string, std::shared_ptr<const SceneDesc>> _cache;
+  std::map<std::string, std::shared_ptr<const SceneDesc>> _scenes;
 };
 
 /// Writes a behaviour's fields as JSON (refs as object paths).

@@ -46,7 +46,7 @@ std::shared_ptr<const SceneLoad> SceneManager::LoadSceneAsync(int buildIndex) {
   }
   _pending = std::make_unique<Pending>();
   _pending->op = op;
-  _pending->desc = std::make_shared<SceneDesc>(std::move(desc.value()));
+  _pending->desc = desc.value();
   _pending->requestFrame = _world.time().frameCount;
   return op;
 }
@@ -64,7 +64,7 @@ Status SceneManager::LoadScene(int buildIndex) {
     return MakeError(fmt::format("build index {} is outside the build list ({} scenes)", buildIndex, _build.size()));
   auto desc = _world.templates().LoadScene(_build[static_cast<size_t>(buildIndex)]);
   if (!desc) return MakeError(desc.error());
-  return Switch(std::make_shared<SceneDesc>(std::move(desc.value())), buildIndex);
+  return Switch(desc.value(), buildIndex);
 }
 
 Status SceneManager::LoadSceneFile(const std::string& path) {
@@ -73,10 +73,10 @@ Status SceneManager::LoadSceneFile(const std::string& path) {
   int index = -1;
   for (size_t i = 0; i < _build.size(); ++i)
     if (_build[i] == path) index = static_cast<int>(i);
-  return Switch(std::make_shared<SceneDesc>(std::move(desc.value())), index);
+  return Switch(desc.value(), index);
 }
 
-Status SceneManager::Switch(std::shared_ptr<SceneDesc> desc, int buildIndex) {
+Status SceneManager::Switch(std::shared_ptr<const SceneDesc> desc, int buildIndex) {
   _world.UnloadScene(_activeSceneId);
   ++_activeSceneId;
   _activeIndex = buildIndex;

@@ -48,16 +48,16 @@ class SceneManager {
   void CompletePending();
 
  private:
-  Status Switch(std::shared_ptr<SceneDesc> desc, int buildIndex);
+  Status Switch(std::shared_ptr<const SceneDesc> desc, int buildIndex);
   World& _world;
   std::vector<std::string> _build;
   int _activeIndex = -1;
   std::string _activeFile;
   uint32_t _activeSceneId = 1;
-  std::shared_ptr<SceneDesc> _activeDesc;
+  std::shared_ptr<const SceneDesc> _activeDesc;
   struct Pending {
     std::shared_ptr<SceneLoad> op;
-    std::shared_ptr<SceneDesc> desc;
+    std::shared_ptr<const SceneDesc> desc;
     int64_t requestFrame = 0;
   };
   std::unique_ptr<Pending> _pending;

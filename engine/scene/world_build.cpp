@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include <map>
-#include <set>
+#include <algorithm>
 
 #include "engine/scene/world.h"
 #include "engine/scene/scene_file.h"
@@ -46,9 +46,10 @@ class JsonFieldReader final : public FieldVisitor {
       : _world(world), _j(j), _defaults(defaults), _ctx(ctx), _scope(scope), _where(std::move(where)) {}
 
   void Finish() {
-    if (!_j.is_object()) return;
-    for (auto& [k, v] : _j.items())
-      if (!_seen.count(k)) Err(k, "unknown field (the behaviour declares no such field)");
+    if (!_j.is_object() || _matched.size() == _j.size()) return;
+    for (auto it = _j.begin(); it != _j.end(); ++it)
+      if (std::find(_matched.begin(), _matched.end(), &it.value()) == _matched.end())
+        Err(it.key(), "unknown field (the behaviour declares no such field)");
   }
 
   void Int(std::string_view n, int& v, int d) override {
@@ -172,11 +173,13 @@ class JsonFieldReader final : public FieldVisitor {
  private:
   template <class F>
   const json* Get(std::string_view n, F&& setDefault) {
-    std::string key(n);
-    _seen.insert(key);
     if (_j.is_object()) {
-      auto it = _j.find(key);
-      if (it != _j.end()) return &*it;
+      auto it = _j.find(n);
+      if (it != _j.end()) {
+        // Remembered by address, so Finish can name the keys nobody read.
+        if (std::find(_matched.begin(), _matched.end(), &*it) == _matched.end()) _matched.push_back(&*it);
+        return &*it;
+      }
     }
     if (_defaults) setDefault();
     return nullptr;
@@ -215,7 +218,7 @@ class JsonFieldReader final : public FieldVisitor {
   BuildContext& _ctx;
   int _scope;
   std::string _where;
-  std::set<std::string> _seen;
+  std::vector<const json*> _matched;
 };
 
 }  // namespace
