@@ -7,6 +7,8 @@ namespace wyrm::test {
 std::atomic<size_t> gAllocations{0};
 }
 
+// The replaced global operators pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   wyrm::test::gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
