@@ -3,6 +3,7 @@
 #include "game/cameras/camera_controller_fps.h"
 #include "game/core/singleton.h"
 #include "game/dragon/player.h"
+#include "game/dragon/player_skills.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/route.h"
 #include "game/enemies/waypoint.h"
@@ -20,6 +21,16 @@ void CameraScriptMain::Start() {
 }
 
 void CameraScriptMain::OnDisable() { lookAtActive = false; }
+
+// The moves end with the rig, their completions unrun: a gone rig must not
+// hand the view to the player or keep turning a camera someone else holds.
+void CameraScriptMain::OnDestroy() {
+  Tweens* tw = world().FindService<Tweens>();
+  if (!tw) return;
+  tw->Kill(_fpsTween);
+  tw->Kill(_dynamicTween);
+  for (const FocusLook& f : _focusLooks) tw->Kill(f.tween);
+}
 
 void CameraScriptMain::ThirdPersonCamera() {
   if (CameraControllerFPS* fps = cameraControllerFPS.get()) fps->SetEnabled(false);
@@ -41,6 +52,7 @@ void CameraScriptMain::ThirdPersonCamera() {
 }
 
 void CameraScriptMain::FirstPersonCamera() {
+  if (!CombatGameState(world())) return;
   GameObject* anchor = firstPersonTransform.get();
   if (!anchor) return;
   Ref<CameraScriptMain> self(this);
@@ -49,7 +61,10 @@ void CameraScriptMain::FirstPersonCamera() {
     if (!rig) return;
     rig->ResetParameters();
     if (CameraControllerFPS* fps = rig->cameraControllerFPS.get()) fps->SetEnabled(true);
-    if (Player* p = Player::Instance(rig->world())) p->SwitchStates(true);
+    if (Player* p = Player::Instance(rig->world())) {
+      p->SwitchStates(true);
+      if (p->activeSkill == Skills::Electric || p->activeSkill == Skills::Laser) p->RobotActivation();
+    }
   });
   fpsState = true;
   tpsState = false;
@@ -68,8 +83,33 @@ void CameraScriptMain::FixedUpdate() {
     _focusOnWaypoint = false;
     return;
   }
-  if (lookAtActive)
-    _dynamicTween = Tweens::Of(world()).LookAt(transform(), _waypointTransform, 0.3f * _duration).SetEase(Ease::OutQuart);
+  if (lookAtActive) StartFocusLook();
+}
+
+void CameraScriptMain::StartFocusLook() {
+  Tweens& tw = Tweens::Of(world());
+  uint32_t slot = 0;
+  while (slot < _focusLooks.size() && tw.IsActive(_focusLooks[slot].tween)) ++slot;
+  if (slot == _focusLooks.size()) _focusLooks.emplace_back();
+  FocusLook& f = _focusLooks[slot];
+  f.point = _waypointTransform;
+  f.started = false;
+  // The rig kills these tweens when it goes, so the raw pointer is safe.
+  f.tween = tw.Value(&gameObject(), 0.f, 1.f, 0.3f * _duration, [this, slot](float k) { StepFocusLook(slot, k); })
+                .SetEase(Ease::OutQuart);
+  _dynamicTween = f.tween;
+}
+
+void CameraScriptMain::StepFocusLook(uint32_t slot, float k) {
+  FocusLook& f = _focusLooks[slot];
+  Transform& t = transform();
+  if (!f.started) {
+    f.from = t.rotation();
+    f.started = true;
+  }
+  Vec3 d = f.point - t.position();
+  Quat to = glm::length(d) > 1e-6f ? LookRotation(d, kUp) : f.from;
+  t.SetRotation(glm::slerp(f.from, to, k));
 }
 
 void CameraScriptMain::ResetParameters() {

@@ -2,13 +2,15 @@
 // travel view and the aiming view and turns it towards points of interest.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/math.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "game/cameras/camera_controller_fps.h"
 
 namespace wyrm::game {
-
 
 class CameraScriptMain : public Behaviour {
   WYRM_BEHAVIOUR(CameraScriptMain, Behaviour)
@@ -24,15 +26,23 @@ class CameraScriptMain : public Behaviour {
   void Start() override;
   void FixedUpdate() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
   /// To the travel view: 0.5 s to the third-person anchor, then its child.
   void ThirdPersonCamera();
-  /// To the aiming view: 0.5 s to the first-person anchor.
+  /// To the aiming view: 0.5 s to the first-person anchor; refused while
+  /// the level is not in play.
   void FirstPersonCamera();
-  /// Opens a focus window of `duration` seconds turning towards `point`.
+  /// Opens a focus window of `duration` seconds turning towards `point`:
+  /// every physics step of it starts a look-at whose end is aimed again from
+  /// the rig's position on each update, so the camera keeps the point in
+  /// view while it moves.
   void SetToFocus(float duration, Vec3 point);
   /// Turns towards the first enemy of the waypoint the dragon stands at.
   void ResetParameters();
+  /// The third-person anchor is designer data; code that builds a rig sets
+  /// it here.
+  void SetThirdPersonTransform(GameObject* anchor) { _thirdPersonTransform = anchor; }
 
   Ref<GameObject> firstPersonTransform;
   Ref<CameraControllerFPS> cameraControllerFPS;
@@ -45,6 +55,17 @@ class CameraScriptMain : public Behaviour {
   Vec3 focusPoint() const { return _waypointTransform; }
 
  private:
+  // One running focus look-at: its start orientation (taken on its first
+  // update, as every tween takes its start) and the point it looks at.
+  struct FocusLook {
+    TweenHandle tween;
+    Quat from{1, 0, 0, 0};
+    Vec3 point{0};
+    bool started = false;
+  };
+  void StartFocusLook();
+  void StepFocusLook(uint32_t slot, float k);
+
   Ref<GameObject> _thirdPersonTransform;
   bool _inTransition = false;
   bool _focusOnWaypoint = false;
@@ -53,6 +74,9 @@ class CameraScriptMain : public Behaviour {
   float _startTime = 0;
   TweenHandle _fpsTween;
   TweenHandle _dynamicTween;
+  // Slots of the focus look-ats, reused once their tween has ended (the
+  // tween's callback names its slot, so a busy window allocates nothing).
+  std::vector<FocusLook> _focusLooks;
 };
 
 }  // namespace wyrm::game

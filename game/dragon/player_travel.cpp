@@ -113,6 +113,12 @@ void Player::LandAtFirstWaypoint() {
   std::span<const Ref<Waypoint>> route = Route();
   // A second end-of-path call would engage the next group early.
   if (_landed || route.empty()) return;
+  // Before the fly-in the run has not taken its route: a landing then would
+  // count against a route size of 0 and index past the end.
+  if (!currentWaypoint) {
+    log().Once(LogLevel::Warning, "Player.landBeforeRun", "Player.LandAtFirstWaypoint: the fly-in has not started; ignored");
+    return;
+  }
   Waypoint* first = route.front().get();
   if (!first) return;
   _landed = true;
@@ -160,6 +166,7 @@ void Player::EndOfMove() {
     Finish();
     return;
   }
+  if (currentWaypointNumber >= static_cast<int>(route.size())) return;
   currentWaypoint = route[currentWaypointNumber];
   NormalControls();
 }
@@ -240,7 +247,8 @@ Routine Player::TakeOffAndFlyRoutine() {
            [self, from, to3](float k) {
              Player* pl = self.get();
              if (!pl) return;
-             Vec3 p = from + (to3 - from) * k;
+             // Weighted so the last update lands exactly on the waypoint.
+             Vec3 p = from * (1.f - k) + to3 * k;
              p.y += 50.f * 4.f * k * (1.f - k);
              pl->transform().SetPosition(p);
            })

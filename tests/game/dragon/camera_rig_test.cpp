@@ -1,9 +1,11 @@
 // The camera behaviours the route drives: the follow spring, the follow
-// anchor move, the game offset and the focus window.
+// anchor move, the game offset, the focus window and the rig's two views.
 #include <gtest/gtest.h>
 
+#include "game/cameras/camera_controller_fps.h"
 #include "game/cameras/camera_script_main.h"
 #include "game/cameras/follower_camera.h"
+#include "game/dragon/player_skills.h"
 #include "tests/game/enemies/route_fixture.h"
 
 namespace wyrm::test {
@@ -49,6 +51,12 @@ TEST(FollowerCamera, MovesToItsAnchorThenFollowsAtTheOffsetTakenThere) {
   target.transform().SetPosition({0, 0, 40});
   w.Seconds(5);
   EXPECT_NEAR(glm::distance(cam.transform().position(), Vec3(0, 6, 26)), 0, 0.05f);
+
+  // With no smoothing (floored at 0.0001 s) it is there within one frame.
+  f->smoothTime = 0;
+  target.transform().SetPosition({30, -8, 90});
+  w.Frames(1);
+  EXPECT_NEAR(glm::distance(cam.transform().position(), Vec3(30, -2, 76)), 0, 1e-2f);
 }
 
 TEST(CameraScriptMain, FocusWindowClosesAfterItsDuration) {
@@ -63,6 +71,161 @@ TEST(CameraScriptMain, FocusWindowClosesAfterItsDuration) {
   EXPECT_FALSE(rig->focusOpen());
   // While it was open the rig turned towards the point.
   EXPECT_GT(glm::dot(rig->transform().forward(), Vec3(0, 0, 1)), 0.99f);
+}
+
+TEST(CameraScriptMain, FocusWindowWithoutLookAtTurnsNothing) {
+  RouteWorld w;
+  auto* rig = w->CreateObject("Rig").AddComponent<game::CameraScriptMain>();
+  w.Frames(1);
+  rig->lookAtActive = false;
+  Quat before = rig->transform().rotation();
+  rig->SetToFocus(0.5f, Vec3(100, 0, 0));
+  w.Seconds(0.3f);
+  EXPECT_TRUE(rig->focusOpen());
+  EXPECT_EQ(Tweens::Of(*w.world).count(), 0u);
+  w.Seconds(0.3f);
+  EXPECT_FALSE(rig->focusOpen());
+  EXPECT_EQ(rig->transform().rotation(), before);
+}
+
+// The camera flies on while the focus turns run: each one aims again from
+// where the rig is now, so it ends looking at the point from its last place,
+// not from where the turn began.
+TEST(CameraScriptMain, FocusTurnsKeepThePointInViewWhileTheRigMoves) {
+  RouteWorld w;
+  auto* rig = w->CreateObject("Rig").AddComponent<game::CameraScriptMain>();
+  w.Frames(1);
+  const Vec3 point(0, 0, 100);
+  double start = w->time().time;
+  rig->SetToFocus(1.f, point);
+  for (int i = 0; i < 90; ++i) {
+    float t = static_cast<float>(w->time().time - start);
+    rig->transform().SetPosition({100.f * std::min(t, 1.3f) / 1.3f, 0, 0});
+    w.Frames(1);
+  }
+  Vec3 want = glm::normalize(point - rig->transform().position());
+  EXPECT_GT(glm::dot(rig->transform().forward(), want), 0.9998f);
+}
+
+// The rig with its anchors and look controller, a registered dragon, and the
+// level in play unless a case says otherwise.
+struct Rig : RouteWorld {
+  Rig() {
+    game::Combat(*world).gameState = [this](World&) { return inPlay; };
+    player = &MakeDragon({0, 0, 0});
+    GameObject& camera = world->CreateObject("Camera");
+    fps = camera.AddComponent<game::CameraControllerFPS>();
+    rig = camera.AddComponent<game::CameraScriptMain>();
+    firstPerson = &world->CreateObject("First Person", &player->transform());
+    firstPerson->transform().SetLocalPosition({0, 3, 2});
+    thirdPerson = &world->CreateObject("Third Person", &player->transform());
+    thirdPerson->transform().SetLocalPosition({0, 8, -15});
+    thirdPerson->transform().SetEulerAngles({20, 0, 0});
+    rig->firstPersonTransform = firstPerson->ref();
+    rig->cameraControllerFPS = fps;
+    rig->SetThirdPersonTransform(thirdPerson);
+    fps->SetEnabled(false);
+    Frames(1);
+  }
+  bool inPlay = true;
+  game::Player* player;
+  game::CameraControllerFPS* fps;
+  game::CameraScriptMain* rig;
+  GameObject* firstPerson;
+  GameObject* thirdPerson;
+};
+
+TEST(CameraScriptMain, FirstPersonMoveOnlyInPlay) {
+  for (bool inPlay : {false, true}) {
+    SCOPED_TRACE(inPlay ? "in play" : "not in play");
+    Rig r;
+    r.inPlay = inPlay;
+    r.rig->FirstPersonCamera();
+    EXPECT_EQ(r.rig->fpsState, inPlay);
+    EXPECT_EQ(r.rig->tpsState, !inPlay);
+    r.Seconds(0.6f);
+    Vec3 at = r.rig->transform().position();
+    EXPECT_EQ(glm::distance(at, Vec3(0, 3, 2)) < 1e-3f, inPlay);
+    EXPECT_EQ(at == Vec3(0), !inPlay);
+    EXPECT_EQ(r.fps->enabled(), inPlay);
+    EXPECT_EQ(r.player->fpsState, inPlay);
+  }
+}
+
+TEST(CameraScriptMain, RobotMouthOnlyForElectricAndLaserAtTheEndOfTheFirstPersonMove) {
+  const std::pair<game::Skills, bool> cases[] = {
+      {game::Skills::Electric, true}, {game::Skills::Laser, true},  {game::Skills::Fire, false},
+      {game::Skills::Magic, false},   {game::Skills::Sonic, false},
+  };
+  for (auto [skill, robot] : cases) {
+    SCOPED_TRACE(static_cast<int>(skill));
+    Rig r;
+    r.player->activeSkill = skill;
+    r.rig->FirstPersonCamera();
+    r.Seconds(0.4f);
+    EXPECT_FALSE(r.player->robotActive());
+    r.Seconds(0.2f);
+    EXPECT_EQ(r.player->robotActive(), robot);
+  }
+}
+
+TEST(CameraScriptMain, ThirdPersonMoveEndsAsAChildOfItsAnchorAndStaysThere) {
+  Rig r;
+  r.fps->SetEnabled(true);
+  r.rig->ThirdPersonCamera();
+  EXPECT_FALSE(r.fps->enabled());
+  r.Seconds(0.4f);
+  EXPECT_EQ(r.rig->transform().parent(), nullptr);
+  r.Seconds(0.2f);
+  EXPECT_EQ(r.rig->transform().parent(), &r.thirdPerson->transform());
+  EXPECT_NEAR(glm::distance(r.rig->transform().position(), Vec3(0, 8, -15)), 0, 1e-3f);
+  EXPECT_TRUE(r.rig->tpsState);
+  EXPECT_FALSE(r.rig->fpsState);
+
+  r.rig->FirstPersonCamera();
+  r.Seconds(0.6f);
+  EXPECT_EQ(r.rig->transform().parent(), &r.thirdPerson->transform());
+  EXPECT_NEAR(glm::distance(r.rig->transform().position(), Vec3(0, 3, 2)), 0, 1e-3f);
+}
+
+TEST(CameraScriptMain, TurnsToTheFirstEnemyOfTheReachedWaypointIfItHasOne) {
+  for (bool withEnemies : {false, true}) {
+    SCOPED_TRACE(withEnemies ? "with enemies" : "without enemies");
+    Rig r;
+    r.Load("route/three_stops.json");
+    if (!withEnemies) r.Stop(0).enemies.clear();
+    else r.EnemyAt(0).alive = false;  // dead or alive, the first one is looked at
+    r.player->currentWaypointNumber = 1;
+    r.rig->transform().SetPosition({0, 0, -20});
+    Quat before = r.rig->transform().rotation();
+    r.rig->ResetParameters();
+    r.Seconds(1.1f);
+    if (withEnemies) {
+      Vec3 want = glm::normalize(Vec3(0, 0, 8) - Vec3(0, 0, -20));
+      EXPECT_GT(glm::dot(r.rig->transform().forward(), want), 0.9999f);
+    } else {
+      EXPECT_EQ(r.rig->transform().rotation(), before);
+    }
+  }
+}
+
+// A rig destroyed mid-move stops there: the move's end (look controller on,
+// the dragon's aiming state) never runs.
+TEST(CameraScriptMain, DestroyedRigEndsItsMovesWithoutCompleting) {
+  Rig r;
+  r.rig->FirstPersonCamera();
+  r.rig->SetToFocus(1.f, Vec3(100, 0, 0));
+  r.Seconds(0.2f);
+  r->Destroy(*r.rig);
+  r.Frames(1);
+  GameObject& camera = *r->Find("Camera");
+  Vec3 at = camera.transform().position();
+  Quat facing = camera.transform().rotation();
+  r.Seconds(1);
+  EXPECT_EQ(camera.transform().position(), at);
+  EXPECT_EQ(camera.transform().rotation(), facing);
+  EXPECT_FALSE(r.fps->enabled());
+  EXPECT_FALSE(r.player->fpsState);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/cameras/camera_script_main.h"
+#include "game/dragon/player_skills.h"
 #include "tests/game/enemies/route_fixture.h"
 
 namespace wyrm::test {
@@ -62,6 +63,7 @@ TEST(RouteTravel, CountingConventionAfterEachArrival) {
   // A first-person flight ends exactly on the waypoint.
   Vec3 at = t.player->transform().position();
   EXPECT_NEAR(glm::distance(at, Vec3(0, 0, 120)), 0, kEps);
+  EXPECT_EQ(at, Vec3(0, 0, 120));
 
   t.KillGroup(1);
   t.Until([&] { return t.player->currentWaypointNumber == 3; });
@@ -274,6 +276,48 @@ TEST(RouteTravel, FlyInAlongThePathLandsOnceAtItsEnd) {
 
   t.player->LandAtFirstWaypoint();  // a second end-of-path call
   EXPECT_EQ(t.player->currentWaypointNumber, 1);
+}
+
+// The first stop's tps decides the landing: lowered by 2 and then the
+// first-person view 0.25 s after the model is down, or neither.
+TEST(RouteTravel, FirstWaypointTpsDecidesTheLandingAndTheViewAfterIt) {
+  for (bool tps : {false, true}) {
+    SCOPED_TRACE(tps ? "third person" : "first person");
+    Travel t;
+    game::Combat(*t.world).gameState = [](World&) { return true; };
+    GameObject& rigObject = t->CreateObject("Rig");
+    auto* rig = rigObject.AddComponent<game::CameraScriptMain>();
+    GameObject& anchor = t->CreateObject("First Person", &t.player->transform());
+    anchor.transform().SetLocalPosition({0, 3, 2});
+    rig->firstPersonTransform = anchor.ref();
+    t.Frames(1);
+    t.player->cameraScriptMain = rig;
+    t.Stop(0).tps = tps;
+    t.StartAndLand();
+    t.Seconds(1.1f);
+    EXPECT_NEAR(glm::distance(t.player->transform().position(), Vec3(0, tps ? -2.f : 0.f, 0)), 0, kEps);
+    EXPECT_FALSE(rig->fpsState);  // the model is down at 1 s, the view follows 0.25 s later
+    t.Seconds(0.3f);
+    EXPECT_EQ(rig->fpsState, tps);
+  }
+}
+
+// The landing belongs to the fly-in: a scene event that fires before the
+// run has taken its route changes nothing, and the run then lands normally.
+TEST(RouteTravel, LandingBeforeTheRunIsIgnored) {
+  for (const char* route : {"route/one_stop.json", "route/three_stops.json"}) {
+    SCOPED_TRACE(route);
+    Travel t(route);
+    t.player->LandAtFirstWaypoint();
+    t.Seconds(1.5f);
+    EXPECT_EQ(t.player->currentWaypointNumber, 0);
+    EXPECT_FALSE(t.EnemyAt(0).walkState());
+    EXPECT_EQ(t.Count("fly-in has not started"), 1);
+    t.StartAndLand();
+    EXPECT_EQ(t.player->currentWaypointNumber, 1);
+    t.Seconds(1.1f);
+    EXPECT_TRUE(t.EnemyAt(0).walkState());
+  }
 }
 
 // A level without waypoints is outside the route's data: the dragon says so
