@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/render_world.h"
+#include "engine/tween/tween.h"
+#include "game/cameras/camera_script_main.h"
+#include "game/dragon/player.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_check.h"
 #include "game/flow/level_manager.h"
 #include "game/flow/loading.h"
+#include "game/input/input_manager.h"
 #include "game/selection/element_screen.h"
 #include "game/ui/ui_manager.h"
 #include "tests/game/flow/game_fixture.h"
@@ -146,6 +150,123 @@ TEST(LevelFlow, TheRealLevelListPassesTheChecks) {
   EXPECT_GE(list->levels.size(), LevelManager::kMinLevels);
   auto problems = game::CheckLevelList(g.world(), *list);
   EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+
+// A scene of its own in a fresh asset directory, as the only build entry.
+struct OneScene {
+  TempDir assets;
+  explicit OneScene(const nlohmann::json& scene) {
+    std::filesystem::create_directories(assets / "scenes");
+    WriteFile(assets / "build.json", R"({"scenes": ["scenes/one.json"]})");
+    WriteFile(assets / "scenes/one.json", scene.dump());
+  }
+};
+
+nlohmann::json Managers(const nlohmann::json& levelManagerFields) {
+  nlohmann::json objects = nlohmann::json::parse(R"([{"name":"GameManager","behaviours":[{"type":"GameManager"}]}])");
+  objects.push_back({{"name", "LevelManager"}, {"behaviours", {{{"type", "LevelManager"}, {"fields", levelManagerFields}}}}});
+  return objects;
+}
+
+// With nothing to play the manager stays in the element phase: no current
+// level, no slots, and the later calls still do not index the empty list.
+TEST(LevelFlow, NoLevelsLeavesTheElementPhaseWithNothingShown) {
+  const struct {
+    const char* what;
+    bool listSet;
+  } cases[] = {{"an empty list", true}, {"no list set", false}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.what);
+    nlohmann::json objects = Managers(c.listSet ? nlohmann::json{{"levelsScript", "Levels"}} : nlohmann::json::object());
+    objects.push_back(nlohmann::json::parse(R"({"name":"Levels","behaviours":[{"type":"Levels","fields":{"levels":[]}}]})"));
+    OneScene scene(nlohmann::json{{"objects", objects}});
+    Game g(scene.assets.path());
+    ASSERT_NO_FATAL_FAILURE(g.Load(0));
+    LevelManager* lm = LevelManager::instance(g.world());
+    ASSERT_NE(lm, nullptr);
+    EXPECT_TRUE(lm->elementsState);
+    EXPECT_FALSE(lm->gameState);
+    EXPECT_EQ(lm->currentLevel.get(), nullptr);
+    EXPECT_EQ(LevelManager::CurrentLevel(g.world()), nullptr);
+    EXPECT_EQ(lm->buildIndex(), -1);
+    g.tw.Seconds(0.3f);
+    EXPECT_EQ(lm->elementCount, 0);
+    lm->ElementsComplete();
+    lm->LevelComplete();
+    EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), 1);
+  }
+}
+
+// The route is every waypoint on the level's object and its active
+// descendants, parent before children, taken 1 s after start; a level whose
+// content stays inactive gets none.
+TEST(LevelFlow, TheCurrentLevelCollectsItsRouteDepthFirstAfterOneSecond) {
+  nlohmann::json objects = Managers({{"levelsScript", "Levels"}});
+  objects.push_back(nlohmann::json::parse(R"({"name":"Levels",
+    "behaviours":[{"type":"Levels","fields":{"levels":["Levels/Level 1","Levels/Level 2"]}}],
+    "children":[
+      {"name":"Level 1","behaviours":[{"type":"Level","fields":{"level":"Levels/Level 1/Content"}},{"type":"Waypoint"}],
+       "children":[{"name":"Content","active":false,"children":[
+         {"name":"W1","behaviours":[{"type":"Waypoint"}],"children":[{"name":"W2","behaviours":[{"type":"Waypoint"}]}]},
+         {"name":"Hidden","active":false,"children":[{"name":"WX","behaviours":[{"type":"Waypoint"}]}]},
+         {"name":"Group","children":[{"name":"W3","behaviours":[{"type":"Waypoint"}]}]},
+         {"name":"W4","behaviours":[{"type":"Waypoint"}]}]}]},
+      {"name":"Level 2","behaviours":[{"type":"Level","fields":{"level":"Levels/Level 2/Content"}}],
+       "children":[{"name":"Content","active":false,"children":[{"name":"WY","behaviours":[{"type":"Waypoint"}]}]}]}]})"));
+  OneScene scene(nlohmann::json{{"objects", objects}});
+  Game g(scene.assets.path());
+  ASSERT_NO_FATAL_FAILURE(g.Load(0));
+  auto* list = g.world().FindObjectOfType<game::Levels>();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->levels.size(), 2u);
+  game::Level* current = list->levels[0].get();
+  game::Level* other = list->levels[1].get();
+  auto names = [](const game::Level* l) {
+    std::vector<std::string> out;
+    for (const Ref<Behaviour>& w : l->waypoints) out.push_back(w ? w->gameObject().name() : "(gone)");
+    return out;
+  };
+  g.tw.Seconds(0.9f);
+  EXPECT_TRUE(current->waypoints.empty()) << "collected before 1 s";
+  g.tw.Seconds(0.15f);
+  EXPECT_EQ(names(current), (std::vector<std::string>{"Level 1", "W1", "W2", "W3", "W4"}));
+  EXPECT_TRUE(other->waypoints.empty()) << "an inactive level's waypoints were taken";
+}
+
+
+// Before the load is requested the old scene is stopped: the look-at is off,
+// every tween ends without its completion, and no handler of the old scene
+// is left on the tap events.
+TEST(LevelFlow, TheReloadStopsTheOldSceneBeforeItLoadsTheNext) {
+  Game g;
+  ASSERT_NO_FATAL_FAILURE(g.Load(kGame));
+  World& w = g.world();
+  LevelManager* lm = LevelManager::instance(w);
+  game::Player* player = game::Player::Instance(w);
+  game::CameraScriptMain* cam = game::CameraScriptMain::Instance(w);
+  ASSERT_TRUE(lm && player && cam);
+  lm->ElementsComplete();
+  player->EnableSkillUse();
+  g.tw.Seconds(1.1f);
+  game::TapEvents& taps = game::InputManager::Events(w);
+  ASSERT_EQ(taps.ClickHold.size(), 1u);
+  ASSERT_EQ(taps.ClickedUp.size(), 1u);
+  ASSERT_GE(taps.Clicked.size(), 2u) << "the relay and the UI's tap handler";
+  cam->lookAtActive = true;
+  float value = 0;
+  bool completed = false;
+  Tweens::Of(w).Field(nullptr, &value, 1.f, 5.f).OnComplete([&] { completed = true; });
+
+  lm->ReLoadScene();
+  EXPECT_FALSE(cam->lookAtActive);
+  EXPECT_EQ(Tweens::Of(w).count(), 0u);
+  EXPECT_TRUE(taps.ClickHold.empty());
+  EXPECT_TRUE(taps.ClickedUp.empty());
+  EXPECT_TRUE(taps.Clicked.empty());
+  ASSERT_TRUE(g.FramesUntilLoaded());
+  EXPECT_FALSE(completed);
+  EXPECT_LT(value, 0.1f);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/anim/clip.h"
+#include "engine/anim/clip_player.h"
 #include "engine/ui/graphic.h"
 #include "game/flow/level_manager.h"
 #include "game/flow/loading.h"
@@ -74,6 +76,63 @@ TEST(Startup, TheLoadingRingOvershootsAndShrinksFromWhereItStopped) {
   EXPECT_GT(fills[turn], 1.f) << "shrinking starts where growing overshot";
   EXPECT_NEAR(fills[turn] - fills[turn - 1], 0.225f, 1e-4);
   EXPECT_NEAR(fills[turn] - fills[turn + 1], 0.225f, 1e-4);
+}
+
+
+// Hidden by the level manager's start with the fade-out clip; shown again
+// before a reload with the fade-in clip, and every showing starts the ring
+// and the caption afresh.
+TEST(Startup, EachShowingOfTheLoadingScreenStartsItsRingAndCaptionAfresh) {
+  Game g;
+  ASSERT_NO_FATAL_FAILURE(g.Load(1));
+  World& w = g.world();
+  Loading* loading = Loading::Instance(w);
+  ASSERT_NE(loading, nullptr);
+  auto* player = loading->gameObject().GetComponent<ClipPlayer>();
+  auto* caption = w.Find("Loading/Panel/Caption")->GetComponent<UIText>();
+  auto* ring = w.Find("Loading/Panel/Ring")->GetComponent<UIImage>();
+  ASSERT_TRUE(player && caption && ring);
+  auto clip = [&](const char* path) {
+    auto c = w.assets().Load<AnimationClip>(path);
+    EXPECT_TRUE(c) << c.error();
+    return c ? c->get() : nullptr;
+  };
+  EXPECT_EQ(player->clip(), clip("anim/loading_hide.clip.json"));
+  EXPECT_TRUE(player->isPlaying());
+  g.tw.Seconds(0.45f);
+  EXPECT_TRUE(loading->gameObject().activeSelf()) << "hidden before 0.5 s";
+  g.tw.Seconds(0.1f);
+  ASSERT_FALSE(loading->gameObject().activeSelf());
+
+  caption->text = "stale";
+  ring->fillAmount = 0.7f;
+  loading->BeforeLoadScene();
+  EXPECT_TRUE(loading->gameObject().activeSelf());
+  EXPECT_EQ(player->clip(), clip("anim/loading_show.clip.json"));
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_EQ(caption->text, "LOADING\n") << "the caption starts at once";
+  g.tw.Frames(2);
+  EXPECT_LT(ring->fillAmount, 0.1f) << "the ring grows from 0 again";
+  g.tw.Seconds(0.15f);
+  EXPECT_EQ(caption->text, "LOADING\n.");
+}
+
+// Without a loading screen the start and the reload skip its steps; the
+// fresh scene's own screen then registers and is turned off as usual.
+TEST(Startup, AMissingLoadingScreenIsSkippedInTheStartAndTheReload) {
+  Game g;
+  ASSERT_NO_FATAL_FAILURE(g.Load(1));
+  World& w = g.world();
+  w.Destroy(*w.Find("Loading"));
+  g.tw.Frames(1);
+  ASSERT_EQ(Loading::Instance(w), nullptr);
+  game::LevelManager::instance(w)->ReLoadScene();
+  ASSERT_TRUE(g.FramesUntilLoaded());
+  ASSERT_NE(game::LevelManager::instance(w), nullptr);
+  Loading* fresh = Loading::Instance(w);
+  ASSERT_NE(fresh, nullptr);
+  g.tw.Seconds(0.6f);
+  EXPECT_FALSE(fresh->gameObject().activeSelf());
 }
 
 }  // namespace
