@@ -65,6 +65,10 @@ TEST(Waypoint, LastDeathSendsTheDragonOnExactlyOnce) {
   EXPECT_EQ(wp.enemyCount, -1);
   w.Seconds(3.5f);
   EXPECT_EQ(w.Count("Walking"), 1);
+  // A group of one: its body goes 5 s after that one death.
+  EXPECT_TRUE(archer.gameObject().activeSelf());
+  w.Seconds(1.6f);
+  EXPECT_FALSE(archer.gameObject().activeSelf());
 }
 
 TEST(Waypoint, GroupDeadBeforeArrivalCompletesThenAndSkipsEveryoneAtEngage) {
