@@ -93,6 +93,9 @@ Routine Player::NormalControlRoutine() {
 
 Routine Player::GoFirstPersonCameraRoutine() {
   co_await WaitSeconds(0.25f);
+  // A flight under way at the death still lands; the dead dragon stays in
+  // the travel view (the rig's move would hand the look controller back).
+  if (_dead) co_return;
   if (CameraScriptMain* rig = cameraScriptMain.get()) rig->FirstPersonCamera();
   if (FollowerCamera* f = followerCamera.get()) f->SetEnabled(false);
   if (CameraScriptMain* rig = cameraScriptMain.get()) rig->SetEnabled(true);

@@ -239,9 +239,64 @@ TEST_F(SkillsTest, ChangingSkillWhileFiringHidesTheOldEffectAndTheReleaseStopsTh
   Steps(1);
   EXPECT_TRUE(rig.Effect(Skills::Ice)->activeSelf());
   Release();
-  Steps(33);
+  Steps(20);
+  EXPECT_LT(rig.Effect(Skills::Ice)->transform().localScale().x, 0.01f) << "the new skill's put-away runs";
+  EXPECT_EQ(rig.Effect(Skills::Fire)->transform().localScale(), Vec3(1)) << "the old skill's put-away does not";
+  Steps(13);
   EXPECT_FALSE(rig.Effect(Skills::Ice)->activeSelf());
   EXPECT_FALSE(rig.Effect(Skills::Fire)->activeSelf());
+}
+
+TEST_F(SkillsTest, APressDuringThePutAwayLetsItFinishThenTheNextHoldShowsTheEffectAtFullScale) {
+  EnableNow();
+  p().SetSelectedSkillFromButton(Skills::Fire);
+  GameObject& fx = *rig.Effect(Skills::Fire);
+  Hold();
+  Steps(2);
+  Release();
+  Steps(1);  // the release frame: the put-away starts
+  Steps(15);
+  Hold();
+  Steps(16);  // 31 frames after the release: the put-away is still pending
+  EXPECT_TRUE(p().isUsingSkill);
+  EXPECT_TRUE(fx.activeSelf());
+  EXPECT_LT(fx.transform().localScale().x, 0.01f) << "the press does not cancel the shrink";
+  Steps(1);
+  EXPECT_FALSE(fx.activeSelf()) << "hidden at 0.5 s although the finger is down";
+  EXPECT_EQ(fx.transform().localScale(), Vec3(1));
+  Steps(1);
+  EXPECT_TRUE(fx.activeSelf()) << "shown again by the next hold event";
+  Steps(30);
+  EXPECT_TRUE(fx.activeSelf());
+  EXPECT_EQ(fx.transform().localScale(), Vec3(1));
+}
+
+TEST_F(SkillsTest, AReleaseAfterARefusedHoldStillPutsTheActiveEffectAway) {
+  struct Case {
+    Skills skill;
+    int hiddenAfterFrames;  // frames after the release frame
+  };
+  const Case cases[] = {{Skills::Fire, 32}, {Skills::Acid, 1}, {Skills::Teeth, 0}, {Skills::Laser, 32}};
+  EnableNow();
+  p().SwitchStates(false);  // third person: every hold is refused
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.skill));
+    p().SetSelectedSkillFromButton(c.skill);
+    GameObject& fx = *rig.Effect(c.skill);
+    fx.SetActive(true);  // out, though no hold was accepted
+    Hold();
+    Steps(2);
+    EXPECT_FALSE(p().isUsingSkill);
+    Release();
+    Steps(1);
+    if (c.hiddenAfterFrames > 0) {
+      Steps(c.hiddenAfterFrames - 1);
+      EXPECT_TRUE(fx.activeSelf());
+      Steps(1);
+    }
+    EXPECT_FALSE(fx.activeSelf());
+    EXPECT_EQ(fx.transform().localScale(), Vec3(1));
+  }
 }
 
 // --- the breath effects ---
@@ -404,6 +459,32 @@ TEST_F(SkillsTest, TheRayStartsAtTheAnchorLowerForAcidElectricAndLaserAndFollows
   p().SetRaycastOrigin();
   p().SetSelectedSkillFromButton(Skills::Laser);
   EXPECT_FLOAT_EQ(p().rayOrigin.y, 2.f) << "choosing a skill does not retake the snapshot";
+}
+
+TEST_F(SkillsTest, TheBeamMarkersArePlacedOnceAtStartFromTheOriginStraightAheadAndDown) {
+  test::TestWorld world({}, test::AssetsDir());
+  DragonRig r(world);
+  GameObject& from = world->CreateObject("Origin");
+  from.transform().SetPosition(Vec3(1, 3, 4));
+  GameObject& start = world->CreateObject("Start");
+  GameObject& end = world->CreateObject("End");
+  GameObject& blasts = world->CreateObject("Blasts");
+  Player& d = *r.player;
+  d.origin = from.ref();
+  d.startMark = start.ref();
+  d.endMark = end.ref();
+  d.blastEffectsParent = blasts.ref();
+  world.Frames(1, kStep);
+  const Vec3 p(1, 3, 4), e(1, -10, 54);  // reach 50 along world z, down to -10
+  EXPECT_EQ(start.transform().position(), p);
+  EXPECT_EQ(blasts.transform().position(), p);
+  EXPECT_NEAR(glm::distance(end.transform().position(), e), 0.f, 1e-4f);
+  EXPECT_LT(glm::degrees(glm::angle(blasts.transform().rotation())), 1.1f) << "within about a degree of unrotated";
+
+  from.transform().SetPosition(Vec3(20, 0, 0));
+  world.Frames(3, kStep);
+  EXPECT_EQ(start.transform().position(), p) << "placed once";
+  EXPECT_NEAR(glm::distance(end.transform().position(), e), 0.f, 1e-4f);
 }
 
 TEST_F(SkillsTest, TheRayTurnsWithTheDragon) {
@@ -644,6 +725,24 @@ TEST_F(SkillsTest, DeathBeforeTheFirstLandingStopsNoWaypointAndAPendingHandBackD
   EXPECT_FALSE(p().skillUseEnabled());
   p().TakeDamage(-50);
   EXPECT_EQ(p().currentHitPoints, 0);
+}
+
+TEST_F(SkillsTest, ADeathBeforeTheFirstPersonSwitchLeavesTheLookControllerOff) {
+  // A flight under way when the dragon dies still lands and starts the
+  // switch; the dead dragon keeps the travel view.
+  p().GoThirdPersonCamera();
+  rig.look->SetEnabled(false);
+  rig.follower->SetEnabled(true);
+  p().StartRoutine(p().GoFirstPersonCameraRoutine());
+  Steps(5);
+  p().TakeDamage(p().totalHitPoints);
+  ASSERT_TRUE(p().dead());
+  tw.Seconds(3.f, kFrame);
+  EXPECT_FALSE(rig.look->enabled());
+  EXPECT_FALSE(rig.rig->fpsState) << "no move to the aiming view";
+  EXPECT_TRUE(rig.follower->enabled());
+  EXPECT_FALSE(p().skillUseEnabled());
+  EXPECT_EQ(rig.Events().ClickHold.size(), 0u);
 }
 
 TEST_F(SkillsTest, NegativeDamageDoesNotHeal) {
