@@ -13,6 +13,8 @@ namespace {
 
 using Loading = game::Brambleworks::Loading;
 
+constexpr int kGameScene = 1;
+
 TEST(Startup, TheIntroLoadsTheGameSceneAfterTwoSeconds) {
   Game g;
   ASSERT_NO_FATAL_FAILURE(g.Load(0));
@@ -133,6 +135,31 @@ TEST(Startup, AMissingLoadingScreenIsSkippedInTheStartAndTheReload) {
   ASSERT_NE(fresh, nullptr);
   g.tw.Seconds(0.6f);
   EXPECT_FALSE(fresh->gameObject().activeSelf());
+}
+
+
+// The reporter starts the social layer with the "en_US" locale and the
+// analytics layer, once; each progression event carries the level's name,
+// an empty second name and the value -1.
+TEST(Startup, TheReporterInitialisesOnceAndSendsTheFixedEventArguments) {
+  Game g;
+  ASSERT_NO_FATAL_FAILURE(g.Load(kGameScene));
+  World& w = g.world();
+  EXPECT_EQ(w.log().CountCaptured("(locale en_US)"), 1);
+  game::LevelManager::instance(w)->ElementsComplete();
+  game::LevelManager::instance(w)->LevelFailed();
+  auto rows = w.FindService<Store>()->ReadOutbox();
+  ASSERT_TRUE(rows) << rows.error();
+  std::vector<std::string> kinds;
+  for (const OutboxRow& r : *rows) {
+    kinds.push_back(r.kind);
+    if (r.kind != "progression") continue;
+    auto p = nlohmann::json::parse(r.payload);
+    EXPECT_EQ(p.value("name", std::string()), "Level 0");
+    EXPECT_EQ(p.value("name2", std::string("?")), "");
+    EXPECT_EQ(p.value("value", 0), -1);
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"initialize", "progression", "progression"}));
 }
 
 }  // namespace
