@@ -9,6 +9,7 @@
 
 #include "engine/anim/anim_system.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
@@ -605,6 +606,43 @@ TEST_F(SkillsTest, HitsOnTaggedObjectsWithoutALiveBehaviourOrOnOtherTagsDoNothin
       EXPECT_EQ(crate->hits, 0);
     }
     EXPECT_TRUE(r.player->isUsingSkill) << "the ray went on without trouble";
+  }
+}
+
+TEST_F(SkillsTest, TheHitObjectIsTheBodysObjectWhenTheColliderHasOneElseTheCollidersOwn) {
+  struct Case {
+    const char* what;
+    bool bodyOnRoot;
+    bool tagOnChild;
+    bool chargeOnChild;  // else on the root
+    bool explodes;
+  };
+  // A barrel whose collider sits on a child "Shell".
+  const Case cases[] = {
+      {"body on the tagged root", true, false, false, true},
+      {"body on the tagged root, charge beside the shell", true, false, true, true},
+      {"no body: the untagged shell is what was hit", false, false, false, false},
+      {"no body, the shell tagged: its own charge", false, true, true, true},
+      {"no body, the shell tagged, the charge on the root above it", false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestWorld world({}, test::AssetsDir());
+    DragonRig r(world);
+    GameObject& barrel = world->CreateObject("Barrel");
+    barrel.SetTag(TNT::kTag);
+    barrel.transform().SetPosition(Vec3(0, 2, 10));
+    GameObject& shell = world->CreateObject("Shell", &barrel.transform());
+    if (c.tagOnChild) shell.SetTag(TNT::kTag);
+    shell.AddComponent<BoxCollider>()->size = Vec3(2, 2, 0.5f);
+    if (c.bodyOnRoot) barrel.AddComponent<Rigidbody>()->SetKinematic(true);
+    TNT* tnt = (c.chargeOnChild ? shell : barrel).AddComponent<TNT>();
+    world.Frames(1, kStep);
+    r.player->EnableSkillUse();
+    world.Seconds(1.1f, kStep);
+    r.finger->held = true;
+    world.Frames(3, kStep);
+    EXPECT_EQ(tnt->explodeCalls > 0, c.explodes);
   }
 }
 
