@@ -60,6 +60,8 @@ void CameraScriptMain::FirstPersonCamera() {
     CameraScriptMain* rig = self.get();
     if (!rig) return;
     rig->ResetParameters();
+    // A dragon that died while the rig moved is not handed the aiming view.
+    if (Player* p = Player::Instance(rig->world()); p && p->dead()) return;
     if (CameraControllerFPS* fps = rig->cameraControllerFPS.get()) fps->SetEnabled(true);
     if (Player* p = Player::Instance(rig->world())) {
       p->SwitchStates(true);

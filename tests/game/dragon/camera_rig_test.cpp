@@ -152,6 +152,17 @@ TEST(CameraScriptMain, FirstPersonMoveOnlyInPlay) {
   }
 }
 
+TEST(CameraScriptMain, ADeathDuringTheFirstPersonMoveHandsNoAimingViewBack) {
+  Rig r;
+  r.rig->FirstPersonCamera();
+  r.Seconds(0.2f);
+  r.player->TakeDamage(r.player->totalHitPoints + r.player->currentHitPoints + 1);
+  ASSERT_TRUE(r.player->dead());
+  r.Seconds(0.5f);
+  EXPECT_FALSE(r.fps->enabled()) << "the look controller stays off for a dead dragon";
+  EXPECT_FALSE(r.player->fpsState);
+}
+
 TEST(CameraScriptMain, RobotMouthOnlyForElectricAndLaserAtTheEndOfTheFirstPersonMove) {
   const std::pair<game::Skills, bool> cases[] = {
       {game::Skills::Electric, true}, {game::Skills::Laser, true},  {game::Skills::Fire, false},
