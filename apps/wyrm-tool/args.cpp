@@ -16,7 +16,7 @@ std::optional<std::string> ParsedArgs::Value(std::string_view name) const {
   return std::nullopt;
 }
 
-Result<ParsedArgs> ParseArgs(std::span<const std::string_view> args, std::span<const OptionSpec> specs) {
+Result<ParsedArgs> ParseArgs(std::span<const std::string_view> args, std::span<const OptionDesc> known) {
   ParsedArgs out;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -35,13 +35,13 @@ Result<ParsedArgs> ParseArgs(std::span<const std::string_view> args, std::span<c
       inlineValue = body.substr(eq + 1);
       body = body.substr(0, eq);
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : specs)
-      if (s.name == body) spec = &s;
-    if (!spec) return MakeError("unknown option '" + std::string(a) + "'");
+    const OptionDesc* option = nullptr;
+    for (const OptionDesc& o : known)
+      if (o.name == body) option = &o;
+    if (!option) return MakeError("unknown option '" + std::string(a) + "'");
     if (out.Has(body)) return MakeError("option --" + std::string(body) + " given twice");
     std::string value;
-    if (spec->takesValue) {
+    if (option->takesValue) {
       if (inlineValue) {
         value = *inlineValue;
       } else if (i + 1 < args.size()) {

@@ -13,7 +13,7 @@
 
 namespace wyrm::tool {
 
-struct OptionSpec {
+struct OptionDesc {
   std::string_view name;  ///< without the dashes
   bool takesValue;
 };
@@ -28,7 +28,7 @@ struct ParsedArgs {
 
 /// An error names the offending argument (unknown option, missing value,
 /// an option given twice).
-Result<ParsedArgs> ParseArgs(std::span<const std::string_view> args, std::span<const OptionSpec> specs);
+Result<ParsedArgs> ParseArgs(std::span<const std::string_view> args, std::span<const OptionDesc> known);
 
 /// A whole decimal int: optional '-', digits, in range. No spaces, no '+',
 /// no hex, nothing after the number.

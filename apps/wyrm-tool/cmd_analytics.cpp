@@ -17,8 +17,8 @@ const Command kAnalytics{"analytics", "analytics [--unsent] [--data-dir D]",
 WYRM_TOOL_COMMAND(kAnalytics);
 
 int RunAnalytics(std::span<const std::string_view> args, Io& io) {
-  static constexpr OptionSpec kSpecs[] = {{"data-dir", true}, {"unsent", false}};
-  auto parsed = ParseArgs(args, kSpecs);
+  static constexpr OptionDesc kOptions[] = {{"data-dir", true}, {"unsent", false}};
+  auto parsed = ParseArgs(args, kOptions);
   if (!parsed) return UsageError(io, kAnalytics, parsed.error());
   if (!parsed->positional.empty()) {
     return UsageError(io, kAnalytics, "unexpected argument '" + parsed->positional[0] + "'");

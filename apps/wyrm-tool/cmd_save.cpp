@@ -20,8 +20,8 @@ int Fail(Io& io, const std::string& message) {
 }
 
 int RunSave(std::span<const std::string_view> args, Io& io) {
-  static constexpr OptionSpec kSpecs[] = {{"data-dir", true}, {"slot", true}};
-  auto parsed = ParseArgs(args, kSpecs);
+  static constexpr OptionDesc kOptions[] = {{"data-dir", true}, {"slot", true}};
+  auto parsed = ParseArgs(args, kOptions);
   if (!parsed) return UsageError(io, kSave, parsed.error());
   const auto& pos = parsed->positional;
   if (pos.empty()) return UsageError(io, kSave, "missing subcommand 'show'");

@@ -81,8 +81,8 @@ struct Probe {
 };
 
 int RunValidate(std::span<const std::string_view> args, Io& io) {
-  static constexpr OptionSpec kSpecs[] = {{"assets", true}, {"verbose", false}};
-  auto parsed = ParseArgs(args, kSpecs);
+  static constexpr OptionDesc kOptions[] = {{"assets", true}, {"verbose", false}};
+  auto parsed = ParseArgs(args, kOptions);
   if (!parsed) return UsageError(io, kValidate, parsed.error());
   if (!parsed->positional.empty()) return UsageError(io, kValidate, "no positional arguments are taken");
   std::filesystem::path assets = parsed->Value("assets").value_or(app::DefaultAssetsDir().string());

@@ -5,8 +5,8 @@
 namespace wyrm::tool {
 
 Result<PrefsRequest> ParsePrefsArgs(std::span<const std::string_view> args) {
-  static constexpr OptionSpec kSpecs[] = {{"data-dir", true}, {"yes", false}};
-  auto parsed = ParseArgs(args, kSpecs);
+  static constexpr OptionDesc kOptions[] = {{"data-dir", true}, {"yes", false}};
+  auto parsed = ParseArgs(args, kOptions);
   if (!parsed) return MakeError(parsed.error());
   const auto& pos = parsed->positional;
   if (pos.empty()) return MakeError("missing subcommand (list, get, set or reset)");
