@@ -67,7 +67,7 @@ class World {
                                   Transform* parent = nullptr);
   /// Builds objects from a parsed tree (scene loads, templates made in code).
   Result<std::vector<GameObject*>> Build(const std::vector<ObjectDesc>& roots, Transform* parent,
-                                         uint32_t sceneId, int scopeCount = 1);
+                                         uint32_t sceneId);
   /// Deferred to the end of the frame (or `delay` seconds of game time);
   /// the object and its descendants count as absent at once.
   void Destroy(GameObject& object, float delay = 0);

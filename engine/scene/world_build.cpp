@@ -224,8 +224,7 @@ class JsonFieldReader final : public FieldVisitor {
 }  // namespace
 
 Result<std::vector<GameObject*>> World::Build(const std::vector<ObjectDesc>& roots, Transform* parent,
-                                              uint32_t sceneId, int scopeCount) {
-  (void)scopeCount;
+                                              uint32_t sceneId) {
   BuildContext ctx;
   std::vector<GameObject*> made;
 
@@ -296,7 +295,7 @@ Result<GameObject*> World::Instantiate(const std::string& templatePath, Transfor
   if (!t) return MakeError(t.error());
   if (t.value()->roots.size() != 1) return MakeError("template '" + templatePath + "' must hold exactly one root object");
   uint32_t scene = parent ? parent->gameObject().sceneId() : _scenes.activeSceneId();
-  auto made = Build(t.value()->roots, parent, scene, t.value()->scopeCount);
+  auto made = Build(t.value()->roots, parent, scene);
   if (!made) return MakeError(made.error());
   return made.value()[0];
 }
@@ -317,7 +316,7 @@ Result<GameObject*> World::Instantiate(const std::string& templatePath, Vec3 pos
     roots[0].rotation = rotation;
   }
   uint32_t scene = parent ? parent->gameObject().sceneId() : _scenes.activeSceneId();
-  auto made = Build(roots, parent, scene, t.value()->scopeCount);
+  auto made = Build(roots, parent, scene);
   if (!made) return MakeError(made.error());
   return made.value()[0];
 }
