@@ -6,34 +6,35 @@
 
 namespace wyrm::game {
 
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+namespace {
+// Passed the target this step: the step towards it and the overshoot agree.
+bool Overshot(float towards, float beyond) { return (towards > 0) == (beyond > 0); }
+bool Overshot(Vec3 towards, Vec3 beyond) { return glm::dot(towards, beyond) > 0; }
+
+// A critically damped spring towards the target; never overshoots it.
+template <class T>
+T SmoothDampStep(T current, T target, T& velocity, float smoothTime, float dt) {
   float omega = 2.f / std::max(smoothTime, 0.0001f);
   float k = omega * dt;
   float e = 1.f / (1.f + k + 0.48f * k * k + 0.235f * k * k * k);
-  float change = current - target;
-  float temp = (velocity + omega * change) * dt;
+  T change = current - target;
+  T temp = (velocity + omega * change) * dt;
   velocity = (velocity - omega * temp) * e;
-  float result = target + (change + temp) * e;
-  if ((target - current > 0) == (result > target)) {
+  T result = target + (change + temp) * e;
+  if (Overshot(target - current, result - target)) {
     result = target;
-    velocity = 0;
+    velocity = T(0);
   }
   return result;
 }
+}  // namespace
+
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+  return SmoothDampStep(current, target, velocity, smoothTime, dt);
+}
 
 Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float dt) {
-  float omega = 2.f / std::max(smoothTime, 0.0001f);
-  float k = omega * dt;
-  float e = 1.f / (1.f + k + 0.48f * k * k + 0.235f * k * k * k);
-  Vec3 change = current - target;
-  Vec3 temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * e;
-  Vec3 result = target + (change + temp) * e;
-  if (glm::dot(target - current, result - target) > 0) {
-    result = target;
-    velocity = Vec3(0);
-  }
-  return result;
+  return SmoothDampStep(current, target, velocity, smoothTime, dt);
 }
 
 void FollowerCamera::Start() {
