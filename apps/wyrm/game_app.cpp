@@ -76,6 +76,25 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
   return world;
 }
 
+namespace {
+
+// Ends a recording and writes it with the run's end state; the frame count
+// on success.
+Result<size_t> SaveRecordingAtExit(Input& input, const std::string& path, uint64_t finalHash) {
+  InputRecording r = input.StopRecording();
+  r.finalHash = finalHash;
+  if (Status s = SaveRecording(r, path); !s) return MakeError(s.error());
+  return r.frames.size();
+}
+
+// Savables go with their objects when the World ends: save while they are here.
+void SaveGameAtExit(World& world) {
+  if (auto* saves = world.FindService<SaveSystem>())
+    if (Status s = saves->SaveNow(); !s) std::fprintf(stderr, "wyrm: saving at exit failed: %s\n", s.error().c_str());
+}
+
+}  // namespace
+
 int RunHeadless(const Options& given) {
   Options o = given;
   std::shared_ptr<const InputRecording> recording;
@@ -150,13 +169,12 @@ int RunHeadless(const Options& given) {
     if (!autoplay->done()) code = 1;
   }
   if (!o.record.empty() && input) {
-    InputRecording r = input->StopRecording();
-    r.finalHash = hash;
-    if (Status s = SaveRecording(r, o.record); !s) {
-      std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
+    auto saved = SaveRecordingAtExit(*input, o.record, hash);
+    if (!saved) {
+      std::fprintf(stderr, "wyrm: %s\n", saved.error().c_str());
       code = 1;
     } else {
-      std::printf("wyrm: recorded %zu frames to %s\n", r.frames.size(), o.record.c_str());
+      std::printf("wyrm: recorded %zu frames to %s\n", saved.value(), o.record.c_str());
     }
   }
   if (recording && recording->finalHash) {
@@ -165,9 +183,7 @@ int RunHeadless(const Options& given) {
     if (!same) code = 1;
   }
   std::fflush(stdout);
-  // Savables go with their objects when the World ends: save while they are here.
-  if (auto* saves = world.FindService<SaveSystem>())
-    if (Status s = saves->SaveNow(); !s) std::fprintf(stderr, "wyrm: saving at exit failed: %s\n", s.error().c_str());
+  SaveGameAtExit(world);
   return code;
 }
 
@@ -222,13 +238,11 @@ int RunWindowed(const Options& o, bool offscreen) {
   if (!o.record.empty() && input) {
     // A window run steps real time; the recording keeps each frame's step,
     // so `--replay` repeats it headless.
-    InputRecording r = input->StopRecording();
-    r.finalHash = world.StateHash();
-    if (Status s = SaveRecording(r, o.record); !s) std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
+    auto saved = SaveRecordingAtExit(*input, o.record, world.StateHash());
+    if (!saved) std::fprintf(stderr, "wyrm: %s\n", saved.error().c_str());
   }
   if (!o.screenshot.empty()) std::printf("wyrm: wrote %s\n", o.screenshot.c_str());
-  if (auto* saves = world.FindService<SaveSystem>())
-    if (Status s = saves->SaveNow(); !s) std::fprintf(stderr, "wyrm: saving at exit failed: %s\n", s.error().c_str());
+  SaveGameAtExit(world);
   return 0;
 }
 
