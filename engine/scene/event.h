@@ -27,7 +27,7 @@ class Event {
   void Add(T* owner, void (T::*method)(Args...)) {
     Handler h;
     h.ownerPtr = owner;
-    std::memcpy(h.key.data(), &method, sizeof method < h.key.size() ? sizeof method : h.key.size());
+    h.key = KeyOf(method);
     if constexpr (std::is_base_of_v<Behaviour, T>) {
       h.world = &owner->world();
       h.owner = owner->handle();
@@ -37,16 +37,14 @@ class Event {
   }
   template <class T>
   void Remove(T* owner, void (T::*method)(Args...)) {
-    Key k{};
-    std::memcpy(k.data(), &method, sizeof method < k.size() ? sizeof method : k.size());
+    Key k = KeyOf(method);
     Handle oh;
     if constexpr (std::is_base_of_v<Behaviour, T>) oh = owner->handle();
     RemoveKey(owner, k, oh);
   }
   template <class T>
   bool Contains(T* owner, void (T::*method)(Args...)) const {
-    Key k{};
-    std::memcpy(k.data(), &method, sizeof method < k.size() ? sizeof method : k.size());
+    Key k = KeyOf(method);
     if (!_list) return false;
     Handle oh;
     if constexpr (std::is_base_of_v<Behaviour, T>) oh = owner->handle();
@@ -84,6 +82,13 @@ class Event {
 
  private:
   using Key = std::array<unsigned char, 16>;
+  // A member pointer's bytes identify the method (with the owner, the handler).
+  template <class M>
+  static Key KeyOf(M method) {
+    Key k{};
+    std::memcpy(k.data(), &method, sizeof method < k.size() ? sizeof method : k.size());
+    return k;
+  }
   struct Handler {
     const void* ownerPtr = nullptr;
     Key key{};
