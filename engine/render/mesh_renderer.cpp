@@ -106,7 +106,7 @@ void MeshRenderer::Awake() {
       if (m) _mesh = *m;
       else log().Error("{}mesh: {}", at, m.error());
     } else if (!parts.empty()) {
-      auto& cache = world().Static<PartMeshCache>().meshes;
+      auto& cache = world().Persistent<PartMeshCache>().meshes;
       uint64_t key = PartsKey(parts, flat, swell);
       if (auto it = cache.find(key); it != cache.end()) {
         _mesh = it->second;

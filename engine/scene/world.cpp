@@ -37,7 +37,7 @@ World::~World() {
   _routines.Clear();
   for (auto it = _serviceOrder.rbegin(); it != _serviceOrder.rend(); ++it) _services.erase(*it);
   _services.clear();
-  _statics.clear();
+  _persistent.clear();
   _systems.clear();
 }
 

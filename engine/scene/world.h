@@ -93,8 +93,8 @@ class World {
   /// Per-World persistent area: one T, made on first use, kept until the
   /// World ends (survives scene loads). Class-level game state lives here.
   template <class T>
-  T& Static() {
-    auto& slot = _statics[std::type_index(typeid(T))];
+  T& Persistent() {
+    auto& slot = _persistent[std::type_index(typeid(T))];
     if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
     return *static_cast<T*>(slot.get());
   }
@@ -219,7 +219,7 @@ class World {
   bool _listsDirty = false;
 
   std::vector<System*> _systems;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> _statics;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> _persistent;
   std::unordered_map<std::type_index, std::shared_ptr<void>> _services;
   std::vector<std::type_index> _serviceOrder;
   static const TypeRegistry& EmptyRegistry();

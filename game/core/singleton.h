@@ -18,14 +18,14 @@ struct SingletonSlot {
 /// The registered T, or null when none is registered or its object is gone.
 template <class T>
 T* Instance(World& world) {
-  return world.Static<SingletonSlot<T>>().instance.get();
+  return world.Persistent<SingletonSlot<T>>().instance.get();
 }
 
 /// The managers' rule at creation: if another live T is registered, destroy
 /// this object and return false; otherwise register `self` and return true.
 template <class T>
 bool RegisterSingleton(T& self) {
-  auto& slot = self.world().template Static<SingletonSlot<T>>();
+  auto& slot = self.world().template Persistent<SingletonSlot<T>>();
   T* current = slot.instance.get();
   if (current && current != &self) {
     self.world().Destroy(self.gameObject());
@@ -38,7 +38,7 @@ bool RegisterSingleton(T& self) {
 /// For the managers that register without the test: the newest wins.
 template <class T>
 void RegisterAlways(T& self) {
-  self.world().template Static<SingletonSlot<T>>().instance = Ref<T>(&self);
+  self.world().template Persistent<SingletonSlot<T>>().instance = Ref<T>(&self);
 }
 
 /// For calls through a singleton that may be missing: the registered T, or

@@ -67,7 +67,7 @@ bool Player::CheckIfOnUI() {
   EventSystem* events = mEventSystem.get();
   if (!events) return false;
   mPointerPosition = events->CurrentPointer().position;
-  std::vector<RaycastResult>& hits = world().Static<UiHitScratch>().hits;
+  std::vector<RaycastResult>& hits = world().Persistent<UiHitScratch>().hits;
   hits.clear();
   if (GraphicRaycaster* caster = mRaycaster.get()) caster->Raycast(mPointerPosition, hits);
   else events->RaycastAll(mPointerPosition, hits);  // no caster set: every canvas counts

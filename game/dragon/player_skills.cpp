@@ -244,7 +244,7 @@ void Player::ShowEffect(Skills skill) {
   e->SetActive(true);
   // A hidden system keeps the particles it had when it was put away; left
   // alone, the last breath would hang in the air for a moment.
-  std::vector<ParticleSystem*>& systems = world().Static<ParticleScratch>().systems;
+  std::vector<ParticleSystem*>& systems = world().Persistent<ParticleScratch>().systems;
   systems.clear();
   e->GetComponentsInChildren(systems);
   for (ParticleSystem* ps : systems) {

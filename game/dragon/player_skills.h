@@ -19,7 +19,7 @@ struct CombatLinks {
   std::function<void(World&)> levelFailed;
 };
 
-inline CombatLinks& Combat(World& world) { return world.Static<CombatLinks>(); }
+inline CombatLinks& Combat(World& world) { return world.Persistent<CombatLinks>(); }
 
 bool CombatGameState(World& world);
 int CombatElementCount(World& world);

@@ -38,7 +38,7 @@ struct RouteLinks {
   std::vector<Ref<Waypoint>> sceneOrder;
 };
 
-inline RouteLinks& Links(World& world) { return world.Static<RouteLinks>(); }
+inline RouteLinks& Links(World& world) { return world.Persistent<RouteLinks>(); }
 
 /// The current level's waypoints (see RouteLinks).
 std::span<const Ref<Waypoint>> CurrentWaypoints(World& world);

@@ -10,7 +10,7 @@ namespace wyrm::game {
 
 InputManager* InputManager::instance(World& world) { return Instance<InputManager>(world); }
 
-TapEvents& InputManager::Events(World& world) { return world.Static<TapEvents>(); }
+TapEvents& InputManager::Events(World& world) { return world.Persistent<TapEvents>(); }
 
 void InputManager::Awake() {
   if (!RegisterSingleton(*this)) return;

@@ -69,7 +69,7 @@ class LifecycleTable : public ::testing::TestWithParam<LifecycleCase> {};
 TEST_P(LifecycleTable, CallbacksRunInTheExpectedFrames) {
   const LifecycleCase& c = GetParam();
   TestWorld tw;
-  Journal& j = tw->Static<Journal>();
+  Journal& j = tw->Persistent<Journal>();
   c.setup(*tw);
   EXPECT_EQ(j.Take(), c.frame0) << "setup";
   tw.Frames(1);

@@ -28,7 +28,7 @@ class Recorder : public Behaviour {
   void OnDestroy() override { J("OnDestroy"); }
 
  private:
-  void J(const char* w) { world().Static<Journal>().Add(gameObject(), w); }
+  void J(const char* w) { world().Persistent<Journal>().Add(gameObject(), w); }
 };
 
 struct Stats {

@@ -85,9 +85,9 @@ TEST(World, PersistentAreaOutlivesSceneLoads) {
   TestWorld tw(RegisterTestTypes);
   ASSERT_TRUE(tw->scenes().LoadBuildList("build.json").ok());
   ASSERT_TRUE(tw->scenes().LoadScene(1).ok());
-  tw->Static<Counters>().n = 5;
+  tw->Persistent<Counters>().n = 5;
   ASSERT_TRUE(tw->scenes().LoadScene(0).ok());
-  EXPECT_EQ(tw->Static<Counters>().n, 5);
+  EXPECT_EQ(tw->Persistent<Counters>().n, 5);
 }
 
 TEST(World, ASteadyFrameOfASmallSceneAllocatesNothing) {
