@@ -13,7 +13,6 @@ void Player::Describe(TypeBuilder<Player>& t) {
   DescribeSkills(t);
   DescribeAim(t);
   DescribeHealth(t);
-  DescribeModels(t);
 }
 
 void Player::Fields(FieldVisitor& v) {
@@ -30,18 +29,12 @@ void Player::Awake() {
 }
 
 void Player::Start() {
-  ModelStart();
   SkillStart();
   HealthStart();
   TravelStart();
 }
 
-void Player::FixedUpdate() {
-  SkillFixedUpdate();
-  AimFixedUpdate();
-}
-
-void Player::Update() {}
+void Player::FixedUpdate() { SkillFixedUpdate(); }
 
 void Player::OnDestroy() { SkillOnDestroy(); }
 

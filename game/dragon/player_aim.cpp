@@ -52,9 +52,6 @@ void Player::AimFields(FieldVisitor& v) {
 
 void Player::DescribeAim(TypeBuilder<Player>& t) { t.Method("SetRaycastOrigin", &Player::SetRaycastOrigin); }
 
-// The rays come from the firing cadence (SkillFixedUpdate).
-void Player::AimFixedUpdate() {}
-
 void Player::FindUserInterface() {
   if (!mEventSystem)
     if (EventSystem* es = world().FindObjectOfType<EventSystem>()) mEventSystem = Ref<EventSystem>(es);

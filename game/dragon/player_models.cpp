@@ -35,7 +35,5 @@ void Player::FleshActivation() {
   _fleshActive = true;
   _robotActive = false;
 }
-void Player::DescribeModels(TypeBuilder<Player>&) {}
-void Player::ModelStart() {}
 
 }  // namespace wyrm::game

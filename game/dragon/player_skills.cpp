@@ -3,33 +3,24 @@
 #include "engine/tween/tween.h"
 #include "game/dragon/player.h"
 #include "game/dragon/player_skills.h"
-#include "game/flow/level_manager.h"
 #include "game/input/input_manager.h"
 
 namespace wyrm::game {
 
 bool CombatGameState(World& world) {
-  if (auto& fn = Combat(world).gameState) return fn(world);
-  LevelManager* lm = LevelManager::instance(world);
-  return lm && lm->gameState;
+  auto& fn = Combat(world).gameState;
+  return fn && fn(world);
 }
 
 int CombatElementCount(World& world) {
-  if (auto& fn = Combat(world).elementCount) return fn(world);
-  LevelManager* lm = LevelManager::instance(world);
-  return lm ? lm->elementCount : 0;
+  auto& fn = Combat(world).elementCount;
+  return fn ? fn(world) : 0;
 }
 
 bool CombatLevelFailed(World& world) {
-  if (auto& fn = Combat(world).levelFailed) {
-    fn(world);
-    return true;
-  }
-  if (LevelManager* lm = LevelManager::instance(world)) {
-    lm->LevelFailed();
-    return true;
-  }
-  return false;
+  auto& fn = Combat(world).levelFailed;
+  if (fn) fn(world);
+  return bool(fn);
 }
 
 namespace {

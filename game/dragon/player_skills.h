@@ -1,25 +1,9 @@
-// The level state the dragon's combat reads, and the one level call it
-// makes. Unset links go to the scene's LevelManager; with neither, the level
-// counts as not in play, offers no skill slots, and a failure is logged once
-// and goes nowhere. Tests and tools point them at their own stand-ins.
+// The combat links' answers (see game/core/combat_links.h).
 #pragma once
 
-#include <functional>
-
-#include "engine/scene/world.h"
+#include "game/core/combat_links.h"
 
 namespace wyrm::game {
-
-struct CombatLinks {
-  /// True in the game phase: firing is counted only then.
-  std::function<bool(World&)> gameState;
-  /// Skill slots of this level.
-  std::function<int(World&)> elementCount;
-  /// The level is lost (analytics report, fail screen).
-  std::function<void(World&)> levelFailed;
-};
-
-inline CombatLinks& Combat(World& world) { return world.Persistent<CombatLinks>(); }
 
 bool CombatGameState(World& world);
 int CombatElementCount(World& world);

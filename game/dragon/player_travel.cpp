@@ -43,6 +43,8 @@ void Player::DescribeTravel(TypeBuilder<Player>& t) {
 // The follower is enabled only for the fly-in.
 void Player::TravelAwake() {
   if (SplineFollower* s = splineFollower.get()) s->SetEnabled(false);
+  // A beaten group sends the dragon on; the handler goes with the dragon.
+  Links(world()).groupBeaten.Add(this, &Player::NextWaypoint);
 }
 
 void Player::TakeRoutePath(Waypoint& first) {

@@ -1,22 +1,12 @@
 #include "game/enemies/route.h"
 
 #include "game/enemies/waypoint.h"
-#include "game/flow/level.h"
-#include "game/flow/level_manager.h"
 
 namespace wyrm::game {
 
 std::span<const Ref<Waypoint>> CurrentWaypoints(World& world) {
   RouteLinks& links = Links(world);
   if (links.waypoints) return links.waypoints(world);
-  links.sceneOrder.clear();
-  if (LevelManager::instance(world)) {
-    // The level keeps its route by type name; a gone waypoint stays a null
-    // entry so the indices match the level's.
-    if (Level* level = LevelManager::CurrentLevel(world))
-      for (const Ref<Behaviour>& b : level->waypoints) links.sceneOrder.emplace_back(dynamic_cast<Waypoint*>(b.get()));
-    return links.sceneOrder;
-  }
   // Inactive level content holds other levels' routes: active ones only.
   std::vector<Waypoint*> found;
   world.FindObjectsOfType(found, false);
@@ -27,16 +17,16 @@ std::span<const Ref<Waypoint>> CurrentWaypoints(World& world) {
 void ElementsComplete(World& world) {
   if (auto& fn = Links(world).elementsComplete) {
     fn(world);
-  } else if (LevelManager* lm = LevelManager::instance(world)) {
-    lm->ElementsComplete();
+  } else {
+    world.log().Once(LogLevel::Warning, "route:no-elements-complete", "route: no level flow linked; ElementsComplete skipped");
   }
 }
 
 void LevelComplete(World& world) {
   if (auto& fn = Links(world).levelComplete) {
     fn(world);
-  } else if (LevelManager* lm = LevelManager::instance(world)) {
-    lm->LevelComplete();
+  } else {
+    world.log().Once(LogLevel::Warning, "route:no-level-complete", "route: no level flow linked; LevelComplete skipped");
   }
 }
 

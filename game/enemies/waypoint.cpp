@@ -1,6 +1,6 @@
 #include "game/enemies/waypoint.h"
 
-#include "game/dragon/player.h"
+#include "game/core/route_links.h"
 #include "game/enemies/enemy.h"
 
 namespace wyrm::game {
@@ -40,7 +40,7 @@ void Waypoint::EnemyDied() {
   if (enemyCount != 0 || _completed) return;
   _completed = true;
   StartRoutine(OnCompleteWaypoint());
-  if (Player* player = Player::Instance(world())) player->NextWaypoint();
+  Links(world()).groupBeaten.Raise();
 }
 
 void Waypoint::RemoveEnemy() { --enemyCount; }

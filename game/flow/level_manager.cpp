@@ -5,8 +5,11 @@
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "game/cameras/camera_script_main.h"
+#include "game/core/combat_links.h"
+#include "game/core/route_links.h"
 #include "game/core/singleton.h"
 #include "game/dragon/player.h"
+#include "game/enemies/waypoint.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/loading.h"
 #include "game/flow/sdk_manager.h"
@@ -30,7 +33,50 @@ Level* LevelManager::CurrentLevel(World& world) {
   return lm ? lm->currentLevel.get() : nullptr;
 }
 
-void LevelManager::Awake() { RegisterAlways(*this); }
+void LevelManager::Awake() {
+  RegisterAlways(*this);
+  InstallLinks(world());
+}
+
+void LevelManager::InstallLinks(World& world) {
+  // The links outlive a scene: each call goes to the manager of the scene
+  // loaded now. A link a test or tool has set is left alone.
+  RouteLinks& route = Links(world);
+  if (!route.waypoints)
+    route.waypoints = [](World& w) -> std::span<const Ref<Waypoint>> {
+      LevelManager* lm = instance(w);
+      if (!lm) return {};
+      // The level keeps its route by type name; a gone waypoint stays a
+      // null entry so the indices match the level's.
+      lm->_route.clear();
+      if (Level* level = lm->currentLevel.get())
+        for (const Ref<Behaviour>& b : level->waypoints) lm->_route.emplace_back(dynamic_cast<Waypoint*>(b.get()));
+      return lm->_route;
+    };
+  if (!route.elementsComplete)
+    route.elementsComplete = [](World& w) {
+      if (LevelManager* lm = instance(w)) lm->ElementsComplete();
+    };
+  if (!route.levelComplete)
+    route.levelComplete = [](World& w) {
+      if (LevelManager* lm = instance(w)) lm->LevelComplete();
+    };
+  CombatLinks& combat = Combat(world);
+  if (!combat.gameState)
+    combat.gameState = [](World& w) {
+      LevelManager* lm = instance(w);
+      return lm && lm->gameState;
+    };
+  if (!combat.elementCount)
+    combat.elementCount = [](World& w) {
+      LevelManager* lm = instance(w);
+      return lm ? lm->elementCount : 0;
+    };
+  if (!combat.levelFailed)
+    combat.levelFailed = [](World& w) {
+      if (LevelManager* lm = instance(w)) lm->LevelFailed();
+    };
+}
 
 void LevelManager::Start() {
   if (auto* loading = Brambleworks::Loading::Instance(world()); loading && loading->isActiveAndEnabled())

@@ -13,6 +13,7 @@
 namespace wyrm::game {
 
 class ElementScreen;
+class Waypoint;
 
 class LevelManager : public Behaviour {
   WYRM_BEHAVIOUR(LevelManager, Behaviour)
@@ -24,6 +25,9 @@ class LevelManager : public Behaviour {
   void Fields(FieldVisitor& v) override;
 
   static LevelManager* instance(World& world);
+  /// Points the route and combat links of game/core at the level manager
+  /// of whatever scene is loaded (Awake does it).
+  static void InstallLinks(World& world);
   /// The level being played, or null (no manager, or no level shown).
   static Level* CurrentLevel(World& world);
 
@@ -77,6 +81,7 @@ class LevelManager : public Behaviour {
 
   Ref<Levels> levelsScript;
   Ref<::wyrm::game::ElementScreen> startScene;
+  std::vector<Ref<Waypoint>> _route;  // backing store of the waypoints link
   int _buildIndex = -1;
   bool _repairedIndex = false;  // the stored index was outside the list
 };

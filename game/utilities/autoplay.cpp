@@ -1,6 +1,7 @@
 #include "game/utilities/autoplay.h"
 
 #include <string>
+#include <utility>
 
 #include "game/dragon/player.h"
 #include "game/enemies/enemy.h"
@@ -17,12 +18,12 @@ Autoplay& Autoplay::Install(World& world, Settings settings) {
 }
 
 Autoplay::Autoplay(World& world, Settings settings) : _world(world), _settings(settings) {
-  Links(world).levelComplete = [this](World& w) { OnLevelComplete(w); };
+  _previousLevelComplete = std::exchange(Links(world).levelComplete, [this](World& w) { OnLevelComplete(w); });
 }
 
 Autoplay::~Autoplay() {
   _world.RemoveSystem(*this);
-  Links(_world).levelComplete = nullptr;
+  Links(_world).levelComplete = std::move(_previousLevelComplete);
 }
 
 void Autoplay::OnLevelComplete(World& w) {

@@ -5,6 +5,8 @@
 // World service with a frame hook, so it outlives the scene reloads.
 #pragma once
 
+#include <functional>
+
 #include "engine/scene/system.h"
 #include "engine/scene/world.h"
 
@@ -37,6 +39,7 @@ class Autoplay final : public System {
 
   World& _world;
   Settings _settings;
+  std::function<void(World&)> _previousLevelComplete;  // put back when done
   int _won = 0;
   int _arrivals = 0;
   // Per scene load: the LevelManager object handled, and the run's progress.
