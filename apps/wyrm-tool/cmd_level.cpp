@@ -9,7 +9,7 @@
 
 #include "apps/wyrm-tool/args.h"
 #include "apps/wyrm-tool/tool.h"
-#include "game/flow/levels_authoring.h"
+#include "apps/wyrm-tool/levels_authoring.h"
 
 namespace wyrm::tool {
 namespace {
@@ -62,22 +62,22 @@ int RunLevel(std::span<const std::string_view> args, Io& io) {
     if (pos.size() != 2) return UsageError(io, kLevel, "list takes one scene file");
     auto doc = ReadScene(pos[1]);
     if (!doc) return Fail(io, doc.error());
-    auto lines = game::ListLevels(*doc, pos[1]);
+    auto lines = ListLevels(*doc, pos[1]);
     if (!lines) return Fail(io, lines.error());
     for (const std::string& l : *lines) io.out << l << "\n";
     return kExitOk;
   }
-  game::LevelOp which;
-  if (op == "add") which = game::LevelOp::Add;
-  else if (op == "remove") which = game::LevelOp::Remove;
-  else if (op == "toggle") which = game::LevelOp::Toggle;
-  else if (op == "fetch") which = game::LevelOp::Fetch;
-  else if (op == "clear") which = game::LevelOp::Clear;
+  LevelOp which;
+  if (op == "add") which = LevelOp::Add;
+  else if (op == "remove") which = LevelOp::Remove;
+  else if (op == "toggle") which = LevelOp::Toggle;
+  else if (op == "fetch") which = LevelOp::Fetch;
+  else if (op == "clear") which = LevelOp::Clear;
   else return UsageError(io, kLevel, "unknown operation '" + op + "'");
   if (pos.size() != 3) return UsageError(io, kLevel, op + " takes a scene file and a level");
   auto doc = ReadScene(pos[1]);
   if (!doc) return Fail(io, doc.error());
-  auto done = game::ApplyLevelOp(*doc, which, pos[2], pos[1]);
+  auto done = ApplyLevelOp(*doc, which, pos[2], pos[1]);
   if (!done) return Fail(io, done.error());
   if (Status s = WriteScene(pos[1], *doc); !s) return Fail(io, s.error());
   io.out << *done << "\n";

@@ -2,13 +2,13 @@
 
 #include "engine/render/render_world.h"
 #include "game/flow/level.h"
-#include "game/flow/levels_authoring.h"
+#include "apps/wyrm-tool/levels_authoring.h"
 #include "tests/game/flow/game_fixture.h"
 
 namespace wyrm::test {
 namespace {
 
-using game::LevelOp;
+using tool::LevelOp;
 using Json = nlohmann::ordered_json;
 
 Json SmallScene() {
@@ -37,18 +37,18 @@ const Json& LevelFields(const Json& scene, size_t child) {
 
 TEST(LevelAuthoring, AddAndRemoveRenumberTheListAndKeepReferencesPointingRight) {
   Json s = SmallScene();
-  auto r = game::ApplyLevelOp(s, LevelOp::Remove, "Levels/B", "small.json");
+  auto r = tool::ApplyLevelOp(s, LevelOp::Remove, "Levels/B", "small.json");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(s["objects"][1]["behaviours"][0]["fields"]["levels"], Json::parse(R"(["Levels/Level 1", "Levels/Level 2"])"));
   EXPECT_EQ(Names(s), (std::vector<std::string>{"Level 1", "B", "Level 2", "D"}));
   EXPECT_EQ(LevelFields(s, 2)["level"], "Levels/Level 2/Content") << "C's content reference follows its rename";
 
   // D joins as level 3; B's old name is free of clashes.
-  r = game::ApplyLevelOp(s, LevelOp::Add, "Levels/D", "small.json");
+  r = tool::ApplyLevelOp(s, LevelOp::Add, "Levels/D", "small.json");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(Names(s), (std::vector<std::string>{"Level 1", "B", "Level 2", "Level 3"}));
   EXPECT_EQ(LevelFields(s, 3)["level"], "Levels/Level 3/Content");
-  r = game::ApplyLevelOp(s, LevelOp::Add, "Levels/Level 3", "small.json");
+  r = tool::ApplyLevelOp(s, LevelOp::Add, "Levels/Level 3", "small.json");
   ASSERT_TRUE(r);
   EXPECT_NE(r->find("already listed"), std::string::npos);
   EXPECT_EQ(s["objects"][1]["behaviours"][0]["fields"]["levels"].size(), 3u);
@@ -59,7 +59,7 @@ TEST(LevelAuthoring, ARemovedLevelHoldingANewNameStepsAside) {
   s["objects"][1]["children"][1]["name"] = "Level 2";  // B is named like its position
   s["objects"][1]["behaviours"][0]["fields"]["levels"] = Json::parse(R"(["Levels/A", "Levels/Level 2", "Levels/C"])");
   s["objects"][1]["children"][1]["behaviours"][0]["fields"]["level"] = "Levels/Level 2/Content";
-  ASSERT_TRUE(game::ApplyLevelOp(s, LevelOp::Remove, "Levels/Level 2", "small.json"));
+  ASSERT_TRUE(tool::ApplyLevelOp(s, LevelOp::Remove, "Levels/Level 2", "small.json"));
   EXPECT_EQ(Names(s), (std::vector<std::string>{"Level 1", "Level 2 (unlisted)", "Level 2", "D"}));
   EXPECT_EQ(LevelFields(s, 1)["level"], "Levels/Level 2 (unlisted)/Content");
   EXPECT_EQ(LevelFields(s, 2)["level"], "Levels/Level 2/Content");
@@ -67,14 +67,14 @@ TEST(LevelAuthoring, ARemovedLevelHoldingANewNameStepsAside) {
 
 TEST(LevelAuthoring, ToggleFetchAndClearEditOneLevel) {
   Json s = SmallScene();
-  ASSERT_TRUE(game::ApplyLevelOp(s, LevelOp::Toggle, "Levels/A", "small.json"));
+  ASSERT_TRUE(tool::ApplyLevelOp(s, LevelOp::Toggle, "Levels/A", "small.json"));
   EXPECT_EQ(s["objects"][1]["children"][0]["children"][0]["active"], true);
-  ASSERT_TRUE(game::ApplyLevelOp(s, LevelOp::Toggle, "Levels/D", "small.json"));
+  ASSERT_TRUE(tool::ApplyLevelOp(s, LevelOp::Toggle, "Levels/D", "small.json"));
   EXPECT_EQ(s["objects"][1]["children"][3]["children"][0]["active"], false) << "absent means active";
-  ASSERT_TRUE(game::ApplyLevelOp(s, LevelOp::Fetch, "Levels/B", "small.json"));
+  ASSERT_TRUE(tool::ApplyLevelOp(s, LevelOp::Fetch, "Levels/B", "small.json"));
   EXPECT_EQ(LevelFields(s, 1)["SkyboxMaterial"], "materials/sky_snow_1.json");
   EXPECT_EQ(LevelFields(s, 1)["FogColor"], Json::parse("[0.1, 0.2, 0.3, 1]"));
-  ASSERT_TRUE(game::ApplyLevelOp(s, LevelOp::Clear, "Levels/B", "small.json"));
+  ASSERT_TRUE(tool::ApplyLevelOp(s, LevelOp::Clear, "Levels/B", "small.json"));
   EXPECT_EQ(LevelFields(s, 1)["SkyboxMaterial"], "");
   EXPECT_EQ(LevelFields(s, 1)["FogColor"], Json::parse("[0, 0, 0, 0]"));
 }
@@ -91,14 +91,14 @@ TEST(LevelAuthoring, BadTargetsAreErrorsNamingFileAndObject) {
   };
   for (auto c : cases) {
     Json s = SmallScene();
-    auto r = game::ApplyLevelOp(s, c.op, c.target, "small.json");
+    auto r = tool::ApplyLevelOp(s, c.op, c.target, "small.json");
     ASSERT_FALSE(r) << c.target;
     EXPECT_NE(r.error().find(c.message), std::string::npos) << r.error();
     EXPECT_EQ(s, SmallScene()) << "a failed operation leaves the file alone";
   }
   Json inline_sky = SmallScene();
   inline_sky["settings"]["render"]["sky"] = Json::object({{"shader", "Sky"}});
-  auto r = game::ApplyLevelOp(inline_sky, LevelOp::Fetch, "Levels/A", "small.json");
+  auto r = tool::ApplyLevelOp(inline_sky, LevelOp::Fetch, "Levels/A", "small.json");
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("inline material"), std::string::npos);
 }

@@ -1,4 +1,4 @@
-#include "game/flow/levels_authoring.h"
+#include "apps/wyrm-tool/levels_authoring.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 
 #include "engine/render/render_world.h"
 
-namespace wyrm::game {
+namespace wyrm::tool {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -273,4 +273,4 @@ Result<std::vector<std::string>> ListLevels(const Json& scene, const std::string
   return out;
 }
 
-}  // namespace wyrm::game
+}  // namespace wyrm::tool

@@ -12,7 +12,7 @@
 
 #include "engine/core/result.h"
 
-namespace wyrm::game {
+namespace wyrm::tool {
 
 enum class LevelOp { Add, Remove, Toggle, Fetch, Clear };
 
@@ -27,4 +27,4 @@ Result<std::string> ApplyLevelOp(nlohmann::ordered_json& scene, LevelOp op, std:
 /// "<position> <path>" for every entry of every Levels list in the file.
 Result<std::vector<std::string>> ListLevels(const nlohmann::ordered_json& scene, const std::string& file);
 
-}  // namespace wyrm::game
+}  // namespace wyrm::tool
