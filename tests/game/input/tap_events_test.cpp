@@ -59,6 +59,30 @@ TEST(TapEvents, AOneFramePressIsClickAndHoldThenReleaseInALaterFrame) {
   EXPECT_EQ(t.heard, (std::vector<std::string>{down + " Initial", down + " Clicked", down + " Hold", up + " Up"}));
 }
 
+// The hold is read from the button's held state every frame, not from its
+// press: N frames held give N holds, one per frame, and none after the up.
+TEST(TapEvents, EveryHeldFrameGivesOneHold) {
+  Taps t;
+  ASSERT_TRUE(t.loaded);
+  t.Listen();
+  for (int held : {1, 2, 7, 30}) {
+    SCOPED_TRACE(held);
+    t.heard.clear();
+    const int64_t first = t.world().time().frameCount + 1;
+    t.Press();
+    t.tw.Frames(held);
+    t.Release();
+    t.tw.Frames(3);
+    std::vector<std::string> holds;
+    for (const std::string& h : t.heard)
+      if (h.ends_with(" Hold")) holds.push_back(h);
+    std::vector<std::string> want;
+    for (int64_t f = first; f < first + held; ++f) want.push_back(std::to_string(f) + " Hold");
+    EXPECT_EQ(holds, want);
+    EXPECT_EQ(t.heard.back(), std::to_string(first + held) + " Up");
+  }
+}
+
 TEST(TapEvents, TheFirstPressRelaysInitialClickOnceBeforeTheOtherClickHandlers) {
   Taps t;
   ASSERT_TRUE(t.loaded);
