@@ -93,6 +93,9 @@ class Player : public Behaviour {
   Routine FlyRoutine();
   Routine SlamFxRoutine();
   Routine MoveRoutine();
+  /// The departure steps: firing off, effects and skill buttons hidden,
+  /// the look controller off.
+  void Depart();
   Routine TakeOffAndFlyRoutine();
   Routine LandingFxRoutine(float dur);
   Routine FinishingRoutine();
@@ -276,8 +279,9 @@ class Player : public Behaviour {
 
   // ---- hit points, death and the view states (player_health.cpp) ----
  public:
-  /// Loses `amount` hit points (never below 0); reaching 0 kills. After the
-  /// death further hits change nothing and call nothing.
+  /// Loses `amount` hit points (the count may go below 0; a negative amount
+  /// adds); reaching 0 or less kills. After the death further hits change
+  /// nothing and call nothing.
   void TakeDamage(int amount);
   /// First-person state (true) or third-person state (false).
   void SwitchStates(bool state);

@@ -1,4 +1,8 @@
 // Player: hit points, death and the first- and third-person view states.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "engine/anim/animator.h"
 #include "game/cameras/camera_controller_fps.h"
 #include "game/cameras/camera_script_main.h"
@@ -30,12 +34,10 @@ void Player::TakeDamage(int amount) {
   // The dragon dies once: a dead dragon's bar is already empty and the level
   // has already failed, so a later blow must not fail it (or report) again.
   if (_dead) return;
-  if (amount < 0) {
-    log().Once(LogLevel::Warning, "player:negative-damage",
-               "Player.TakeDamage: a negative amount would heal the dragon; ignored");
-    return;
-  }
-  currentHitPoints = currentHitPoints > amount ? currentHitPoints - amount : 0;
+  // The count goes below 0 (the bar shows empty) and a negative amount adds;
+  // only an int's own ends stop it.
+  const int64_t left = int64_t{currentHitPoints} - amount;
+  currentHitPoints = static_cast<int>(std::clamp<int64_t>(left, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   if (currentHitPoints <= 0) Die();
   Ui(RouteUi::UpdatePlayerHealth);
 }
@@ -85,7 +87,8 @@ Routine Player::NormalControlRoutine() {
     rig->ResetParameters();
   }
   co_await WaitSeconds(1.f);
-  if (_dead) co_return;
+  // Nor is a dragon already on its way to the next stop.
+  if (_dead || inTransition) co_return;
   if (CameraControllerFPS* look = cameraControllerFPS.get()) look->SetEnabled(true);
   _skillUseEnabled = true;
   StartRoutine(EnableSkillUseRoutine());

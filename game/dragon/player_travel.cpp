@@ -174,28 +174,38 @@ void Player::EndOfMove() {
 }
 
 void Player::NextWaypoint() {
-  if (currentWaypointNumber == totalWaypointNumber) return;
+  // A dead dragon's route is over: a group that still dies (a barrel's
+  // blast outlives the dragon) sends it nowhere.
+  if (_dead || currentWaypointNumber == totalWaypointNumber) return;
   StartRoutine(MoveRoutine());
 }
 
 Routine Player::MoveRoutine() {
   co_await WaitSeconds(2.f);
+  // A group that died ahead of the dragon sends it on while it is still
+  // flying there: this move waits for that arrival rather than start a
+  // second flight to the same stop (two arrivals would skip a waypoint).
+  // The departure steps come after the wait, since the arrival hands the
+  // controls back.
+  if (inTransition) co_await WaitUntil([this] { return !inTransition; });
+  if (_dead) co_return;
+  Depart();
+  co_await WaitSeconds(1.f);
+  if (_dead) co_return;
+  if (Waypoint* next = currentWaypoint.get(); next && next->tps) GoThirdPersonCamera();
+  Move();
+}
+
+void Player::Depart() {
   DisableSkillUse();
   StopSkills();
   StopAllEffects();
   Ui(RouteUi::HideSkillButtons);
   if (CameraControllerFPS* fps = cameraControllerFPS.get()) fps->SetEnabled(false);
-  co_await WaitSeconds(1.f);
-  // A group that died ahead of the dragon sends it on while it is still
-  // flying there: this move waits for that arrival rather than start a
-  // second flight to the same stop (two arrivals would skip a waypoint).
-  if (inTransition) co_await WaitUntil([this] { return !inTransition; });
-  if (Waypoint* next = currentWaypoint.get(); next && next->tps) GoThirdPersonCamera();
-  Move();
 }
 
 void Player::Move() {
-  if (_finished || currentWaypointNumber == totalWaypointNumber) return;
+  if (_dead || _finished || currentWaypointNumber == totalWaypointNumber) return;
   std::span<const Ref<Waypoint>> route = Route();
   if (currentWaypointNumber >= static_cast<int>(route.size())) return;
   Waypoint* to = route[currentWaypointNumber].get();
@@ -285,14 +295,15 @@ Routine Player::LandingFxRoutine(float dur) {
 
 void Player::Finish() {
   // The arrival step and the scene entry reach the same sequence; it runs
-  // once, so the level completes once.
-  if (_finishStarted) return;
+  // once, so the level completes once, and never for a dead dragon.
+  if (_finishStarted || _dead) return;
   _finishStarted = true;
   StartRoutine(FinishingRoutine());
 }
 
 Routine Player::FinishingRoutine() {
   co_await WaitSeconds(0.3f);
+  if (_dead) co_return;
   if (Waypoint* last = currentWaypoint.get()) last->OpenChest();
   _finished = true;
   NormalControls();
@@ -308,7 +319,7 @@ Routine Player::FinishingRoutine() {
       .SetEase(Ease::InSine)
       .OnComplete([self] {
         Player* p = self.get();
-        if (!p) return;
+        if (!p || p->dead()) return;
         LevelComplete(p->world());
         if (CameraControllerFPS* fps = p->cameraControllerFPS.get()) fps->SetEnabled(false);
       });

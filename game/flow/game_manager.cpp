@@ -1,5 +1,7 @@
 #include "game/flow/game_manager.h"
 
+#include <limits>
+
 #include "engine/platform/preferences.h"
 #include "engine/scene/world.h"
 #include "game/core/singleton.h"
@@ -59,7 +61,14 @@ void GameManager::LoadProgression() {
 }
 
 void GameManager::LevelUp() {
-  ++levelNumberToDisplay;
+  // The display number is shown and reported; at the int's end it stays.
+  if (levelNumberToDisplay < std::numeric_limits<int>::max()) {
+    ++levelNumberToDisplay;
+  } else {
+    log().Once(LogLevel::Warning, "GameManager.displayAtMax",
+               fmt::format("GameManager.LevelUp: the display number is at its largest ({}); it stays there",
+                           levelNumberToDisplay));
+  }
   ++levelNumberToBuildLevel;
   LoopLevels();
   SaveAllData();

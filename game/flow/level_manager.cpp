@@ -122,7 +122,7 @@ void LevelManager::ShowElementScreen() {
     log().Warn("LevelManager: level '{}' has no content root", level->gameObject().path());
   }
   StartRoutine(ElementGetterRoutine());
-  log().Info("LevelManager: element phase, level {} (build index {})", gm ? gm->levelNumberToDisplay + 1 : 1,
+  log().Info("LevelManager: element phase, level {} (build index {})", gm ? int64_t{gm->levelNumberToDisplay} + 1 : 1,
              _buildIndex);
 }
 
@@ -163,6 +163,12 @@ void LevelManager::ElementsComplete() {
 }
 
 void LevelManager::LevelComplete() {
+  // A lost level stays lost: no completion report, no level-up, no success
+  // screen, whatever calls this later.
+  if (_lost) {
+    log().Warn("LevelManager: LevelComplete after the level was lost; ignored");
+    return;
+  }
   log().Info("LevelManager: level complete");
   if (SDKManager* sdk = SDKManager::instance(world())) sdk->LevelComplete();
   if (GameManager* gm = InstanceFor<GameManager>(world(), "GameManager", "LevelUp")) {
@@ -176,6 +182,7 @@ void LevelManager::LevelComplete() {
 }
 
 void LevelManager::LevelFailed() {
+  _lost = true;
   log().Info("LevelManager: level failed");
   if (SDKManager* sdk = SDKManager::instance(world())) sdk->LevelFailed();
   if (UIManager* ui = InstanceFor<UIManager>(world(), "UIManager", "OnLevelFailed")) ui->OnLevelFailed();

@@ -84,6 +84,7 @@ class LevelManager : public Behaviour {
   std::vector<Ref<Waypoint>> _route;  // backing store of the waypoints link
   int _buildIndex = -1;
   bool _repairedIndex = false;  // the stored index was outside the list
+  bool _lost = false;
 };
 
 }  // namespace wyrm::game

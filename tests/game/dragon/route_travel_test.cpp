@@ -5,6 +5,7 @@
 
 #include "game/cameras/camera_script_main.h"
 #include "game/dragon/player_skills.h"
+#include "game/input/input_manager.h"
 #include "tests/game/enemies/route_fixture.h"
 
 namespace wyrm::test {
@@ -179,6 +180,39 @@ TEST(RouteTravel, GroupDeadAheadDuringAFlightSendsTheDragonOnAfterItArrives) {
   Vec3 at = t.player->transform().position();
   EXPECT_NEAR(at.x, 0, 1e-3f);
   EXPECT_NEAR(at.z, 280, 1e-3f);
+}
+
+// When the departure waits for a landing, its steps run when the onward
+// flight starts: the player cannot fire, and the skill buttons stay hidden,
+// on the way to the next stop.
+TEST(RouteTravel, AWaitingDepartureDisarmsTheOnwardFlight) {
+  Travel t;
+  t.Stop(1).transform().SetPosition({0, 0, 240});  // a 6 s flight outlasts the 3 s departure
+  t.Stop(2).transform().SetPosition({0, 0, 480});  // and so does the onward one
+  t.StartAndLand();
+  t.KillGroup(0);
+  t.Until([&] { return t.player->inTransition; });
+  t.Seconds(0.6f);
+  t.EnemyAt(1).TakeDamage(game::Skills::Fire, true, Vec3(0, 1, 0));
+  ASSERT_TRUE(t.Stop(1).completed());
+  t.Until([&] { return t.player->currentWaypointNumber == 2; });
+  t.Until([&] { return t.player->inTransition; });
+  ASSERT_TRUE(t.player->inTransition) << "the onward flight never started";
+  game::TapEvents& taps = game::InputManager::Events(*t.world);
+  int frames = 0;
+  while (t.player->inTransition && frames < 60 * 20) {
+    ASSERT_FALSE(t.player->skillUseEnabled()) << "armed " << frames << " frames into the onward flight";
+    ASSERT_FALSE(taps.ClickHold.Contains(t.player, &Player::FireSkill)) << frames << " frames into the onward flight";
+    int shown = 0, hidden = 0;
+    for (size_t i = 0; i < t.ui.size(); ++i) {
+      if (t.ui[i] == game::RouteUi::ShowSkillButtons) shown = static_cast<int>(i) + 1;
+      if (t.ui[i] == game::RouteUi::HideSkillButtons) hidden = static_cast<int>(i) + 1;
+    }
+    ASSERT_GT(hidden, shown) << "skill buttons shown " << frames << " frames into the onward flight";
+    t.Frames(1);
+    ++frames;
+  }
+  EXPECT_EQ(t.player->currentWaypointNumber, 3);
 }
 
 TEST(RouteTravel, FinishOpensTheChestClimbsAndCompletesTheLevelOnce) {

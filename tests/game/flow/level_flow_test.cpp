@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/render/render_world.h"
 #include "engine/tween/tween.h"
 #include "game/cameras/camera_script_main.h"
 #include "game/dragon/player.h"
+#include "game/enemies/enemy.h"
+#include "game/enemies/route.h"
+#include "game/enemies/waypoint.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_check.h"
 #include "game/flow/level_manager.h"
@@ -89,6 +94,81 @@ TEST(LevelFlow, AFailedLevelIsPlayedAgainAfterTheRetry) {
   EXPECT_EQ(retry->buildIndex(), 4);
   retry->ElementsComplete();
   EXPECT_EQ(g.ProgressionEvents(), (std::vector<std::string>{"start Level 4", "fail Level 4", "start Level 4"}));
+}
+
+// The dragon dies at the first waypoint and then every group still dies (a
+// barrel's blast outlives the dragon): the dead dragon flies nowhere, the
+// route never finishes and the lost level never completes or levels up.
+TEST(LevelFlow, ALostLevelStaysLostWhenTheGroupsDieAfterTheDragon) {
+  Game g;
+  ASSERT_NO_FATAL_FAILURE(g.Load(kGame));
+  World& w = g.world();
+  LevelManager* lm = LevelManager::instance(w);
+  game::Player* dragon = game::Player::Instance(w);
+  ASSERT_TRUE(lm && dragon);
+  g.tw.Seconds(1.5f);  // the level's slot count and route are known by then
+  for (int i = 0; i < lm->elementCount; ++i) {
+    lm->AddToSkills(Skills::Fire);
+    dragon->FillSkillSlots();
+  }
+  dragon->StartGameState();
+  for (int i = 0; i < 60 * 30 && dragon->currentWaypointNumber < 1; ++i) g.tw.Frames(1);
+  ASSERT_EQ(dragon->currentWaypointNumber, 1) << "the fly-in never landed";
+  std::span<const Ref<game::Waypoint>> route = game::CurrentWaypoints(w);
+  ASSERT_GE(route.size(), 2u);
+
+  g.tw.Seconds(2.f);  // the landing settles; the group fights
+  dragon->TakeDamage(dragon->totalHitPoints);
+  ASSERT_TRUE(dragon->dead());
+  EXPECT_TRUE(game::UIManager::instance(w)->failScreen);
+  const Vec3 diedAt = dragon->transform().position();
+  for (const Ref<game::Waypoint>& stop : route)
+    if (game::Waypoint* at = stop.get())
+      for (const Ref<game::Enemy>& e : at->enemies)
+        if (e && e->alive) e->Die(Skills::Fire, false, Vec3(0));
+  for (const Ref<game::Waypoint>& stop : route)
+    if (stop) {
+      EXPECT_TRUE(stop->completed());
+    }
+
+  bool flew = false;
+  for (int i = 0; i < 60 * 30; ++i) {
+    g.tw.Frames(1);
+    flew = flew || dragon->inTransition;
+  }
+  EXPECT_FALSE(flew) << "a dead dragon took off";
+  EXPECT_EQ(dragon->currentWaypointNumber, 1);
+  EXPECT_NEAR(glm::distance(dragon->transform().position(), diedAt), 0, 1e-3f);
+  EXPECT_FALSE(dragon->finished());
+  EXPECT_FALSE(game::UIManager::instance(w)->successScreen);
+  EXPECT_TRUE(game::UIManager::instance(w)->failScreen);
+  EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), 0) << "a lost level levelled up";
+  EXPECT_EQ(g.ProgressionEvents(), (std::vector<std::string>{"start Level 0", "fail Level 0"}));
+
+  // Nor does a late completion call from anywhere else.
+  lm->LevelComplete();
+  EXPECT_FALSE(game::UIManager::instance(w)->successScreen);
+  EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), 0);
+}
+
+// The display number stops at the largest int (a signed step past it is
+// undefined), says so once, and the level still completes.
+TEST(LevelFlow, TheDisplayNumberSaturatesAtItsLargestAndSaysSoOnce) {
+  Game g;
+  constexpr int kMax = std::numeric_limits<int>::max();
+  ASSERT_TRUE(g.prefs().SetInt("levelNumberToDisplay", kMax - 1));
+  ASSERT_NO_FATAL_FAILURE(g.Load(kGame));
+  World& w = g.world();
+  w.log().SetCapture(true);
+  GameManager* gm = GameManager::instance(w);
+  ASSERT_NE(gm, nullptr);
+  for (int i = 0; i < 3; ++i) gm->LevelUp();
+  EXPECT_EQ(gm->levelNumberToDisplay, kMax);
+  EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), kMax);
+  EXPECT_EQ(w.log().CountCaptured("GameManager.LevelUp: the display number is at its largest (2147483647); it stays there"), 1);
+  LevelManager::instance(w)->LevelComplete();
+  EXPECT_TRUE(game::UIManager::instance(w)->successScreen);
+  EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), kMax);
 }
 
 TEST(LevelFlow, MissingManagersAreSkippedAndReportedOnce) {

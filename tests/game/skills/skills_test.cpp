@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -714,10 +715,12 @@ TEST_F(SkillsTest, DamageToDeathFailsTheLevelOnceAndLaterHitsChangeNothing) {
     std::vector<Hit> hits;
   };
   const Case cases[] = {
-      {"three of 30 then a fourth", {{30, 70, false}, {30, 40, false}, {30, 10, false}, {30, 0, true}, {30, 0, true}}},
+      {"three of 30 then a fourth", {{30, 70, false}, {30, 40, false}, {30, 10, false}, {30, -20, true}, {30, -20, true}}},
       {"exactly the remaining points", {{60, 40, false}, {40, 0, true}, {5, 0, true}}},
-      {"one blow past zero", {{250, 0, true}, {250, 0, true}}},
+      {"one blow past zero", {{250, -150, true}, {250, -150, true}}},
       {"a zero blow", {{0, 100, false}, {100, 0, true}}},
+      {"a heal, then the blows", {{-20, 120, false}, {120, 0, true}, {-50, 0, true}}},
+      {"the largest blow", {{std::numeric_limits<int>::max(), 100 - std::numeric_limits<int>::max(), true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -762,7 +765,7 @@ TEST_F(SkillsTest, DeathBeforeTheFirstLandingStopsNoWaypointAndAPendingHandBackD
   tw.Seconds(2.5f, kFrame);
   EXPECT_FALSE(p().skillUseEnabled());
   p().TakeDamage(-50);
-  EXPECT_EQ(p().currentHitPoints, 0);
+  EXPECT_EQ(p().currentHitPoints, -900) << "a dead dragon is not healed";
 }
 
 TEST_F(SkillsTest, ADeathBeforeTheFirstPersonSwitchLeavesTheLookControllerOff) {
@@ -783,14 +786,16 @@ TEST_F(SkillsTest, ADeathBeforeTheFirstPersonSwitchLeavesTheLookControllerOff) {
   EXPECT_EQ(rig.Events().ClickHold.size(), 0u);
 }
 
-TEST_F(SkillsTest, NegativeDamageDoesNotHeal) {
-  p().TakeDamage(20);
-  p().TakeDamage(-50);
-  EXPECT_EQ(p().currentHitPoints, 80);
-  EXPECT_EQ(tw->log().CountCaptured("Player.TakeDamage: a negative amount would heal the dragon; ignored"), 1);
+TEST_F(SkillsTest, HitPointsSaturateAtTheEndsOfAnInt) {
+  p().TakeDamage(std::numeric_limits<int>::min());
+  EXPECT_EQ(p().currentHitPoints, std::numeric_limits<int>::max());
+  EXPECT_FALSE(p().dead());
+  p().TakeDamage(std::numeric_limits<int>::max());
+  EXPECT_EQ(p().currentHitPoints, 0);
+  EXPECT_TRUE(p().dead());
 }
 
-TEST_F(SkillsTest, WithoutLinksTheScenesLevelManagerGatesFiringSizesSlotsAndTakesTheFailure) {
+TEST_F(SkillsTest, TheLevelManagerInstallsTheCombatLinks) {
   test::TestWorld world({}, test::AssetsDir());
   DragonRig r(world);
   Combat(*world) = CombatLinks{};
