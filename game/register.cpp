@@ -1,7 +1,6 @@
 #include "game/register.h"
 
 #include "game/cameras/register_cameras.h"
-#include "game/core/register_core.h"
 #include "game/dragon/register_dragon.h"
 #include "game/enemies/register_enemies.h"
 #include "game/flow/register_flow.h"
@@ -9,12 +8,10 @@
 #include "game/props/register_props.h"
 #include "game/selection/register_selection.h"
 #include "game/ui/register_ui.h"
-#include "game/utilities/register_utilities.h"
 
 namespace wyrm::game {
 
 void RegisterGameTypes(TypeRegistry& r) {
-  RegisterCoreTypes(r);
   RegisterFlowTypes(r);
   RegisterInputTypes(r);
   RegisterDragonTypes(r);
@@ -23,7 +20,6 @@ void RegisterGameTypes(TypeRegistry& r) {
   RegisterCamerasTypes(r);
   RegisterUiTypes(r);
   RegisterSelectionTypes(r);
-  RegisterUtilitiesTypes(r);
 }
 
 }  // namespace wyrm::game

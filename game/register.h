@@ -5,7 +5,9 @@
 
 namespace wyrm::game {
 
-/// Adds every game behaviour type (each subsystem's RegisterXTypes).
+/// Adds every game behaviour type (each folder that has some declares
+/// Register<Folder>Types in its register_<folder>.h; core and utilities have
+/// none).
 void RegisterGameTypes(TypeRegistry& registry);
 
 }  // namespace wyrm::game
