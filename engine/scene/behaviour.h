@@ -59,7 +59,7 @@ class Behaviour {
   GameObject& gameObject() const { return *_object; }
   Transform& transform() const;
   World& world() const { return *_world; }
-  Handle handle() const { return _handle; }
+  BehaviourHandle handle() const { return _handle; }
   bool destroyed() const { return _destroyed; }
 
   Time& time() const;
@@ -82,7 +82,7 @@ class Behaviour {
   friend class GameObject;
   GameObject* _object = nullptr;
   World* _world = nullptr;
-  Handle _handle;
+  BehaviourHandle _handle;
   bool _enabled = true;
   bool _awoken = false;
   bool _started = false;

@@ -38,7 +38,7 @@ class Event {
   template <class T>
   void Remove(T* owner, void (T::*method)(Args...)) {
     Key k = KeyOf(method);
-    Handle oh;
+    BehaviourHandle oh;
     if constexpr (std::is_base_of_v<Behaviour, T>) oh = owner->handle();
     RemoveKey(owner, k, oh);
   }
@@ -46,7 +46,7 @@ class Event {
   bool Contains(T* owner, void (T::*method)(Args...)) const {
     Key k = KeyOf(method);
     if (!_list) return false;
-    Handle oh;
+    BehaviourHandle oh;
     if constexpr (std::is_base_of_v<Behaviour, T>) oh = owner->handle();
     for (auto& h : *_list)
       if (h.ownerPtr == owner && h.key == k && h.owner == oh && Alive(h)) return true;
@@ -93,7 +93,7 @@ class Event {
     const void* ownerPtr = nullptr;
     Key key{};
     World* world = nullptr;
-    Handle owner;
+    BehaviourHandle owner;
     std::function<void(Args...)> fn;
   };
   static bool Alive(const Handler& h) { return !h.owner || detail::ResolveBehaviour(h.world, h.owner) != nullptr; }
@@ -109,7 +109,7 @@ class Event {
     f(*next);
     _list = std::move(next);
   }
-  void RemoveKey(const void* owner, const Key& k, Handle ownerHandle = {}) {
+  void RemoveKey(const void* owner, const Key& k, BehaviourHandle ownerHandle = {}) {
     if (!_list) return;
     const std::vector<Handler>& old = *_list;
     for (size_t i = old.size(); i-- > 0;) {

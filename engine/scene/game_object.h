@@ -41,7 +41,7 @@ class GameObject {
   Transform& transform() { return _transform; }
   const Transform& transform() const { return _transform; }
   World& world() const { return *_world; }
-  Handle handle() const { return _handle; }
+  ObjectHandle handle() const { return _handle; }
   Ref<GameObject> ref() { return Ref<GameObject>(this); }
   bool destroyed() const { return _destroyed; }
   /// Kept across scene loads.
@@ -106,7 +106,7 @@ class GameObject {
   Behaviour* AddBehaviour(BehaviourPtr b);
 
   World* _world = nullptr;
-  Handle _handle;
+  ObjectHandle _handle;
   std::string _name;
   std::string _tag = "Untagged";
   uint32_t _tagId = HashName("Untagged");

@@ -1,12 +1,13 @@
-// Generational handle: index + generation, generation 0 is null; a handle to
-// a freed slot tests false because the slot's generation has moved on.
+// Handles of the scene layer. Objects and behaviours live in separate slot
+// arrays whose indices overlap, so their handles are distinct types: one can
+// never be resolved as the other.
 #pragma once
 
 #include "engine/core/id.h"
 
 namespace wyrm {
 
-/// Objects and behaviours.
-using Handle = GenerationalId<struct SceneObjectTag>;
+using ObjectHandle = GenerationalId<struct ObjectTag>;
+using BehaviourHandle = GenerationalId<struct BehaviourTag>;
 
 }  // namespace wyrm

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 #include "engine/core/assert.h"
@@ -13,51 +14,84 @@
 namespace wyrm {
 
 namespace detail {
-GameObject* ResolveObject(const World* world, Handle h);
-Behaviour* ResolveBehaviour(const World* world, Handle h);
+GameObject* ResolveObject(const World* world, ObjectHandle h);
+Behaviour* ResolveBehaviour(const World* world, BehaviourHandle h);
+GameObject* OwnerOf(Behaviour* b);
 }  // namespace detail
 
-/// Untyped part of a Ref, so designer-field readers can fill any Ref.
+/// Untyped part of a Ref, so designer-field readers can fill any Ref. Its
+/// kind (object or behaviour) is fixed by the Ref's type.
 class RefBase {
  public:
   World* world() const { return _world; }
-  Handle handle() const { return _handle; }
+  bool namesBehaviour() const { return _namesBehaviour; }
   /// True when never assigned (as opposed to assigned and then destroyed).
-  bool IsNull() const { return !_handle; }
+  bool IsNull() const { return _generation == 0; }
   void Reset() {
     _world = nullptr;
-    _handle = {};
+    _index = _generation = 0;
   }
-  void Assign(World* w, Handle h) {
-    _world = w;
-    _handle = h;
+  /// Points an object Ref at `o`.
+  void Assign(World* w, ObjectHandle o) {
+    WYRM_ASSERT(!_namesBehaviour, "assigning an object to a behaviour Ref");
+    Set(w, o.index, o.generation);
+  }
+  /// Points a behaviour Ref at `b`.
+  void Assign(World* w, BehaviourHandle b) {
+    WYRM_ASSERT(_namesBehaviour, "assigning a behaviour to an object Ref");
+    Set(w, b.index, b.generation);
+  }
+  /// Null unless this Ref names an object.
+  ObjectHandle objectHandle() const { return _namesBehaviour ? ObjectHandle{} : ObjectHandle{_index, _generation}; }
+  /// Null unless this Ref names a behaviour.
+  BehaviourHandle behaviourHandle() const {
+    return _namesBehaviour ? BehaviourHandle{_index, _generation} : BehaviourHandle{};
+  }
+  /// The live target when it is a behaviour; null otherwise.
+  Behaviour* behaviour() const { return detail::ResolveBehaviour(_world, behaviourHandle()); }
+  /// The live object named: the target itself, or the behaviour's object.
+  GameObject* object() const {
+    return _namesBehaviour ? detail::OwnerOf(behaviour()) : detail::ResolveObject(_world, objectHandle());
   }
 
  protected:
+  explicit RefBase(bool namesBehaviour) : _namesBehaviour(namesBehaviour) {}
+  void Set(World* w, uint32_t index, uint32_t generation) {
+    _world = w;
+    _index = index;
+    _generation = generation;
+  }
+
   World* _world = nullptr;
-  Handle _handle;
+  uint32_t _index = 0;
+  uint32_t _generation = 0;
+  bool _namesBehaviour;  // fixed by the Ref's type
 };
 
 template <class T>
 class Ref : public RefBase {
+  static constexpr bool kObject = std::is_same_v<std::remove_const_t<T>, GameObject>;
+
  public:
-  Ref() = default;
-  Ref(std::nullptr_t) {}
-  Ref(T* p) {
+  Ref() : RefBase(!kObject) {}
+  Ref(std::nullptr_t) : Ref() {}
+  Ref(T* p) : Ref() {
     if (p) Assign(&p->world(), p->handle());
   }
   Ref(T& p) : Ref(&p) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>>>
-  Ref(const Ref<U>& o) {
-    Assign(o.world(), o.handle());
+  Ref(const Ref<U>& o) : Ref() {
+    Assign(o.world(), o.behaviourHandle());
   }
+  Ref(const Ref&) = default;
+  Ref& operator=(const Ref&) = default;
 
   T* get() const {
-    if (!_handle) return nullptr;
-    if constexpr (std::is_same_v<T, GameObject>) {
-      return detail::ResolveObject(_world, _handle);
+    if (!_generation) return nullptr;
+    if constexpr (kObject) {
+      return detail::ResolveObject(_world, objectHandle());
     } else {
-      return static_cast<T*>(detail::ResolveBehaviour(_world, _handle));
+      return static_cast<T*>(detail::ResolveBehaviour(_world, behaviourHandle()));
     }
   }
   T* operator->() const {
@@ -67,7 +101,9 @@ class Ref : public RefBase {
   }
   T& operator*() const { return *operator->(); }
   explicit operator bool() const { return get() != nullptr; }
-  bool operator==(const Ref& o) const { return _handle == o._handle && _world == o._world; }
+  bool operator==(const Ref& o) const {
+    return _index == o._index && _generation == o._generation && _world == o._world;
+  }
   bool operator==(std::nullptr_t) const { return get() == nullptr; }
 };
 

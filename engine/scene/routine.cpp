@@ -20,7 +20,7 @@ void Routine::promise_type::unhandled_exception() {
 
 bool Routine::SubAwaiter::await_suspend(Handle parent) {
   RoutineScheduler* s = parent.promise().scheduler;
-  wyrm::Handle owner;
+  BehaviourHandle owner;
   uint32_t pi = parent.promise().self.index;
   owner = s->_entries[pi].owner;
   started = s->Start(Routine(child), owner);
@@ -41,7 +41,7 @@ bool WaitRoutine::await_suspend(Routine::Handle h) const noexcept {
 
 RoutineScheduler::~RoutineScheduler() { Clear(); }
 
-RoutineHandle RoutineScheduler::Start(Routine routine, Handle owner) {
+RoutineHandle RoutineScheduler::Start(Routine routine, BehaviourHandle owner) {
   Routine::Handle h = routine.Release();
   if (!h) return {};
   uint32_t index;
@@ -140,7 +140,7 @@ void RoutineScheduler::Stop(RoutineHandle h) {
   e.stopped = true;
 }
 
-void RoutineScheduler::StopOwnedBy(Handle owner) {
+void RoutineScheduler::StopOwnedBy(BehaviourHandle owner) {
   if (!owner) return;
   for (uint32_t index : _active) {
     Entry& e = _entries[index];

@@ -138,9 +138,9 @@ class RoutineScheduler {
   explicit RoutineScheduler(World& world) : _world(world) {}
   ~RoutineScheduler();
 
-  RoutineHandle Start(Routine routine, Handle owner);
+  RoutineHandle Start(Routine routine, BehaviourHandle owner);
   void Stop(RoutineHandle h);
-  void StopOwnedBy(Handle owner);
+  void StopOwnedBy(BehaviourHandle owner);
   /// Ends every routine whose owner is gone or no longer active in hierarchy.
   void StopInactive();
   bool IsRunning(RoutineHandle h) const;
@@ -160,7 +160,7 @@ class RoutineScheduler {
   struct Entry {
     Routine::Handle h;
     uint32_t generation = 1;
-    Handle owner;
+    BehaviourHandle owner;
     int64_t filedFrame = 0;
     double wakeTime = 0;
     bool live = false;

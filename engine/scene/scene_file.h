@@ -77,7 +77,4 @@ class TemplateLibrary {
   std::map<std::string, std::shared_ptr<const SceneDesc>> _scenes;
 };
 
-/// Writes a behaviour's fields as JSON (refs as object paths).
-nlohmann::json SaveFields(Behaviour& b);
-
 }  // namespace wyrm

@@ -8,8 +8,9 @@
 namespace wyrm {
 
 namespace detail {
-GameObject* ResolveObject(const World* w, Handle h) { return w ? w->ResolveObject(h) : nullptr; }
-Behaviour* ResolveBehaviour(const World* w, Handle h) { return w ? w->ResolveBehaviour(h) : nullptr; }
+GameObject* ResolveObject(const World* w, ObjectHandle h) { return w ? w->ResolveObject(h) : nullptr; }
+Behaviour* ResolveBehaviour(const World* w, BehaviourHandle h) { return w ? w->ResolveBehaviour(h) : nullptr; }
+GameObject* OwnerOf(Behaviour* b) { return b ? &b->gameObject() : nullptr; }
 }  // namespace detail
 
 const TypeRegistry& World::EmptyRegistry() {
@@ -62,7 +63,7 @@ GameObject& World::NewObject(std::string name, Transform* parent, uint32_t scene
   slot.object.reset(new GameObject());
   GameObject& o = *slot.object;
   o._world = this;
-  o._handle = Handle{index, slot.generation};
+  o._handle = ObjectHandle{index, slot.generation};
   o._name = std::move(name);
   o._transform._object = &o;
   o._constructing = constructing;
@@ -107,7 +108,7 @@ void World::RegisterBehaviour(Behaviour& b) {
   }
   BehaviourSlot& slot = _behaviours[index];
   slot.behaviour = &b;
-  b._handle = Handle{index, slot.generation};
+  b._handle = BehaviourHandle{index, slot.generation};
   b._world = this;
 }
 
@@ -198,7 +199,7 @@ void World::BehaviourLeftLive(Behaviour& b) {
 void World::FlushStarts() {
   for (int round = 0; round < 16 && !_startQueue.empty(); ++round) {
     _startScratch.swap(_startQueue);
-    for (Handle h : _startScratch) {
+    for (BehaviourHandle h : _startScratch) {
       Behaviour* b = ResolveBehaviour(h);
       if (!b) continue;
       b->_startQueued = false;
@@ -413,7 +414,7 @@ void World::UnloadScene(uint32_t sceneId) {
   _routines.StopInactive();
   for (auto it = victims.rbegin(); it != victims.rend(); ++it) DestroyNow(**it);
   _startQueue.erase(std::remove_if(_startQueue.begin(), _startQueue.end(),
-                                   [this](Handle h) { return ResolveBehaviour(h) == nullptr; }),
+                                   [this](BehaviourHandle h) { return ResolveBehaviour(h) == nullptr; }),
                     _startQueue.end());
 }
 
@@ -431,16 +432,16 @@ void World::Settle() {
     }
   }
   for (int guard = 0; guard < 64 && (!_destroyQueue.empty() || !_destroyBehaviourQueue.empty()); ++guard) {
-    std::vector<Handle> objects;
+    std::vector<ObjectHandle> objects;
     objects.swap(_destroyQueue);
-    for (Handle h : objects) {
+    for (ObjectHandle h : objects) {
       // Marked destroyed, so resolve through the slot directly.
       if (h.index < _objects.size() && _objects[h.index].generation == h.generation && _objects[h.index].object)
         DestroyNow(*_objects[h.index].object);
     }
-    std::vector<Handle> behaviours;
+    std::vector<BehaviourHandle> behaviours;
     behaviours.swap(_destroyBehaviourQueue);
-    for (Handle h : behaviours)
+    for (BehaviourHandle h : behaviours)
       if (h.index < _behaviours.size() && _behaviours[h.index].generation == h.generation &&
           _behaviours[h.index].behaviour)
         DestroyBehaviourNow(*_behaviours[h.index].behaviour);
@@ -529,83 +530,6 @@ void World::Step(float realDelta) {
   _routines.ResumeEndOfFrame();
   for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnEndOfFrame(*this);
   Settle();
-}
-
-// ------------------------------------------------------------- state hash
-
-namespace {
-class HashVisitor final : public FieldVisitor {
- public:
-  explicit HashVisitor(Hasher64& h) : _h(h) {}
-  void Int(std::string_view n, int& v, int) override { Name(n), _h.Pod(v); }
-  void Float(std::string_view n, float& v, float) override { Name(n), _h.Pod(v); }
-  void Bool(std::string_view n, bool& v, bool) override { Name(n), _h.Pod(v); }
-  void String(std::string_view n, std::string& v, std::string_view) override { Name(n), _h.Text(v); }
-  void Vector(std::string_view n, float* v, int k, const float*) override {
-    Name(n);
-    _h.Bytes(v, sizeof(float) * static_cast<size_t>(k));
-  }
-  void IntList(std::string_view n, std::vector<int>& v) override { Name(n), _h.Bytes(v.data(), v.size() * sizeof(int)); }
-  void FloatList(std::string_view n, std::vector<float>& v) override {
-    Name(n), _h.Bytes(v.data(), v.size() * sizeof(float));
-  }
-  void StringList(std::string_view n, std::vector<std::string>& v) override {
-    Name(n);
-    for (auto& s : v) _h.Text(s);
-  }
-  void Vec3List(std::string_view n, std::vector<Vec3>& v) override {
-    Name(n), _h.Bytes(v.data(), v.size() * sizeof(Vec3));
-  }
-  void Reference(std::string_view n, RefBase& r, const TypeInfo*) override {
-    Name(n);
-    Target(r);
-  }
-  void ReferenceList(std::string_view n, RefListAccess& l, const TypeInfo*) override {
-    Name(n);
-    for (size_t i = 0; i < l.size(); ++i) Target(l.at(i));
-  }
-  void Struct(std::string_view n, StructAccess& s) override {
-    Name(n);
-    for (size_t i = 0; i < s.size(); ++i) s.Visit(i, *this);
-  }
-
- private:
-  void Name(std::string_view n) { _h.Text(n); }
-  void Target(RefBase& r) {
-    // By path, not handle: handles differ between runs that reuse slots differently.
-    GameObject* o = detail::ResolveObject(r.world(), r.handle());
-    if (!o)
-      if (Behaviour* b = detail::ResolveBehaviour(r.world(), r.handle())) o = &b->gameObject();
-    _h.Text(o ? o->path() : std::string("<none>"));
-  }
-  Hasher64& _h;
-};
-
-void HashObject(GameObject& o, Hasher64& h) {
-  if (o.destroyed()) return;
-  h.Text(o.name());
-  h.Pod(o.activeSelf());
-  Vec3 p = o.transform().localPosition();
-  Quat q = o.transform().localRotation();
-  Vec3 s = o.transform().localScale();
-  h.Pod(p);
-  h.Pod(q);
-  h.Pod(s);
-  HashVisitor v(h);
-  for (auto& b : o.behaviours()) {
-    if (b->destroyed()) continue;
-    h.Text(b->Type().name);
-    h.Pod(b->enabled());
-    b->Fields(v);
-  }
-  for (int i = 0; i < o.transform().childCount(); ++i) HashObject(o.transform().GetChild(i)->gameObject(), h);
-}
-}  // namespace
-
-uint64_t World::StateHash() const {
-  Hasher64 h;
-  for (GameObject* r : _roots) HashObject(*r, h);
-  return h.value;
 }
 
 }  // namespace wyrm

@@ -126,12 +126,12 @@ class World {
   uint64_t StateHash() const;
 
   // Used by the scene layer's own types.
-  GameObject* ResolveObject(Handle h) const {
+  GameObject* ResolveObject(ObjectHandle h) const {
     if (h.index >= _objects.size()) return nullptr;
     const ObjectSlot& s = _objects[h.index];
     return (s.generation == h.generation && s.object && !s.object->_destroyed) ? s.object.get() : nullptr;
   }
-  Behaviour* ResolveBehaviour(Handle h) const {
+  Behaviour* ResolveBehaviour(BehaviourHandle h) const {
     if (h.index >= _behaviours.size()) return nullptr;
     const BehaviourSlot& s = _behaviours[h.index];
     return (s.generation == h.generation && s.behaviour && !s.behaviour->_destroyed) ? s.behaviour : nullptr;
@@ -163,8 +163,8 @@ class World {
   };
   struct DelayedDestroy {
     double time;
-    Handle object;
-    Handle behaviour;
+    ObjectHandle object;
+    BehaviourHandle behaviour;
   };
 
   GameObject& NewObject(std::string name, Transform* parent, uint32_t sceneId, bool constructing);
@@ -211,10 +211,10 @@ class World {
   size_t _liveObjects = 0;
 
   std::vector<Bucket> _lists[3];
-  std::vector<Handle> _startQueue;
-  std::vector<Handle> _startScratch;
-  std::vector<Handle> _destroyQueue;           // objects
-  std::vector<Handle> _destroyBehaviourQueue;  // single behaviours
+  std::vector<BehaviourHandle> _startQueue;
+  std::vector<BehaviourHandle> _startScratch;
+  std::vector<ObjectHandle> _destroyQueue;
+  std::vector<BehaviourHandle> _destroyBehaviourQueue;  // single behaviours
   std::vector<DelayedDestroy> _delayed;
   bool _listsDirty = false;
 

@@ -203,10 +203,11 @@ class JsonFieldReader final : public FieldVisitor {
       if (it != _ctx.paths.end()) o = it->second;
     }
     if (!o) return Err(n, "refers to a missing object \"" + s + "\"");
-    if (!type) {
+    if (!r.namesBehaviour()) {
       r.Assign(&_world, o->handle());
       return;
     }
+    if (!type) return Err(n, "a behaviour reference declared without its type");
     Behaviour* b = o->GetComponent(*type);
     if (!b) return Err(n, "object \"" + s + "\" has no " + type->name);
     r.Assign(&_world, b->handle());

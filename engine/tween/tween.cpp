@@ -33,7 +33,7 @@ TweenHandle Tweens::Make(Kind kind, GameObject* target, Vec4 to, float duration)
   h.invDuration = h.duration > 0 ? 1.f / h.duration : 0.f;
   h.ease = Ease::OutQuad;
   h.kind = kind;
-  h.target = target ? target->handle() : Handle{};
+  h.target = target ? target->handle() : ObjectHandle{};
   h.slot = slot;
   h.toField = to.x;
   if (_updating) {
@@ -321,7 +321,7 @@ void Tweens::KillAll() {
 }
 
 void Tweens::KillTarget(GameObject& target) {
-  Handle t = target.handle();
+  ObjectHandle t = target.handle();
   for (auto& h : _pendingHot)
     if (h.target == t) h.flags |= kKilled;
   for (size_t i = _dense.size(); i-- > 0;) {

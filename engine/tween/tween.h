@@ -94,7 +94,7 @@ class Tweens final : public System {
     Kind kind;
     uint8_t axis;
     uint8_t flags;
-    Handle target;
+    ObjectHandle target;
     uint32_t slot;
     float invDuration;  // 0 for instant tweens
     float fromField;  // a field tween's ends, kept here for the inline path

@@ -34,6 +34,43 @@ TEST(World, WorldsRunInParallelThreads) {
   for (uint64_t g : got) EXPECT_EQ(g, expected);
 }
 
+// Objects and behaviours have slot arrays that start alike, so a behaviour
+// handle read as an object handle names whatever object shares its slot.
+uint64_t HashWithRecorderRef(int which) {
+  TestWorld tw(RegisterTestTypes);
+  auto* holder = tw->CreateObject("Holder").AddComponent<Fielded>();
+  GameObject& c = tw->CreateObject("C");
+  Recorder* first = c.AddComponent<Recorder>();
+  Recorder* second = c.AddComponent<Recorder>();
+  holder->recorder = which == 0 ? first : which == 1 ? second : nullptr;
+  EXPECT_EQ(holder->recorder.object(), which < 2 ? &c : nullptr);
+  return tw->StateHash();
+}
+
+TEST(World, StateHashTellsApartWhichBehaviourARefNames) {
+  EXPECT_EQ(HashWithRecorderRef(0), HashWithRecorderRef(0));
+  EXPECT_NE(HashWithRecorderRef(0), HashWithRecorderRef(1)) << "two behaviours of one type on one object";
+  EXPECT_NE(HashWithRecorderRef(0), HashWithRecorderRef(2));
+  EXPECT_NE(HashWithRecorderRef(1), HashWithRecorderRef(2));
+}
+
+TEST(World, ObjectAndBehaviourHandlesDoNotMix) {
+  static_assert(!std::is_convertible_v<ObjectHandle, BehaviourHandle>);
+  static_assert(!std::is_convertible_v<BehaviourHandle, ObjectHandle>);
+  TestWorld tw(RegisterTestTypes);
+  GameObject& a = tw->CreateObject("A");
+  GameObject& b = tw->CreateObject("B");
+  Recorder* r = b.AddComponent<Recorder>();
+  ASSERT_EQ(r->handle().index, b.handle().index - 1) << "the fixture relies on overlapping slot indices";
+  Ref<Recorder> ref(r);
+  EXPECT_EQ(ref.object(), &b) << "not A, whose object slot the behaviour's index names";
+  EXPECT_EQ(ref.behaviour(), r);
+  EXPECT_FALSE(ref.objectHandle());
+  Ref<GameObject> objectRef(a);
+  EXPECT_EQ(objectRef.behaviour(), nullptr);
+  EXPECT_EQ(objectRef.object(), &a);
+}
+
 TEST(World, RandomRangesHaveTheirBounds) {
   Random r(5);
   bool sawMax = false;
