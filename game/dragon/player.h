@@ -122,6 +122,9 @@ class Player : public Behaviour {
   bool _finished = false;
   bool _landed = false;
   bool _finishStarted = false;
+  /// A beaten group has sent the dragon on and its flight has not started:
+  /// no hand-back may arm the controls meanwhile.
+  bool _departing = false;
 
   // ---- skill slots, firing and effects (player_skills.cpp) ----
  public:
@@ -300,6 +303,9 @@ class Player : public Behaviour {
   Ref<Animator> tongueAnimator;
 
   bool dead() const { return _dead; }
+  /// False for a dead dragon and from a departure to the next arrival: the
+  /// hand-backs then leave firing and the look controller off.
+  bool MayTakeControls() const { return !_dead && !_departing && !inTransition; }
 
  private:
   void Die();

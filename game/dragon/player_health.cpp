@@ -88,7 +88,7 @@ Routine Player::NormalControlRoutine() {
   }
   co_await WaitSeconds(1.f);
   // Nor is a dragon already on its way to the next stop.
-  if (_dead || inTransition) co_return;
+  if (!MayTakeControls()) co_return;
   if (CameraControllerFPS* look = cameraControllerFPS.get()) look->SetEnabled(true);
   _skillUseEnabled = true;
   StartRoutine(EnableSkillUseRoutine());
@@ -97,8 +97,9 @@ Routine Player::NormalControlRoutine() {
 Routine Player::GoFirstPersonCameraRoutine() {
   co_await WaitSeconds(0.25f);
   // A flight under way at the death still lands; the dead dragon stays in
-  // the travel view (the rig's move would hand the look controller back).
-  if (_dead) co_return;
+  // the travel view (the rig's move would hand the look controller back),
+  // and so does one already sent on to the next stop.
+  if (!MayTakeControls()) co_return;
   if (CameraScriptMain* rig = cameraScriptMain.get()) rig->FirstPersonCamera();
   if (FollowerCamera* f = followerCamera.get()) f->SetEnabled(false);
   if (CameraScriptMain* rig = cameraScriptMain.get()) rig->SetEnabled(true);

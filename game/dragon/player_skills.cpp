@@ -169,7 +169,7 @@ void Player::EnableSkillUse() { StartRoutine(EnableSkillUseRoutine()); }
 Routine Player::EnableSkillUseRoutine() {
   co_await WaitSeconds(1.f);
   // A hand-back still under way must not revive firing, nor arm a flight.
-  if (_dead || inTransition) co_return;
+  if (!MayTakeControls()) co_return;
   _skillUseEnabled = true;
   TapEvents& e = InputManager::Events(world());
   if (!e.ClickHold.Contains(this, &Player::FireSkill)) e.ClickHold.Add(this, &Player::FireSkill);

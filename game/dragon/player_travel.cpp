@@ -177,6 +177,7 @@ void Player::NextWaypoint() {
   // A dead dragon's route is over: a group that still dies (a barrel's
   // blast outlives the dragon) sends it nowhere.
   if (_dead || currentWaypointNumber == totalWaypointNumber) return;
+  _departing = true;
   StartRoutine(MoveRoutine());
 }
 
@@ -205,6 +206,7 @@ void Player::Depart() {
 }
 
 void Player::Move() {
+  _departing = false;  // from here the flight itself (inTransition) holds the controls
   if (_dead || _finished || currentWaypointNumber == totalWaypointNumber) return;
   std::span<const Ref<Waypoint>> route = Route();
   if (currentWaypointNumber >= static_cast<int>(route.size())) return;
