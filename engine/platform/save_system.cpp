@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <utility>
 
 #include "engine/core/assert.h"
@@ -171,6 +172,28 @@ Status SaveSystem::ReloadNow() {
 }
 
 Result<std::optional<std::string>> SaveSystem::StoredText(std::string_view key) { return _store.ReadSave(_slot, key); }
+
+Status SaveSystem::KeepAside(std::string_view key) {
+  CheckMainThread();
+  auto text = _store.ReadSave(_slot, key);
+  if (!text) return MakeError(fmt::format("save: cannot keep '{}' aside: {}", key, text.error()));
+  if (*text) {
+    std::string aside;
+    for (int n = 1;; ++n) {
+      aside = fmt::format("{}.unreadable-{}", key, n);
+      auto taken = _store.ReadSave(_slot, aside);
+      if (!taken) return MakeError(fmt::format("save: cannot keep '{}' aside: {}", key, taken.error()));
+      if (!*taken) break;
+    }
+    const std::pair<std::string, std::string> row{aside, **text};
+    if (Status s = _store.WriteSaves(_slot, std::span(&row, 1)); !s)
+      return MakeError(fmt::format("save: cannot keep '{}' aside: {}", key, s.error()));
+    _log.Warn("save: the unreadable text '{}' of slot '{}' is kept as '{}'", key, _slot, aside);
+  }
+  for (auto& e : _registry->entries)
+    if (e.key == key) e.protectedText = false;
+  return {};
+}
 
 bool SaveSystem::IsProtected(std::string_view key) const {
   for (auto& e : _registry->entries)

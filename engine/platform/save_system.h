@@ -79,6 +79,10 @@ class SaveSystem {
   Result<std::optional<std::string>> StoredText(std::string_view key);
   /// True while `key`'s stored text failed to load and is protected.
   bool IsProtected(std::string_view key) const;
+  /// Copies `key`'s stored text to "<key>.unreadable-<n>" (the first free n)
+  /// and lifts its protection, so a savable that could not read it can start
+  /// afresh without losing it.
+  Status KeepAside(std::string_view key);
 
  private:
   /// Hands `text` to the savable with registration `id`; false when it refused.

@@ -1,0 +1,150 @@
+// The leaderboard of invented players: eight cards generated on the first
+// run and saved as one text, rebuilt from it later, grown above the top on a
+// worker during a climb, and the climb itself (the player's card lifts, the
+// column slides down past it, the card drops back in, the ranks change).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/random.h"
+#include "engine/core/result.h"
+#include "engine/platform/save_system.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/routine.h"
+#include "engine/ui/sprite_atlas.h"
+#include "game/leaderboard/card.h"
+
+namespace wyrm {
+class RectTransform;
+class AudioSource;
+}  // namespace wyrm
+
+namespace wyrm::game {
+
+class Leaderboard : public Behaviour {
+  WYRM_BEHAVIOUR(Leaderboard, Behaviour)
+
+ public:
+  /// The save key of the leaderboard's text.
+  static constexpr const char* kSaveKey = "Leaderboard";
+  /// Height of one place in the column.
+  static constexpr float kPlace = 55;
+  /// Climbs past more cards than this are refused (a designer slip, not a climb).
+  static constexpr int kMaxCardsToPass = 1000;
+
+  void Fields(FieldVisitor& v) override;
+  static void Describe(TypeBuilder<Leaderboard>& t) {
+    t.Method("MainAction", &Leaderboard::MainAction);
+    t.Method("Save", &Leaderboard::Save);
+    t.Method("Load", &Leaderboard::Load);
+  }
+
+  // The save system's view of the leaderboard.
+  std::string OnSave();
+  Status OnLoad(std::string_view data);
+  bool OnSaveCondition() const { return true; }
+  /// Writes the active save to storage at once.
+  void Save();
+  /// Reads the active save back (the text reaches OnLoad again).
+  void Load();
+
+  /// Shows the player's card with its rank (see the first-run rule).
+  void ActivatePlayerCard();
+  /// Builds k cards above the top on a worker; collected on the main thread,
+  /// then asynchReady is set.
+  void AsyncGenerateCards(int numberOfCardsToPass);
+  /// Activates the leaderboard and starts the climb past k cards.
+  void MainAction(int numberOfCardsToPass);
+
+  /// Where card z stands: 55 (z + 1) above the holder's bottom edge, and
+  /// 55 more from index 4 up (the player's place). Positions are in the
+  /// board's space (the leaderboard object's local space).
+  Vec3 CardPos(int z) const;
+
+  /// Bottom card first; 8 between climbs.
+  std::vector<Card> cards;
+  /// The number of the top card (a designer value before the first run).
+  int initialNo = 15001;
+  /// The saved list arrived, or the first generation ran.
+  bool loaded = false;
+  /// The worker's cards were collected.
+  bool asynchReady = false;
+  /// The parsed names file.
+  CardType cardType;
+
+  /// True while the climb runs (tests, the bot).
+  bool climbing() const { return _climbing; }
+  /// The worker generation failed; the climb gave up.
+  bool climbFailed() const { return _asyncFailed; }
+  const std::vector<Sprite>& Flags(REGION r) const { return _flags[static_cast<int>(r)]; }
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  // Start-up steps.
+  Status CashOutSpriteArrays();
+  void CashPosData();
+  Status BuildCardLibrary();
+  void DeleteNeedless();
+  void LoadCards();
+  void InitialGeneration();
+  void GenerateNewCard();
+  void GenerateCardData(Card& c);
+  void ExtractCardData(Card& c);
+  void BuildCardObject(Card& c);
+  void DeleteCards();
+  REGION CardRegion();
+  void PickName(Card& c);
+
+  // Climb steps.
+  Routine MainActionEnumerator(int k);
+  Routine CollectCards(int k);
+  void TakeOutPlayerCard();
+  void MoveCards(int k);
+  void MakeSpaceForPlayerCard(int k);
+  void EndSpaceForPlayerCard(int k);
+  void WriteCardNewPositions();
+  void PlaceInPlayerCard();
+  void ChangeCardNumbers(int k);
+  void RefreshCards();
+  Routine CoinTicks(int k, float seconds);
+
+  void SetRankLabel(GameObject* card, int number);
+  void SetPlayerRank(const std::string& label);
+  Transform* Holder() const;
+  Vec3 ToBoard(Vec3 world) const;
+  Vec3 FromBoard(Vec3 board) const;
+  Transform* Holder2() const;
+
+  // Designer values.
+  std::string textAsset = "leaderboard/names.json";
+  std::string germanicFlags, hispanicFlags, anglicanFlags, hinduFlags;
+  Ref<RectTransform> cardHolder;
+  Ref<RectTransform> cardHolder2;
+  Ref<GameObject> playerCard;
+  Ref<AudioSource> coinSound;
+  std::string cardTemplate, cardNoTemplate, cardNumberTemplate, cardRoundEdgeTemplate, cardFlagTemplate,
+      cardNameTemplate;
+
+  /// Index in `cards` of the card being generated or filled.
+  int _card = -1;
+  std::vector<Sprite> _flags[kRegionCount];
+  Vec3 _posData1{0};
+  float _posData2 = 0;
+  Random rand;
+  SaveRegistration _save;
+  bool _started = false;
+  bool _ready = false;  // the library and flags are usable
+  bool _climbing = false;
+  bool _asyncFailed = false;
+  struct PendingCards;
+  std::shared_ptr<PendingCards> _pending;
+};
+
+}  // namespace wyrm::game

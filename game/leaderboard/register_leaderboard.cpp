@@ -1,0 +1,10 @@
+#include "game/leaderboard/register_leaderboard.h"
+
+#include "engine/scene/type_info.h"
+#include "game/leaderboard/leaderboard.h"
+
+namespace wyrm::game {
+
+void RegisterLeaderboardTypes(TypeRegistry& registry) { registry.Add<Leaderboard>(); }
+
+}  // namespace wyrm::game
