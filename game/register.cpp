@@ -5,6 +5,8 @@
 #include "game/enemies/register_enemies.h"
 #include "game/flow/register_flow.h"
 #include "game/input/register_input.h"
+#include "game/leaderboard/flags.h"
+#include "game/leaderboard/register_leaderboard.h"
 #include "game/props/register_props.h"
 #include "game/selection/register_selection.h"
 #include "game/ui/register_ui.h"
@@ -20,6 +22,9 @@ void RegisterGameTypes(TypeRegistry& r) {
   RegisterCamerasTypes(r);
   RegisterUiTypes(r);
   RegisterSelectionTypes(r);
+  RegisterLeaderboardTypes(r);
 }
+
+void InstallGameAssets(World& world) { InstallLeaderboardAtlases(world); }
 
 }  // namespace wyrm::game

@@ -1,6 +1,7 @@
 // The game's behaviour types, for scene files.
 #pragma once
 
+#include "engine/scene/fwd.h"
 #include "engine/scene/type_info.h"
 
 namespace wyrm::game {
@@ -9,5 +10,9 @@ namespace wyrm::game {
 /// Register<Folder>Types in its register_<folder>.h; core and utilities have
 /// none).
 void RegisterGameTypes(TypeRegistry& registry);
+
+/// Adds what the game draws in code at load (sprite atlases) to a World, so
+/// scene files can name it; the game, the validator and tests call it once.
+void InstallGameAssets(World& world);
 
 }  // namespace wyrm::game

@@ -15,6 +15,8 @@
 #include "game/flow/level.h"
 #include "game/flow/level_check.h"
 #include "game/flow/level_manager.h"
+#include "game/leaderboard/leaderboard.h"
+#include "game/register.h"
 
 namespace wyrm::tool {
 
@@ -56,8 +58,17 @@ void CheckRouteData(SceneUnderTest& s, Problems& out) {
   for (std::string& p : CheckRoutes(s.world)) out.push_back(std::move(p));
 }
 
+// Every pick of a leaderboard assumes names in each region and flags.
+void CheckLeaderboards(SceneUnderTest& s, Problems& out) {
+  std::vector<game::Leaderboard*> boards;
+  s.world.FindObjectsOfType(boards, true);
+  for (game::Leaderboard* b : boards)
+    if (Status ok = b->Prepare(); !ok) out.push_back(b->gameObject().path() + ": " + ok.error());
+}
+
 const SceneCheck kSceneChecks[] = {
     {"levels", &CheckLevels},
+    {"leaderboard", &CheckLeaderboards},
     {"routes", &CheckRouteData},
 };
 
@@ -72,6 +83,7 @@ struct Probe {
     d.assetRoot = assets;
     d.headless = true;
     world = std::make_unique<World>(d);
+    game::InstallGameAssets(*world);
     world->log().SetEcho(false);
     world->log().AddSink([this](LogLevel level, std::string_view line) {
       if (level == LogLevel::Error) errors.emplace_back(line);

@@ -69,6 +69,7 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
   UISystem::Install(*world);
   InstallWorldPointerPicker(*world);
   InstallAudio(*world);
+  game::InstallGameAssets(*world);
   if (Status s = world->scenes().LoadBuildList(); !s) return MakeError(s.error());
   Status loaded = o.scene.empty() ? world->scenes().LoadScene(0)
                                   : world->scenes().LoadSceneFile("scenes/" + o.scene + ".json");

@@ -7,17 +7,22 @@ namespace wyrm {
 void RectTransform::Layout(Vec2 parentMin, Vec2 parentSize) {
   Transform& tr = transform();
   Vec2 local(tr.localPosition());
-  // Code moved the object since the last layout (a button shifting when
-  // selected, a tween): keep that move by folding it into the offset.
-  if (_laidOut && local != _written) anchoredPosition += local - _written;
   Vec2 a0 = parentMin + parentSize * anchorMin;
   Vec2 a1 = parentMin + parentSize * anchorMax;
+  Vec2 reference = a0 + (a1 - a0) * pivot;
+  // Code moved the object since the last layout (a button shifting when
+  // selected, a tween, a reparent) or since it was built and before its
+  // first layout (a card placed at once): keep the move by making it the
+  // offset from this parent's anchors.
+  if ((_laidOut && local != _written) || (!_laidOut && local != _builtLocal)) anchoredPosition = local - reference;
   _size = glm::max(a1 - a0 + sizeDelta, Vec2(0));
-  Vec2 p = a0 + (a1 - a0) * pivot + anchoredPosition;
+  Vec2 p = reference + anchoredPosition;
   if (p != local) tr.SetLocalPosition(Vec3(p, tr.localPosition().z));
   _written = p;
   _laidOut = true;
 }
+
+void RectTransform::Awake() { _builtLocal = Vec2(transform().localPosition()); }
 
 void RectTransform::Stretch(Vec2 minInset, Vec2 maxInset) {
   anchorMin = Vec2(0);

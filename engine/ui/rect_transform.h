@@ -45,9 +45,13 @@ class RectTransform : public Behaviour {
   /// space (UISystem's layout pass).
   void Layout(Vec2 parentMin, Vec2 parentSize);
 
+ protected:
+  void Awake() override;
+
  private:
   Vec2 _size{0};
   Vec2 _written{0};
+  Vec2 _builtLocal{0};
   bool _laidOut = false;
 };
 

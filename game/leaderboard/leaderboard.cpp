@@ -139,11 +139,15 @@ void Leaderboard::Load() {
   }
 }
 
+Status Leaderboard::Prepare() {
+  if (Status s = CashOutSpriteArrays(); !s) return s;
+  return BuildCardLibrary();
+}
+
 void Leaderboard::Start() {
   _started = true;
-  Status ok = CashOutSpriteArrays();
   CashPosData();
-  if (ok) ok = BuildCardLibrary();
+  Status ok = Prepare();
   if (!ok) {
     // Every pick assumes names and flags: without them there is no board.
     log().Error("Leaderboard: {}; the leaderboard is not shown", ok.error());

@@ -75,6 +75,10 @@ class Leaderboard : public Behaviour {
   /// The parsed names file.
   CardType cardType;
 
+  /// Reads the names file and the four flag atlases; an error names what is
+  /// missing or empty (start-up and the asset validator).
+  Status Prepare();
+
   /// True while the climb runs (tests, the bot).
   bool climbing() const { return _climbing; }
   /// The worker generation failed; the climb gave up.

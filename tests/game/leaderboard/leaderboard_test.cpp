@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/audio/audio_source.h"
 #include "engine/platform/save_system.h"
 #include "engine/platform/services.h"
