@@ -10,6 +10,7 @@
 #include "apps/wyrm-tool/args.h"
 #include "apps/wyrm-tool/tool.h"
 #include "apps/wyrm-tool/levels_authoring.h"
+#include "engine/scene/scene_file.h"
 
 namespace wyrm::tool {
 namespace {
@@ -32,6 +33,7 @@ Result<nlohmann::ordered_json> ReadScene(const std::string& path) {
   if (!in) return MakeError("cannot open '" + path + "'");
   std::stringstream text;
   text << in.rdbuf();
+  if (Status deep = CheckJsonDepth(text.str(), path); !deep) return MakeError(deep.error());
   auto doc = nlohmann::ordered_json::parse(text.str(), nullptr, false);
   if (doc.is_discarded()) return MakeError("'" + path + "' is not valid JSON");
   return doc;

@@ -25,6 +25,39 @@ bool ReadVec(const json& j, float* out, int n) {
   return true;
 }
 
+// The first number of `j` (a number or a list of them) outside the world bound.
+const json* Absurd(const json& j) {
+  if (j.is_number()) return WithinWorldBound(j.get<double>()) ? nullptr : &j;
+  if (j.is_array())
+    for (auto& e : j)
+      if (e.is_number() && !WithinWorldBound(e.get<double>())) return &e;
+  return nullptr;
+}
+
+// Deeper nesting than the limit, found before the parser builds anything
+// (its values are destroyed and copied recursively). 0 when within it,
+// else the line where the limit is crossed.
+size_t TooDeep(std::string_view text) {
+  int depth = 0;
+  size_t line = 1;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n') ++line;
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return line;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return 0;
+}
+
 void OffsetScopes(ObjectDesc& o, int offset) {
   o.scope += offset;
   if (o.outerScope >= 0) o.outerScope += offset;
@@ -35,13 +68,18 @@ void OffsetScopes(ObjectDesc& o, int offset) {
   for (auto& c : o.children) OffsetScopes(c, offset);
 }
 
-size_t CountObjects(const ObjectDesc& o) {
-  size_t n = 1;
-  for (auto& c : o.children) n += CountObjects(c);
-  return n;
+}  // namespace
+
+Status CheckJsonDepth(std::string_view text, const std::string& file) {
+  if (size_t line = TooDeep(text))
+    return MakeError(fmt::format("{}: line {}: JSON nested deeper than {} levels (the limit on nesting)", file, line,
+                                 kMaxJsonDepth));
+  return {};
 }
 
-}  // namespace
+std::string BeyondWorldBound(double v) {
+  return fmt::format("{} is beyond the world bound (magnitude at most {:g})", v, kWorldBound);
+}
 
 struct SceneParser {
   TemplateLibrary& lib;
@@ -50,12 +88,38 @@ struct SceneParser {
   std::vector<std::string>& stack;
   int nextScope = 1;
   std::vector<std::string> errors;
+  size_t objects = 0;
+  int depth = 0;
+  bool overLimit = false;  // a limit was crossed: parse no further
 
-  void Error(const std::string& where, const std::string& what) { errors.push_back(fmt::format("{}: {}: {}", file, where, what)); }
+  // Counts `n` more objects at `level`; false (with the error) past a limit.
+  bool Admit(size_t n, int level, const std::string& where) {
+    if (overLimit) return false;
+    if (level > kMaxObjectDepth) {
+      Error(where, fmt::format("objects nested deeper than {} levels (the limit on object depth)", kMaxObjectDepth));
+    } else if (n > kMaxObjectsPerLoad - objects) {
+      Error(where, fmt::format("more than {} objects in one load (the limit on objects per scene)", kMaxObjectsPerLoad));
+    } else {
+      objects += n;
+      depth = std::max(depth, level);
+      return true;
+    }
+    overLimit = true;
+    return false;
+  }
+
+  void Error(const std::string& where, const std::string& what) {
+    std::string e = fmt::format("{}: {}: {}", file, where, what);
+    if (errors.empty() || errors.back() != e) errors.push_back(std::move(e));
+  }
 
   void ParseTransform(const json& t, ObjectDesc& o, const std::string& where) {
     if (!t.is_object()) return Error(where, "\"transform\" must be an object");
     for (auto& [k, v] : t.items()) {
+      if (const json* bad = Absurd(v)) {
+        Error(where, "transform \"" + k + "\": " + BeyondWorldBound(bad->get<double>()));
+        continue;
+      }
       if (k == "position") {
         if (!ReadVec(v, &o.position.x, 3)) Error(where, "transform \"position\" must be [x, y, z]");
       } else if (k == "rotation") {
@@ -133,7 +197,7 @@ struct SceneParser {
         Error(where, "\"tag\" must be a text");
     }
     if (j.contains("layer")) {
-      if (j["layer"].is_number_integer() && j["layer"].get<int>() >= 0 && j["layer"].get<int>() <= 31)
+      if (j["layer"].is_number_integer() && j["layer"].get<int64_t>() >= 0 && j["layer"].get<int64_t>() <= 31)
         o.layer = j["layer"].get<int>();
       else
         Error(where, "\"layer\" must be an integer 0..31");
@@ -147,10 +211,12 @@ struct SceneParser {
     if (j.contains("transform")) ParseTransform(j["transform"], o, where);
   }
 
-  void ParseObject(const json& j, ObjectDesc& o, int scope, const std::string& parentPath) {
+  void ParseObject(const json& j, ObjectDesc& o, int scope, const std::string& parentPath, int level) {
+    if (overLimit) return;
     std::string where = parentPath.empty() ? "object" : "object under '" + parentPath + "'";
     if (!j.is_object()) return Error(where, "an object must be a JSON object");
-    if (j.contains("template")) return ParseInstance(j, o, scope, parentPath);
+    if (j.contains("template")) return ParseInstance(j, o, scope, parentPath, level);
+    if (!Admit(1, level, level > kMaxObjectDepth ? "object under '" + parentPath.substr(0, parentPath.find('/')) + "/...'" : where)) return;
     static const std::set<std::string> kKeys = {"name", "tag", "layer", "active", "id", "transform", "behaviours", "children"};
     if (!j.contains("name")) return Error(where, "missing \"name\"");
     if (!ParseName(j["name"], o.name, where)) return;
@@ -168,19 +234,21 @@ struct SceneParser {
     }
     ParseCommon(j, o, where);
     if (j.contains("behaviours")) ParseBehaviours(j["behaviours"], o, scope, where);
-    if (j.contains("children")) ParseChildren(j["children"], o, scope, o.scopePath, where);
+    if (j.contains("children")) ParseChildren(j["children"], o, scope, o.scopePath, where, level);
   }
 
-  void ParseChildren(const json& list, ObjectDesc& o, int scope, const std::string& path, const std::string& where) {
+  void ParseChildren(const json& list, ObjectDesc& o, int scope, const std::string& path, const std::string& where,
+                     int level) {
     if (!list.is_array()) return Error(where, "\"children\" must be a list");
     for (auto& c : list) {
+      if (overLimit) return;
       ObjectDesc child;
-      ParseObject(c, child, scope, path);
+      ParseObject(c, child, scope, path, level + 1);
       o.children.push_back(std::move(child));
     }
   }
 
-  void ParseInstance(const json& j, ObjectDesc& o, int scope, const std::string& parentPath) {
+  void ParseInstance(const json& j, ObjectDesc& o, int scope, const std::string& parentPath, int level) {
     std::string where = parentPath.empty() ? "template instance" : "template instance under '" + parentPath + "'";
     if (!j["template"].is_string()) return Error(where, "\"template\" must be an asset path");
     std::string path = j["template"].get<std::string>();
@@ -191,6 +259,7 @@ struct SceneParser {
     if (!t) return Error(where, t.error());
     const SceneDesc& tpl = *t.value();
     if (tpl.roots.size() != 1) return Error(where, "template '" + path + "' must hold exactly one root object");
+    if (!Admit(tpl.objectCount, level - 1 + tpl.depth, where + " (template '" + path + "')")) return;
     o = tpl.roots[0];
     OffsetScopes(o, nextScope);
     nextScope += tpl.scopeCount;
@@ -227,10 +296,11 @@ struct SceneParser {
       }
     }
     if (j.contains("behaviours")) ParseBehaviours(j["behaviours"], o, scope, where);
-    if (j.contains("children")) ParseChildren(j["children"], o, scope, o.outerPath, where);
+    if (j.contains("children")) ParseChildren(j["children"], o, scope, o.outerPath, where, level);
   }
 
   Result<SceneDesc> Parse(std::string_view text) {
+    if (Status deep = CheckJsonDepth(text, file); !deep) return MakeError(deep.error());
     json root;
     try {
       root = json::parse(text.begin(), text.end());
@@ -251,11 +321,13 @@ struct SceneParser {
         Error("file", "\"settings\" must be an object");
     }
     for (auto& j : root["objects"]) {
+      if (overLimit) break;
       ObjectDesc o;
-      ParseObject(j, o, 0, "");
-      desc.objectCount += CountObjects(o);
+      ParseObject(j, o, 0, "", 1);
       desc.roots.push_back(std::move(o));
     }
+    desc.objectCount = objects;
+    desc.depth = depth;
     desc.scopeCount = nextScope;
     if (!errors.empty()) {
       std::string all;
@@ -268,7 +340,10 @@ struct SceneParser {
 
 Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::Get(const std::string& path) {
   std::vector<std::string> stack;
-  return GetNested(path, stack);
+  _failed.clear();
+  auto r = GetNested(path, stack);
+  _failed.clear();
+  return r;
 }
 
 Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::GetNested(const std::string& path,
@@ -279,13 +354,20 @@ Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::GetNested(const std::s
     for (auto& s : stack) chain += s + " -> ";
     return MakeError("template '" + path + "' contains itself (" + chain + path + ")");
   }
+  if (static_cast<int>(stack.size()) > kMaxTemplateDepth)
+    return MakeError(fmt::format("template '{}' is placed {} templates deep (the limit on template depth is {})", path,
+                                 stack.size(), kMaxTemplateDepth));
+  if (auto it = _failed.find(path); it != _failed.end()) return MakeError(it->second);
   auto text = _assets.ReadText(path);
   if (!text) return MakeError(text.error());
   stack.push_back(path);
   SceneParser p{*this, _types, path, stack};
   auto desc = p.Parse(text.value());
   stack.pop_back();
-  if (!desc) return MakeError(desc.error());
+  if (!desc) {
+    _failed[path] = desc.error();
+    return MakeError(desc.error());
+  }
   auto shared = std::make_shared<const SceneDesc>(std::move(desc.value()));
   _cache[path] = shared;
   return shared;
@@ -294,7 +376,10 @@ Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::GetNested(const std::s
 Result<SceneDesc> TemplateLibrary::ParseScene(std::string_view text, const std::string& file) {
   std::vector<std::string> stack{file};
   SceneParser p{*this, _types, file, stack};
-  return p.Parse(text);
+  _failed.clear();
+  auto r = p.Parse(text);
+  _failed.clear();
+  return r;
 }
 
 Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::LoadScene(const std::string& path) {

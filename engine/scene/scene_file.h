@@ -19,6 +19,25 @@
 
 namespace wyrm {
 
+// Limits that keep a hostile or careless file from exhausting the stack or
+// the memory; each is checked before the work it bounds.
+/// Arrays and objects nested in one JSON file.
+inline constexpr int kMaxJsonDepth = 1024;
+/// Objects under objects, template contents included.
+inline constexpr int kMaxObjectDepth = 256;
+/// Templates placed inside templates.
+inline constexpr int kMaxTemplateDepth = 32;
+/// Objects one scene, template or instantiation may make.
+inline constexpr size_t kMaxObjectsPerLoad = 100000;
+/// Largest magnitude a number in a file may have (positions, sizes, times).
+inline constexpr double kWorldBound = 1e6;
+inline bool WithinWorldBound(double v) { return v >= -kWorldBound && v <= kWorldBound; }  // false for NaN
+/// The error text for a number outside the world bound.
+std::string BeyondWorldBound(double v);
+/// An error naming `file` and the line when JSON `text` nests deeper than
+/// kMaxJsonDepth; checked before parsing, since walking deep values recurses.
+Status CheckJsonDepth(std::string_view text, const std::string& file);
+
 struct BehaviourDesc {
   const TypeInfo* type = nullptr;
   nlohmann::json fields = nlohmann::json::object();
@@ -56,6 +75,8 @@ struct SceneDesc {
   nlohmann::json settings = nlohmann::json::object();
   int scopeCount = 1;
   size_t objectCount = 0;
+  /// Levels of objects under the roots (a lone root is 1).
+  int depth = 0;
 };
 
 /// Parses and caches templates for one World; detects templates that
@@ -75,6 +96,9 @@ class TemplateLibrary {
   const TypeRegistry& _types;
   std::map<std::string, std::shared_ptr<const SceneDesc>> _cache;
   std::map<std::string, std::shared_ptr<const SceneDesc>> _scenes;
+  /// Templates that failed during the current top-level load: each fails
+  /// once, not once per instance (nested instances multiply).
+  std::map<std::string, std::string> _failed;
 };
 
 }  // namespace wyrm

@@ -3,8 +3,11 @@
 // then wake it. Nothing is woken when any field is bad.
 #include <fmt/format.h>
 
-#include <map>
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
 
 #include "engine/scene/world.h"
 #include "engine/scene/scene_file.h"
@@ -40,6 +43,35 @@ bool ParseHexColor(const std::string& s, float* out, int n) {
   return n >= 3;
 }
 
+// An int field's value: an integer (or a whole float) within int's range.
+std::optional<int> ReadInt(const json& j) {
+  double d;
+  if (j.is_number_unsigned())
+    d = static_cast<double>(j.get<uint64_t>());
+  else if (j.is_number_integer())
+    d = static_cast<double>(j.get<int64_t>());
+  else if (j.is_number_float() && std::trunc(j.get<double>()) == j.get<double>())
+    d = j.get<double>();
+  else
+    return std::nullopt;
+  if (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(d);
+}
+
+std::string IntError(const json& j) {
+  if (j.is_number_integer() || (j.is_number_float() && std::trunc(j.get<double>()) == j.get<double>()))
+    return fmt::format("{} is out of range for an integer ({}..{})", j.dump(), std::numeric_limits<int>::min(),
+                       std::numeric_limits<int>::max());
+  return "expected an integer";
+}
+
+// Why a checked list element is unusable, or empty.
+std::string Range(const json& e, bool integer) {
+  if (integer) return ReadInt(e) ? "" : IntError(e);
+  if (e.is_number()) return WithinWorldBound(e.get<double>()) ? "" : BeyondWorldBound(e.get<double>());
+  return "";
+}
+
 class JsonFieldReader final : public FieldVisitor {
  public:
   JsonFieldReader(World& world, const json& j, bool defaults, BuildContext& ctx, int scope, std::string where)
@@ -54,20 +86,20 @@ class JsonFieldReader final : public FieldVisitor {
 
   void Int(std::string_view n, int& v, int d) override {
     if (const json* j = Get(n, [&] { v = d; })) {
-      if (j->is_number_integer())
-        v = j->get<int>();
-      else if (j->is_number_float() && j->get<double>() == static_cast<int>(j->get<double>()))
-        v = static_cast<int>(j->get<double>());
+      if (auto i = ReadInt(*j))
+        v = *i;
       else
-        Err(n, "expected an integer");
+        Err(n, IntError(*j));
     }
   }
   void Float(std::string_view n, float& v, float d) override {
     if (const json* j = Get(n, [&] { v = d; })) {
-      if (j->is_number())
-        v = j->get<float>();
-      else
+      if (!j->is_number())
         Err(n, "expected a number");
+      else if (!WithinWorldBound(j->get<double>()))
+        Err(n, BeyondWorldBound(j->get<double>()));
+      else
+        v = j->get<float>();
     }
   }
   void Bool(std::string_view n, bool& v, bool d) override {
@@ -96,8 +128,10 @@ class JsonFieldReader final : public FieldVisitor {
       }
       if (!j->is_array() || static_cast<int>(j->size()) != k) return Err(n, fmt::format("expected a list of {} numbers", k));
       for (int i = 0; i < k; ++i) {
-        if (!(*j)[static_cast<size_t>(i)].is_number()) return Err(n, fmt::format("expected a list of {} numbers", k));
-        v[i] = (*j)[static_cast<size_t>(i)].get<float>();
+        const json& e = (*j)[static_cast<size_t>(i)];
+        if (!e.is_number()) return Err(n, fmt::format("expected a list of {} numbers", k));
+        if (!WithinWorldBound(e.get<double>())) return Err(n, BeyondWorldBound(e.get<double>()));
+        v[i] = e.get<float>();
       }
     }
   }
@@ -108,6 +142,7 @@ class JsonFieldReader final : public FieldVisitor {
       std::vector<T> out;
       for (auto& e : *j) {
         if (!ok(e)) return Err(n, std::string("expected a list of ") + what);
+        if (std::string bad = Range(e, std::is_same_v<T, int>); !bad.empty()) return Err(fmt::format("{}[{}]", n, out.size()), bad);
         out.push_back(e.template get<T>());
       }
       v = std::move(out);
@@ -129,6 +164,8 @@ class JsonFieldReader final : public FieldVisitor {
       for (auto& e : *j) {
         if (!e.is_array() || e.size() != 3 || !e[0].is_number() || !e[1].is_number() || !e[2].is_number())
           return Err(n, "expected a list of [x, y, z]");
+        for (auto& c : e)
+          if (!WithinWorldBound(c.get<double>())) return Err(fmt::format("{}[{}]", n, out.size()), BeyondWorldBound(c.get<double>()));
         out.emplace_back(e[0].get<float>(), e[1].get<float>(), e[2].get<float>());
       }
       v = std::move(out);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # wyrm-tool validate accepts the shipped routes and rejects broken ones:
-# a level without waypoints, an empty group, a walking leg, a missing chest
-# and a fly-in that ends beside the first waypoint.
+# a level without waypoints, an empty group, a walking leg, a missing chest,
+# a fly-in that ends beside the first waypoint, and numbers beyond the world.
 set -euo pipefail
 tool="$1"
 assets="$2"
@@ -14,10 +14,12 @@ if grep -q -E "level '[^']*': (the route|waypoint|no chest|no fly-in|fly-in)" "$
   fail "a shipped route has problems"
 fi
 cp -r "$assets" "$tmp/bad"
-python3 - "$tmp/bad" <<'PY'
+cp -r "$assets" "$tmp/far_stop"
+cp -r "$assets" "$tmp/far_path"
+python3 - "$tmp" <<'PY'
 import json, sys
-root = sys.argv[1]
-def edit(n, fn):
+tmp = sys.argv[1]
+def edit(n, fn, root=f"{tmp}/bad"):
     p = f"{root}/routes/level_{n:02d}.json"
     d = json.load(open(p))
     fn(d["objects"][0])
@@ -28,6 +30,10 @@ def path_beside(r): r["children"][0]["behaviours"][0]["fields"]["points"][-1][0]
 def empty_and_walking(r):
     r["children"][1]["children"] = []
     r["children"][2]["behaviours"][0]["fields"]["movementType"] = 0
+def far_stop(r): r["children"][1].setdefault("transform", {})["position"] = [1e308, 0, 0]
+def far_path(r): r["children"][0]["behaviours"][0]["fields"]["points"][0][2] = -1e300
+edit(2, far_stop, f"{tmp}/far_stop")
+edit(4, far_path, f"{tmp}/far_path")
 edit(3, no_waypoints)
 edit(5, no_chest)
 edit(7, path_beside)
@@ -41,4 +47,10 @@ expect "level 'Levels/Level 7': fly-in path 'Levels/Level 7/Content/Route/Fly In
 expect "Level 9/Content/Route/Waypoint 1': its enemy group is empty"
 expect "Level 9/Content/Route/Waypoint 2': movementType must be Fly"
 [ "$(grep -c 'Level 1\b\|Level 1/' "$tmp/out" || true)" -eq 0 ] || fail "a sound level was reported"
+far() {
+  if "$tool" validate --assets "$tmp/$1" >"$tmp/out" 2>&1; then fail "$1: a route beyond the world was accepted"; fi
+  expect "$2"
+}
+far far_stop "routes/level_02.json: object 'Route/Waypoint 1': transform \"position\": 1e+308 is beyond the world bound"
+far far_path "routes/level_04.json: object 'Route/Fly In': behaviour 'SplinePath': field 'points[0]': -1e+300 is beyond the world bound"
 echo "ok"

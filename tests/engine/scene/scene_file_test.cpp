@@ -1,4 +1,11 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 
 #include "tests/engine/scene/test_types.h"
 #include "tests/support/test_world.h"
@@ -177,6 +184,138 @@ TEST(SceneFiles, BadInputGetsAClearError) {
     for (const std::string& m : c.mentions) EXPECT_NE(s.error().find(m), std::string::npos) << c.file << ": " << s.error();
     EXPECT_EQ(tw->objectCount(), 0u) << "nothing half-built is left: " << c.file;
   }
+}
+
+// Files written to a fresh asset folder, for inputs too big to keep as fixtures.
+class HostileAssets {
+ public:
+  HostileAssets() : _dir(std::filesystem::temp_directory_path() / ("wyrm-hostile-" + std::to_string(::getpid()) + "-" +
+                                                                    std::to_string(reinterpret_cast<uintptr_t>(this)))) {
+    std::filesystem::create_directories(_dir);
+  }
+  ~HostileAssets() { std::filesystem::remove_all(_dir); }
+  void Write(const std::string& rel, const std::string& text) {
+    std::filesystem::create_directories((_dir / rel).parent_path());
+    std::ofstream(_dir / rel) << text;
+  }
+  const std::filesystem::path& dir() const { return _dir; }
+
+ private:
+  std::filesystem::path _dir;
+};
+
+std::string Nested(int levels) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += R"({"name": "n", "children": [)";
+  s += R"({"name": "leaf"})";
+  for (int i = 0; i < levels; ++i) s += "]}";
+  return R"({"objects": [)" + s + "]}";
+}
+
+TEST(SceneFiles, HostileNestingAndExpansionGetAClearErrorBeforeTheWork) {
+  HostileAssets a;
+  a.Write("deep.json", Nested(300));
+  a.Write("deeper.json", Nested(5000));
+  a.Write("deep_ok.json", Nested(kMaxObjectDepth - 1));
+  a.Write("deep_json.json", R"({"objects": [{"name": "A", "behaviours": [{"type": "Fielded", "fields": {"numbers": )" +
+                                std::string(5000, '[') + std::string(5000, ']') + "}}]}]}");
+  // Ten instances of the level below, seven levels: 10^7 objects if expanded.
+  a.Write("t/t0.json", R"({"objects": [{"name": "leaf"}]})");
+  for (int level = 1; level <= 7; ++level) {
+    std::string kids;
+    for (int i = 0; i < 10; ++i) kids += fmt::format(R"({}{{"template": "t/t{}.json", "name": "c{}"}})", i ? "," : "", level - 1, i);
+    a.Write(fmt::format("t/t{}.json", level), fmt::format(R"({{"objects": [{{"name": "n", "children": [{}]}}]}})", kids));
+  }
+  a.Write("explode.json", R"({"objects": [{"template": "t/t7.json"}]})");
+  // Templates placing templates, 40 deep.
+  for (int i = 0; i < 40; ++i)
+    a.Write(fmt::format("c/c{}.json", i),
+            fmt::format(R"({{"objects": [{{"name": "n", "children": [{{"template": "c/c{}.json"}}]}}]}})", i + 1));
+  a.Write("c/c40.json", R"({"objects": [{"name": "end"}]})");
+  a.Write("chain.json", R"({"objects": [{"template": "c/c0.json"}]})");
+  // Objects nested across a template: neither file alone is too deep.
+  a.Write("half.json", Nested(200));
+  a.Write("halves.json", R"({"objects": [{"name": "top", "children": [{"template": "half.json"}]}]})");
+  a.Write("deep_across.json", [] {
+    std::string s;
+    for (int i = 0; i < 100; ++i) s += R"({"name": "n", "children": [)";
+    s += R"({"template": "half.json"})";
+    for (int i = 0; i < 100; ++i) s += "]}";
+    return R"({"objects": [)" + s + "]}";
+  }());
+
+  const std::vector<BadCase> cases = {
+      {"deep.json", {"deep.json", "nested deeper than 256 levels"}},
+      {"deeper.json", {"deeper.json", "JSON nested deeper than 1024 levels"}},
+      {"deep_json.json", {"deep_json.json", "line 1", "JSON nested deeper than 1024 levels"}},
+      {"explode.json", {"more than 100000 objects", "t/t"}},
+      {"chain.json", {"c/c3", "templates deep", "limit on template depth is 32"}},
+      {"deep_across.json", {"deep_across.json", "template 'half.json'", "nested deeper than 256 levels"}},
+  };
+  for (const BadCase& c : cases) {
+    TestWorld tw(RegisterTestTypes, a.dir());
+    Status s = tw->scenes().LoadSceneFile(c.file);
+    ASSERT_FALSE(s.ok()) << c.file;
+    for (const std::string& m : c.mentions) EXPECT_NE(s.error().find(m), std::string::npos) << c.file << ": " << s.error();
+    EXPECT_EQ(tw->objectCount(), 0u) << c.file;
+  }
+  TestWorld tw(RegisterTestTypes, a.dir());
+  Status deepOk = tw->scenes().LoadSceneFile("deep_ok.json");
+  EXPECT_TRUE(deepOk.ok()) << "nesting up to the limit loads: " << deepOk.error();
+  Status halves = tw->scenes().LoadSceneFile("halves.json");
+  EXPECT_TRUE(halves.ok()) << halves.error();
+  auto made = tw->Instantiate("t/t3.json");
+  ASSERT_TRUE(made.ok()) << "an expansion within the limit works: " << made.error();
+}
+
+TEST(SceneFiles, NumbersOutOfRangeNameFileObjectBehaviourAndField) {
+  HostileAssets a;
+  auto scene = [&](const std::string& name, const std::string& object) {
+    a.Write(name, R"({"objects": [{"name": "A", "children": [)" + object + "]}]}");
+  };
+  auto fields = [&](const std::string& name, const std::string& values) {
+    scene(name, R"({"name": "B", "behaviours": [{"type": "Fielded", "fields": )" + values + "}]}");
+  };
+  fields("int_big.json", R"({"count": 99999999999})");
+  fields("int_huge.json", R"({"count": 18446744073709551615})");
+  fields("int_float.json", R"({"count": 1e10})");
+  fields("float_inf.json", R"({"speed": 1e308})");
+  fields("float_big.json", R"({"speed": -2e6})");
+  fields("vector.json", R"({"offset": [0, 1e308, 0]})");
+  fields("int_list.json", R"({"numbers": [1, 3000000000]})");
+  fields("nested.json", R"({"waves": [{"hp": 1}, {"speed": 1e300}]})");
+  fields("enum.json", R"({"mode": -99999999999})");
+  scene("position.json", R"({"name": "B", "transform": {"position": [1e308, 0, 0]}})");
+  scene("scale.json", R"({"name": "B", "transform": {"scale": 1e7}})");
+  scene("layer.json", R"({"name": "B", "layer": 4294967297})");
+  const std::vector<BadCase> cases = {
+      {"int_big.json", {"int_big.json", "object 'A/B'", "behaviour 'Fielded'", "field 'count'", "99999999999 is out of range"}},
+      {"int_huge.json", {"field 'count'", "out of range"}},
+      {"int_float.json", {"field 'count'", "out of range"}},
+      {"float_inf.json", {"float_inf.json", "object 'A/B'", "behaviour 'Fielded'", "field 'speed'", "world bound"}},
+      {"float_big.json", {"field 'speed'", "world bound"}},
+      {"vector.json", {"field 'offset'", "world bound"}},
+      {"int_list.json", {"field 'numbers[1]'", "3000000000 is out of range"}},
+      {"nested.json", {"field 'waves[1]': field 'speed'", "world bound"}},
+      {"enum.json", {"field 'mode'", "out of range"}},
+      {"position.json", {"position.json", "object 'A/B'", "transform \"position\"", "world bound"}},
+      {"scale.json", {"object 'A/B'", "transform \"scale\"", "world bound"}},
+      {"layer.json", {"object 'A/B'", "layer"}},
+  };
+  for (const BadCase& c : cases) {
+    TestWorld tw(RegisterTestTypes, a.dir());
+    Status s = tw->scenes().LoadSceneFile(c.file);
+    ASSERT_FALSE(s.ok()) << c.file;
+    for (const std::string& m : c.mentions) EXPECT_NE(s.error().find(m), std::string::npos) << c.file << ": " << s.error();
+  }
+  fields("edges.json", R"({"count": -2147483648, "speed": 1000000, "numbers": [2147483647, 3], "offset": [-1e6, 0, 1e6]})");
+  TestWorld tw(RegisterTestTypes, a.dir());
+  Status s = tw->scenes().LoadSceneFile("edges.json");
+  ASSERT_TRUE(s.ok()) << "the limits themselves are accepted: " << s.error();
+  auto* f = tw->Find("A/B")->GetComponent<Fielded>();
+  EXPECT_EQ(f->count, std::numeric_limits<int>::min());
+  EXPECT_EQ(f->numbers, (std::vector<int>{std::numeric_limits<int>::max(), 3}));
+  EXPECT_EQ(f->offset, Vec3(-1e6f, 0, 1e6f));
 }
 
 TEST(SceneFiles, BuildIndexOutsideTheListFailsTheLoadAndKeepsTheScene) {
