@@ -3,6 +3,7 @@
 // never arrive, the finish and the guards around it.
 #include <gtest/gtest.h>
 
+#include "game/cameras/camera_controller_fps.h"
 #include "game/cameras/camera_script_main.h"
 #include "game/dragon/player_skills.h"
 #include "game/input/input_manager.h"
@@ -189,6 +190,8 @@ TEST(RouteTravel, AWaitingDepartureDisarmsTheOnwardFlight) {
   Travel t;
   t.Stop(1).transform().SetPosition({0, 0, 240});  // a 6 s flight outlasts the 3 s departure
   t.Stop(2).transform().SetPosition({0, 0, 480});  // and so does the onward one
+  auto* look = t->CreateObject("Look").AddComponent<game::CameraControllerFPS>();
+  t.player->cameraControllerFPS = Ref<game::CameraControllerFPS>(look);
   t.StartAndLand();
   t.KillGroup(0);
   t.Until([&] { return t.player->inTransition; });
@@ -203,6 +206,7 @@ TEST(RouteTravel, AWaitingDepartureDisarmsTheOnwardFlight) {
   while (t.player->inTransition && frames < 60 * 20) {
     ASSERT_FALSE(t.player->skillUseEnabled()) << "armed " << frames << " frames into the onward flight";
     ASSERT_FALSE(taps.ClickHold.Contains(t.player, &Player::FireSkill)) << frames << " frames into the onward flight";
+    ASSERT_FALSE(look->enabled()) << "look controller on " << frames << " frames into the onward flight";
     int shown = 0, hidden = 0;
     for (size_t i = 0; i < t.ui.size(); ++i) {
       if (t.ui[i] == game::RouteUi::ShowSkillButtons) shown = static_cast<int>(i) + 1;
