@@ -17,6 +17,7 @@
 #include "game/flow/level_manager.h"
 #include "game/leaderboard/leaderboard.h"
 #include "game/register.h"
+#include "game/ui/cards_manager.h"
 
 namespace wyrm::tool {
 
@@ -66,7 +67,17 @@ void CheckLeaderboards(SceneUnderTest& s, Problems& out) {
     if (Status ok = b->Prepare(); !ok) out.push_back(b->gameObject().path() + ": " + ok.error());
 }
 
+// The reward card reads its arrays at the reward index; every index a player
+// reaches before the card stops showing must be there.
+void CheckRewardCards(SceneUnderTest& s, Problems& out) {
+  std::vector<game::CardsManager*> cards;
+  s.world.FindObjectsOfType(cards, true);
+  for (game::CardsManager* c : cards)
+    if (Status ok = c->CheckArrays(); !ok) out.push_back(c->gameObject().path() + ": " + ok.error());
+}
+
 const SceneCheck kSceneChecks[] = {
+    {"reward cards", &CheckRewardCards},
     {"levels", &CheckLevels},
     {"leaderboard", &CheckLeaderboards},
     {"routes", &CheckRouteData},

@@ -4,6 +4,7 @@
 
 #include "engine/platform/preferences.h"
 #include "engine/scene/world.h"
+#include "game/core/progression_links.h"
 #include "game/core/singleton.h"
 
 namespace wyrm::game {
@@ -13,6 +14,28 @@ GameManager* GameManager::instance(World& world) { return Instance<GameManager>(
 void GameManager::Awake() {
   if (!RegisterSingleton(*this)) return;
   LoadAllData();
+  InstallProgressionLinks(world());
+}
+
+void GameManager::InstallProgressionLinks(World& world) {
+  ProgressionLinks& p = Progression(world);
+  // Through the registered manager, so a later scene's manager answers.
+  auto read = [](int GameManager::*field) {
+    return [field](World& w) {
+      GameManager* gm = instance(w);
+      return gm ? gm->*field : 0;
+    };
+  };
+  p.levelNumberToDisplay = read(&GameManager::levelNumberToDisplay);
+  p.eggsUnlocked = read(&GameManager::eggsUnlocked);
+  p.elementsUnlocked = read(&GameManager::elementsUnlocked);
+  p.spriteUnlockProgression = read(&GameManager::spriteUnlockProgression);
+  p.rewardAbility = [](World& w) {
+    if (GameManager* gm = instance(w)) gm->RewardAbility();
+  };
+  p.rewardEgg = [](World& w) {
+    if (GameManager* gm = instance(w)) gm->RewardEgg();
+  };
 }
 
 void GameManager::LoadAllData() {

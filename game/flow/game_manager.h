@@ -58,6 +58,9 @@ class GameManager : public Behaviour {
   /// Reads the three level keys; a stored display number of 15 adds one to
   /// the loop count in memory only.
   void LoadLevelNumber();
+  /// Points the progression links of the layers below at the registered
+  /// manager (the reward cards read and raise the counters through them).
+  static void InstallProgressionLinks(World& world);
 
   /// The level list index to play for a stored build index, for a list of
   /// `levelCount` levels: the stored value when it indexes the list; one

@@ -3,6 +3,7 @@
 #include "engine/scene/world.h"
 #include "game/core/singleton.h"
 #include "game/input/input_manager.h"
+#include "game/ui/cards_manager.h"
 #include "game/ui/register_ui.h"
 
 namespace wyrm::game {
@@ -34,6 +35,10 @@ void UIManager::Unsubscribe() { InputManager::Events(world()).Clicked.Remove(thi
 
 void UIManager::InitialClick() { tapPromptHidden = true; }
 
-void RegisterUiTypes(TypeRegistry& registry) { registry.Add<UIManager>(); }
+void RegisterUiTypes(TypeRegistry& registry) {
+  registry.Add<UIManager>();
+  registry.Add<CardsManager>();
+  registry.Add<CardsManager2>();
+}
 
 }  // namespace wyrm::game
