@@ -1,7 +1,7 @@
 // wyrm-tool validate: every scene of the build list and every template
 // loads in a headless World with all the game's types and starts without
 // an error, and each scene passes the checks in kSceneChecks (add a row to
-// check more).
+// check more); the input file parses.
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -11,6 +11,7 @@
 #include "apps/wyrm-tool/args.h"
 #include "apps/wyrm-tool/tool.h"
 #include "apps/wyrm/game_app.h"
+#include "engine/input/input_config.h"
 #include "engine/scene/world.h"
 #include "game/flow/level.h"
 #include "game/flow/level_check.h"
@@ -141,6 +142,13 @@ int RunValidate(std::span<const std::string_view> args, Io& io) {
       for (const SceneCheck& c : kSceneChecks) c.run(s, problems);
     }
     report(what, probe, problems);
+  }
+
+  {
+    Probe probe(assets);
+    Problems problems;
+    if (auto input = LoadInputConfig(*probe.world); !input) problems.push_back(input.error());
+    report("input settings", probe, problems);
   }
 
   int templates = 0;

@@ -11,6 +11,7 @@
 #include "engine/anim/render_properties.h"
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
+#include "engine/input/input_config.h"
 #include "engine/input/recording.h"
 #include "engine/input/replay.h"
 #include "engine/input/sdl_input.h"
@@ -59,7 +60,10 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
   if (Status s = InstallPlatformServices(*world, po); !s) return MakeError(s.error());
   // Every engine service up front, so the frame's system order is the same
   // in every run rather than the order behaviours first asked for them.
-  InstallInput(*world);
+  // The pointer axes' scales are tuned in the input file, not in code.
+  auto inputSettings = LoadInputConfig(*world);
+  if (!inputSettings) return MakeError(inputSettings.error());
+  InstallInput(*world, std::move(inputSettings.value()));
   PhysicsWorld::Install(*world);
   NavWorld::Install(*world);
   AnimSystem::Install(*world);
@@ -154,6 +158,11 @@ int RunHeadless(const Options& given) {
       break;
     }
     world.Step(replay ? replay->NextDelta() : 1.f / 60.f);
+    if (world.quitRequested()) {
+      frames = i + 1;
+      std::printf("wyrm: quit at frame %d\n", frames);
+      break;
+    }
     if (world.scenes().activeBuildIndex() != lastScene) {
       lastScene = world.scenes().activeBuildIndex();
       std::printf("wyrm: frame %d: scene '%s' (build index %d), %zu objects\n", i + 1,

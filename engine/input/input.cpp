@@ -31,9 +31,7 @@ Input::Input(Log& log, InputSettings settings) : _log(log), _screen(settings.scr
   WYRM_ASSERT(s.ok(), s.ok() ? std::string() : s.error());
 }
 
-Status Input::Configure(InputSettings settings) {
-  std::vector<Button> buttons;
-  std::vector<Axis> axes;
+Status CheckInputSettings(const InputSettings& settings) {
   std::unordered_set<uint32_t> ids;
   auto claim = [&](const std::string& name, const char* kind) -> Status {
     if (name.empty()) return MakeError(fmt::format("input settings: a {} has an empty name", kind));
@@ -43,19 +41,27 @@ Status Input::Configure(InputSettings settings) {
       return MakeError(fmt::format("input settings: {} '{}' is declared twice", kind, name));
     return {};
   };
-  for (auto& b : settings.buttons) {
+  for (const ButtonDesc& b : settings.buttons)
     if (Status s = claim(b.name, "button"); !s) return s;
+  for (const AxisDesc& a : settings.axes) {
+    if (Status s = claim(a.name, "axis"); !s) return s;
+    if (!std::isfinite(a.sensitivity) || !std::isfinite(a.referenceWidth) || a.referenceWidth < 0)
+      return MakeError(fmt::format("input settings: axis '{}' needs a finite sensitivity and a reference width >= 0", a.name));
+  }
+  return {};
+}
+
+Status Input::Configure(InputSettings settings) {
+  if (Status s = CheckInputSettings(settings); !s) return s;
+  std::vector<Button> buttons;
+  std::vector<Axis> axes;
+  for (auto& b : settings.buttons) {
     Button out{HashName(b.name), b.name, {}};
     for (Control c : b.controls)
       if (c < Control::Count) out.mask.set(Index(c));
     buttons.push_back(std::move(out));
   }
-  for (auto& a : settings.axes) {
-    if (Status s = claim(a.name, "axis"); !s) return s;
-    if (!std::isfinite(a.sensitivity))
-      return MakeError(fmt::format("input settings: axis '{}' has a sensitivity that is not a number", a.name));
-    axes.push_back(Axis{HashName(a.name), a});
-  }
+  for (auto& a : settings.axes) axes.push_back(Axis{HashName(a.name), a});
   _buttons = std::move(buttons);
   _axes = std::move(axes);
   return {};
@@ -200,13 +206,18 @@ float Input::GetAxis(InputName n) const {
   if (!a) return 0;
   switch (a->desc.source) {
     case AxisSource::PointerX:
-      return _delta.x * a->desc.sensitivity;
+      return _delta.x * PixelScale(a->desc);
     case AxisSource::PointerY:
-      return _delta.y * a->desc.sensitivity;
+      return _delta.y * PixelScale(a->desc);
     case AxisSource::Keys:
       return (GetKey(a->desc.positive) ? 1.f : 0.f) - (GetKey(a->desc.negative) ? 1.f : 0.f);
   }
   return 0;
+}
+
+float Input::PixelScale(const AxisDesc& a) const {
+  // A finger crossing the same share of any screen turns the same.
+  return a.referenceWidth > 0 && _screen.x > 0 ? a.sensitivity * a.referenceWidth / _screen.x : a.sensitivity;
 }
 
 bool Input::HasButton(std::string_view name) const {

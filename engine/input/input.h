@@ -40,6 +40,10 @@ struct AxisDesc {
   float sensitivity = 0.1f;
   Control negative = Control::Left;
   Control positive = Control::Right;
+  /// > 0: `sensitivity` is per pixel of a screen this wide, and motion on
+  /// the actual screen is scaled to it (the same share of the width gives
+  /// the same reading on every device); 0: per pixel of this screen.
+  float referenceWidth = 0;
 };
 
 struct InputSettings {
@@ -53,6 +57,8 @@ struct InputSettings {
 /// (Escape), "Submit" (Return, Space); axes "Mouse X", "Mouse Y" (0.1 per
 /// pixel), "Horizontal", "Vertical" (arrow keys).
 InputSettings DefaultInputSettings();
+/// Refuses empty or duplicate names and non-finite scales.
+Status CheckInputSettings(const InputSettings& settings);
 
 /// Produces events for a frame; the scripted and replay backends are sources.
 class InputSource {
@@ -135,6 +141,7 @@ class Input final : public System {
   static size_t Index(Control c) { return static_cast<size_t>(c); }
   const Button* FindButton(InputName n) const;
   const Axis* FindAxis(InputName n) const;
+  float PixelScale(const AxisDesc& a) const;
   void ReportUnknown(const char* kind, InputName n) const;
   void Apply(std::vector<InputEvent>& queue);
 

@@ -31,6 +31,8 @@ class StructAccess {
   virtual bool isList() const = 0;
   virtual void resize(size_t n) = 0;
   virtual void Visit(size_t i, FieldVisitor& v) = 0;
+  /// A list's declared default: empty unless the field gave one.
+  virtual void SetDefault() { resize(0); }
 };
 
 class FieldVisitor {
@@ -113,17 +115,23 @@ class FieldVisitor {
     } a(s);
     Struct(n, a);
   }
+  /// A list of structs; empty by default unless `def` is given.
   template <class S>
     requires requires(S s, FieldVisitor& fv) { s.Fields(fv); }
-  void Field(std::string_view n, std::vector<S>& list) {
+  void Field(std::string_view n, std::vector<S>& list, const std::vector<S>* def = nullptr) {
     struct Many : StructAccess {
       std::vector<S>& l;
-      explicit Many(std::vector<S>& x) : l(x) {}
+      const std::vector<S>* d;
+      Many(std::vector<S>& x, const std::vector<S>* dd) : l(x), d(dd) {}
       size_t size() const override { return l.size(); }
       bool isList() const override { return true; }
       void resize(size_t k) override { l.resize(k); }
       void Visit(size_t i, FieldVisitor& v) override { l[i].Fields(v); }
-    } a(list);
+      void SetDefault() override {
+        if (d) l = *d;
+        else l.clear();
+      }
+    } a(list, def);
     Struct(n, a);
   }
 
@@ -156,7 +164,7 @@ class DefaultsVisitor final : public FieldVisitor {
   void ReferenceList(std::string_view, RefListAccess& l, const TypeInfo*) override { l.resize(0); }
   void Struct(std::string_view, StructAccess& s) override {
     if (s.isList()) {
-      s.resize(0);
+      s.SetDefault();
     } else {
       s.Visit(0, *this);
     }

@@ -124,6 +124,10 @@ class World {
   }
   /// Hash of every live object's name, active flag, transform and field values.
   uint64_t StateHash() const;
+  /// Asks the app to end once this frame is done (the back key): its loop
+  /// stops and it shuts down the way it does at any other exit, saving.
+  void Quit() { _quitRequested = true; }
+  bool quitRequested() const { return _quitRequested; }
 
   // Used by the scene layer's own types.
   GameObject* ResolveObject(ObjectHandle h) const {
@@ -202,6 +206,7 @@ class World {
   uint64_t _seed;
   int _maxFixedSteps;
   double _accumulator = 0;
+  bool _quitRequested = false;
 
   std::vector<ObjectSlot> _objects;
   std::vector<uint32_t> _freeObjects;

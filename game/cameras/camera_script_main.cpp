@@ -1,12 +1,9 @@
 #include "game/cameras/camera_script_main.h"
 
 #include "game/cameras/camera_controller_fps.h"
+#include "game/core/camera_links.h"
+#include "game/core/combat_links.h"
 #include "game/core/singleton.h"
-#include "game/dragon/player.h"
-#include "game/dragon/player_skills.h"
-#include "game/enemies/enemy.h"
-#include "game/enemies/route.h"
-#include "game/enemies/waypoint.h"
 
 namespace wyrm::game {
 
@@ -34,7 +31,7 @@ void CameraScriptMain::OnDestroy() {
 
 void CameraScriptMain::ThirdPersonCamera() {
   if (CameraControllerFPS* fps = cameraControllerFPS.get()) fps->SetEnabled(false);
-  if (Player* p = Player::Instance(world())) p->SwitchStates(false);
+  Cameras(world()).viewReached.Raise(false);
   GameObject* anchor = _thirdPersonTransform.get();
   if (!anchor) return;
   _inTransition = true;
@@ -52,7 +49,8 @@ void CameraScriptMain::ThirdPersonCamera() {
 }
 
 void CameraScriptMain::FirstPersonCamera() {
-  if (!CombatGameState(world())) return;
+  const CombatLinks& combat = Combat(world());
+  if (!combat.gameState || !combat.gameState(world())) return;
   GameObject* anchor = firstPersonTransform.get();
   if (!anchor) return;
   Ref<CameraScriptMain> self(this);
@@ -60,13 +58,10 @@ void CameraScriptMain::FirstPersonCamera() {
     CameraScriptMain* rig = self.get();
     if (!rig) return;
     rig->ResetParameters();
-    // A dragon that died while the rig moved is not handed the aiming view.
-    if (Player* p = Player::Instance(rig->world()); p && p->dead()) return;
     if (CameraControllerFPS* fps = rig->cameraControllerFPS.get()) fps->SetEnabled(true);
-    if (Player* p = Player::Instance(rig->world())) {
-      p->SwitchStates(true);
-      if (p->activeSkill == Skills::Electric || p->activeSkill == Skills::Laser) p->RobotActivation();
-    }
+    // The dragon takes its aiming state, mouth and model from here (and
+    // takes the look back if it died during the move).
+    Cameras(rig->world()).viewReached.Raise(true);
   });
   fpsState = true;
   tpsState = false;
@@ -115,16 +110,16 @@ void CameraScriptMain::StepFocusLook(uint32_t slot, float k) {
 }
 
 void CameraScriptMain::ResetParameters() {
-  Player* p = Player::Instance(world());
-  if (!p) return;
-  std::span<const Ref<Waypoint>> route = CurrentWaypoints(world());
-  int i = p->currentWaypointNumber - 1;
-  if (i < 0 || i >= static_cast<int>(route.size())) return;
-  Waypoint* w = route[i].get();
-  if (!w || w->enemies.empty()) return;
-  Enemy* first = w->enemies.front().get();
-  if (!first) return;
-  Tweens::Of(world()).LookAt(transform(), first->transform().position(), 1.f);
+  const CameraLinks& links = Cameras(world());
+  std::optional<Vec3> enemy = links.firstEnemyPosition ? links.firstEnemyPosition(world()) : std::nullopt;
+  if (!enemy) return;
+  Ref<CameraScriptMain> self(this);
+  Tweens::Of(world()).LookAt(transform(), *enemy, 1.f).OnComplete([self] {
+    // A look controller already on would put the view back where it was
+    // when it was switched on; it goes on from the enemy instead.
+    if (CameraScriptMain* rig = self.get())
+      if (CameraControllerFPS* fps = rig->cameraControllerFPS.get(); fps && fps->enabled()) fps->CaptureFromCamera();
+  });
 }
 
 }  // namespace wyrm::game

@@ -26,6 +26,7 @@ void Player::Fields(FieldVisitor& v) {
 void Player::Awake() {
   RegisterAlways(*this);
   TravelAwake();
+  HealthAwake();
 }
 
 void Player::Start() {

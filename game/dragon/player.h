@@ -257,7 +257,7 @@ class Player : public Behaviour {
   void HitCrate(const RaycastHit& hit);
   void HitExplosive(const RaycastHit& hit);
   void HitCage(const RaycastHit& hit);
-  /// The aiming direction: the rig's forward turned by the dragon's rotation.
+  /// The aiming direction: the camera rig's forward.
   Vec3 AimDirection() const;
 
   Vec3 rayOrigin{0};
@@ -309,6 +309,8 @@ class Player : public Behaviour {
 
  private:
   void Die();
+  /// The rig's view moves (see CameraLinks::viewReached).
+  void OnCameraView(bool firstPerson);
   Routine NormalControlRoutine();
   bool _dead = false;
 
@@ -350,6 +352,7 @@ class Player : public Behaviour {
   void TravelStart();
   void SkillStart();
   void SkillFixedUpdate();
+  void HealthAwake();
   void HealthStart();
   void SkillOnDestroy();
 };

@@ -89,7 +89,9 @@ void Player::SetRaycastOrigin() {
 Vec3 Player::AimDirection() const {
   CameraScriptMain* rig = CameraScriptMain::Instance(world());
   if (!rig) return Vec3(0);
-  return transform().rotation() * rig->transform().forward();
+  // The camera's own forward: the ray goes where the screen centre is, so
+  // the dragon's pose (the fly-in leaves it pitched and turned) bends nothing.
+  return rig->transform().forward();
 }
 
 void Player::CastRays() {

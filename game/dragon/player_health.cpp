@@ -7,8 +7,10 @@
 #include "game/cameras/camera_controller_fps.h"
 #include "game/cameras/camera_script_main.h"
 #include "game/cameras/follower_camera.h"
+#include "game/core/camera_links.h"
 #include "game/dragon/player.h"
 #include "game/dragon/player_skills.h"
+#include "game/enemies/enemy.h"
 #include "game/enemies/route.h"
 #include "game/enemies/waypoint.h"
 
@@ -23,6 +25,39 @@ void Player::DescribeHealth(TypeBuilder<Player>& t) {
   t.Method("TakeDamage", &Player::TakeDamage);
   t.Method("NormalControls", &Player::NormalControls);
   t.Method("GoThirdPersonCamera", &Player::GoThirdPersonCamera);
+}
+
+// The rig below reads the route through this and tells the dragon when a
+// view is reached.
+void Player::HealthAwake() {
+  CameraLinks& cams = Cameras(world());
+  cams.firstEnemyPosition = [](World& w) -> std::optional<Vec3> {
+    Player* p = Instance(w);
+    if (!p) return std::nullopt;
+    std::span<const Ref<Waypoint>> route = CurrentWaypoints(w);
+    const int at = p->currentWaypointNumber - 1;
+    if (at < 0 || at >= static_cast<int>(route.size())) return std::nullopt;
+    Waypoint* stop = route[at].get();
+    if (!stop || stop->enemies.empty()) return std::nullopt;
+    Enemy* first = stop->enemies.front().get();
+    if (!first) return std::nullopt;
+    return first->transform().position();
+  };
+  cams.viewReached.Add(this, &Player::OnCameraView);
+}
+
+void Player::OnCameraView(bool firstPerson) {
+  if (!firstPerson) {
+    SwitchStates(false);
+    return;
+  }
+  // A dragon that died while the rig moved is not handed the aiming view.
+  if (_dead) {
+    if (CameraControllerFPS* look = cameraControllerFPS.get()) look->SetEnabled(false);
+    return;
+  }
+  SwitchStates(true);
+  if (activeSkill == Skills::Electric || activeSkill == Skills::Laser) RobotActivation();
 }
 
 void Player::HealthStart() {

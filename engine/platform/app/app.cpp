@@ -170,6 +170,7 @@ Status App::Run(World& world, const RunOptions& o) {
       return {};
     }
     SDL_GL_SwapWindow(_sdl->window);
+    if (world.quitRequested()) break;
   }
   return {};
 }
