@@ -53,6 +53,8 @@ class CameraScriptMain : public Behaviour {
 
   bool focusOpen() const { return _focusOnWaypoint; }
   Vec3 focusPoint() const { return _waypointTransform; }
+  /// The most recent focus turn.
+  TweenHandle dynamicTween() const { return _dynamicTween; }
 
  private:
   // One running focus look-at: its start orientation (taken on its first

@@ -88,6 +88,46 @@ TEST(CameraScriptMain, FocusWindowWithoutLookAtTurnsNothing) {
   EXPECT_EQ(rig->transform().rotation(), before);
 }
 
+// Records the time of every physics step.
+class StepClock : public Behaviour {
+  WYRM_BEHAVIOUR(StepClock, Behaviour)
+ public:
+  void FixedUpdate() override { times.push_back(static_cast<float>(time().time)); }
+  std::vector<float> times;
+};
+
+// Every physics step of the window, up to and including the one at its end,
+// starts a turn of 0.3 x duration; the first step after it closes it.
+TEST(CameraScriptMain, AFocusWindowStartsOneTurnOnEveryPhysicsStepUpToItsEnd) {
+  RouteWorld w;
+  auto* rig = w->CreateObject("Rig").AddComponent<game::CameraScriptMain>();
+  auto* clock = w->CreateObject("Clock").AddComponent<StepClock>();
+  constexpr float kStep = 0.02f;  // one physics step per frame
+  w.Frames(500, kStep);
+  const float start = static_cast<float>(w->time().time);
+  rig->SetToFocus(2.f, Vec3(0, 0, 100));
+  clock->times.clear();
+  std::vector<TweenHandle> turns;
+  Tweens& tw = Tweens::Of(*w.world);
+  while (rig->focusOpen()) {
+    w.Frames(1, kStep);
+    TweenHandle h = rig->dynamicTween();
+    if (h && (turns.empty() || !(turns.back() == h))) turns.push_back(h);
+  }
+  int stepsInWindow = 0;
+  for (float t : clock->times) stepsInWindow += t <= start + 2.f;
+  EXPECT_NEAR(stepsInWindow, 100, 1);
+  EXPECT_EQ(static_cast<int>(turns.size()), stepsInWindow);
+  EXPECT_GT(clock->times.back(), start + 2.f) << "closed on the first step after the end";
+  EXPECT_EQ(static_cast<int>(clock->times.size()), stepsInWindow + 1);
+  // Each turn lasts 0.6 s: the last one still runs 0.58 s on, not 0.62 s on.
+  // It has run two steps by now (it advances in the frame it starts).
+  w.Seconds(0.54f, kStep);
+  EXPECT_TRUE(tw.IsActive(turns.back()));
+  w.Seconds(0.04f, kStep);
+  EXPECT_FALSE(tw.IsActive(turns.back()));
+}
+
 // The camera flies on while the focus turns run: each one aims again from
 // where the rig is now, so it ends looking at the point from its last place,
 // not from where the turn began.
@@ -123,6 +163,7 @@ struct Rig : RouteWorld {
     thirdPerson->transform().SetEulerAngles({20, 0, 0});
     rig->firstPersonTransform = firstPerson->ref();
     rig->cameraControllerFPS = fps;
+    player->cameraControllerFPS = fps;
     rig->SetThirdPersonTransform(thirdPerson);
     fps->SetEnabled(false);
     Frames(1);
@@ -197,6 +238,22 @@ TEST(CameraScriptMain, ThirdPersonMoveEndsAsAChildOfItsAnchorAndStaysThere) {
   r.Seconds(0.6f);
   EXPECT_EQ(r.rig->transform().parent(), &r.thirdPerson->transform());
   EXPECT_NEAR(glm::distance(r.rig->transform().position(), Vec3(0, 3, 2)), 0, 1e-3f);
+}
+
+// The aiming view's look controller is on before the turn to the enemies
+// ends; it goes on from the enemy, never back to where it was switched on.
+TEST(CameraScriptMain, AfterTheFirstPersonMoveTheViewStaysOnTheFirstEnemy) {
+  Rig r;
+  r.Load("route/three_stops.json");
+  r.player->currentWaypointNumber = 1;
+  r.fps->SetEnabled(true);  // as the dragon's first-person switch does
+  r.rig->FirstPersonCamera();
+  r.Seconds(2.f);
+  const Vec3 want = glm::normalize(Vec3(0, 0, 8) - Vec3(0, 3, 2));
+  EXPECT_GT(glm::dot(r.rig->transform().forward(), want), 0.9999f);
+  r.Seconds(1.f);
+  EXPECT_GT(glm::dot(r.rig->transform().forward(), want), 0.9999f);
+  EXPECT_TRUE(r.fps->enabled());
 }
 
 TEST(CameraScriptMain, TurnsToTheFirstEnemyOfTheReachedWaypointIfItHasOne) {

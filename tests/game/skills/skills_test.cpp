@@ -489,18 +489,23 @@ TEST_F(SkillsTest, TheBeamMarkersArePlacedOnceAtStartFromTheOriginStraightAheadA
   EXPECT_NEAR(glm::distance(end.transform().position(), e), 0.f, 1e-4f);
 }
 
-TEST_F(SkillsTest, TheRayTurnsWithTheDragon) {
-  // The rig's forward is read in the dragon's space: a dragon turned 90
-  // degrees about y aims along +x.
+TEST_F(SkillsTest, TheRayFollowsTheCameraWhateverTheDragonsPose) {
+  // The fly-in leaves the dragon pitched and turned; the ray still goes
+  // where the camera looks, and turns only with the camera.
   Crate* ahead = rig.Target("Ahead", 10, Crate::kTag).AddComponent<Crate>();
   GameObject& side = rig.Target("Side", 0, Crate::kTag);
   side.transform().SetPosition(Vec3(10, 2, 0));
   Crate* aside = side.AddComponent<Crate>();
-  p().transform().SetEulerAngles(Vec3(0, 90, 0));
+  p().transform().SetEulerAngles(Vec3(-12, 90, 5));
   EnableNow();
   Hold();
   Steps(3);
-  EXPECT_EQ(ahead->hits, 0);
+  EXPECT_GT(ahead->hits, 0);
+  EXPECT_EQ(aside->hits, 0);
+  const int aheadHits = ahead->hits;
+  rig.rig->transform().SetEulerAngles(Vec3(0, 90, 0));
+  Steps(3);
+  EXPECT_EQ(ahead->hits, aheadHits);
   EXPECT_GT(aside->hits, 0);
 }
 
