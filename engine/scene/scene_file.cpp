@@ -161,10 +161,15 @@ struct SceneParser {
         continue;
       }
       for (auto& [k, v] : b.items())
-        if (k != "type" && k != "fields") Error(where + ": behaviour '" + typeName + "'", "unknown key \"" + k + "\"");
+        if (k != "type" && k != "fields" && k != "enabled")
+          Error(where + ": behaviour '" + typeName + "'", "unknown key \"" + k + "\"");
       BehaviourDesc d;
       d.type = type;
       d.fieldScope = scope;
+      if (b.contains("enabled")) {
+        if (!b["enabled"].is_boolean()) Error(where + ": behaviour '" + typeName + "'", "\"enabled\" must be true or false");
+        else d.enabled = b["enabled"].get<bool>();
+      }
       if (b.contains("fields")) {
         if (!b["fields"].is_object()) {
           Error(where + ": behaviour '" + typeName + "'", "\"fields\" must be an object");

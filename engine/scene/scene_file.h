@@ -40,6 +40,9 @@ Status CheckJsonDepth(std::string_view text, const std::string& file);
 
 struct BehaviourDesc {
   const TypeInfo* type = nullptr;
+  /// "enabled": false places it switched off (no OnEnable, no updates)
+  /// until code enables it.
+  bool enabled = true;
   nlohmann::json fields = nlohmann::json::object();
   int fieldScope = 0;
   /// Values set by a template instance; references resolve in its file.

@@ -287,7 +287,8 @@ Result<std::vector<GameObject*>> World::Build(const std::vector<ObjectDesc>& roo
         ctx.paths.emplace(std::make_pair(d.outerScope, d.outerPath), &o);
         if (!d.outerId.empty()) ctx.ids.emplace(std::make_pair(d.outerScope, d.outerId), &o);
       }
-      for (auto& b : d.behaviours) o.AddComponent(*b.type);
+      for (auto& b : d.behaviours)
+        if (Behaviour* made = o.AddComponent(*b.type)) made->SetEnabled(b.enabled);  // only the flag while constructing
       for (auto& c : d.children) Make(c, &o._transform);
       return o;
     }

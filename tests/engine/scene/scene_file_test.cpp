@@ -318,6 +318,31 @@ TEST(SceneFiles, NumbersOutOfRangeNameFileObjectBehaviourAndField) {
   EXPECT_EQ(f->offset, Vec3(-1e6f, 0, 1e6f));
 }
 
+// A behaviour placed switched off wakes but is not enabled or updated until
+// code enables it.
+TEST(SceneFiles, ABehaviourCanBePlacedDisabled) {
+  TestWorld tw = MakeWorld();
+  auto desc = tw->templates().ParseScene(R"({"objects": [{"name": "A", "behaviours": [
+      {"type": "Recorder", "enabled": false}]}]})", "off.json");
+  ASSERT_TRUE(desc.ok()) << desc.error();
+  ASSERT_TRUE(tw->Build(desc.value().roots, nullptr, tw->scenes().activeSceneId()).ok());
+  tw.Frames(2);
+  auto* r = tw->Find("A")->GetComponent<Recorder>();
+  EXPECT_FALSE(r->enabled());
+  Journal& j = tw->Persistent<Journal>();
+  EXPECT_EQ(j.Take(), std::vector<std::string>({"A:Awake"}));
+  r->SetEnabled(true);
+  tw.Frames(1);
+  std::vector<std::string> after = j.Take();
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.front(), "A:OnEnable");
+
+  auto bad = tw->templates().ParseScene(R"({"objects": [{"name": "A", "behaviours": [
+      {"type": "Recorder", "enabled": "no"}]}]})", "bad.json");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().find("\"enabled\" must be true or false"), std::string::npos) << bad.error();
+}
+
 TEST(SceneFiles, BuildIndexOutsideTheListFailsTheLoadAndKeepsTheScene) {
   TestWorld tw = MakeWorld();
   ASSERT_TRUE(tw->scenes().LoadBuildList("build.json").ok());

@@ -504,6 +504,7 @@ TEST_F(SkillsTest, TheRayFollowsTheCameraWhateverTheDragonsPose) {
   EXPECT_EQ(aside->hits, 0);
   const int aheadHits = ahead->hits;
   rig.rig->transform().SetEulerAngles(Vec3(0, 90, 0));
+  rig.look->CaptureFromCamera();  // the look controller holds the camera
   Steps(3);
   EXPECT_EQ(ahead->hits, aheadHits);
   EXPECT_GT(aside->hits, 0);
