@@ -59,8 +59,8 @@ void CameraScriptMain::FirstPersonCamera() {
     if (!rig) return;
     rig->ResetParameters();
     if (CameraControllerFPS* fps = rig->cameraControllerFPS.get()) fps->SetEnabled(true);
-    // The dragon takes its aiming state, mouth and model from here (and
-    // takes the look back if it died during the move).
+    // The dragon takes its aiming state and mouth from here (and takes the
+    // look back if it died during the move).
     Cameras(rig->world()).viewReached.Raise(true);
   });
   fpsState = true;
