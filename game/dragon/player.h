@@ -335,9 +335,8 @@ class Player : public Behaviour {
   bool _fleshActive = true;
   bool _robotActive = false;
 
-
- public:
-  // Each concern declares its designer fields and scene-callable methods.
+  // ---- each concern's share of the fields, the methods and the lifecycle ----
+ private:
   void TravelFields(FieldVisitor& v);
   void SkillFields(FieldVisitor& v);
   void AimFields(FieldVisitor& v);
@@ -347,7 +346,6 @@ class Player : public Behaviour {
   static void DescribeSkills(TypeBuilder<Player>& t);
   static void DescribeAim(TypeBuilder<Player>& t);
   static void DescribeHealth(TypeBuilder<Player>& t);
-  // Each concern's share of the lifecycle.
   void TravelAwake();
   void TravelStart();
   void SkillStart();
