@@ -144,6 +144,7 @@ int RunHeadless(const Options& given) {
   if (o.autoplay) {
     game::Autoplay::Settings as;
     as.levels = o.levels;
+    as.holdFire = o.holdFire;
     autoplay = &game::Autoplay::Install(world, as);
   }
   // Autoplay stops a second after its last win; its default budget is five
@@ -175,7 +176,11 @@ int RunHeadless(const Options& given) {
   if (o.stateHash) std::printf("state-hash: %016llx\n", static_cast<unsigned long long>(hash));
   int code = 0;
   if (autoplay) {
-    std::printf("wyrm: autoplay won %d of %d levels, %d arrivals\n", autoplay->won(), o.levels, autoplay->arrivals());
+    if (o.holdFire)
+      std::printf("wyrm: autoplay held fire and %s, %d arrivals\n", autoplay->lost() ? "lost the level" : "did not lose",
+                  autoplay->arrivals());
+    else
+      std::printf("wyrm: autoplay won %d of %d levels, %d arrivals\n", autoplay->won(), o.levels, autoplay->arrivals());
     if (!autoplay->done()) code = 1;
   }
   if (!o.record.empty() && input) {
@@ -228,6 +233,7 @@ int RunWindowed(const Options& o, bool offscreen) {
   if (o.autoplay) {
     game::Autoplay::Settings as;
     as.levels = o.levels;
+    as.holdFire = o.holdFire;
     game::Autoplay::Install(world, as);
   }
   RunOptions ro;

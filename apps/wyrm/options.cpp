@@ -17,6 +17,7 @@ const char* Usage() {
          "  --state-hash        print a hash of the final state at exit\n"
          "  --autoplay          let the bot play\n"
          "  --levels N          with --autoplay: stop after N levels\n"
+         "  --hold-fire         with --autoplay: never attack; done when the dragon falls\n"
          "  --record FILE       record the input to FILE\n"
          "  --replay FILE       replay the input recorded in FILE\n";
 }
@@ -77,6 +78,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       o.stateHash = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--hold-fire") {
+      o.holdFire = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {

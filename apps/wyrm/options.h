@@ -24,6 +24,7 @@ struct Options {
   bool stateHash = false;
   bool autoplay = false;
   int levels = 1;
+  bool holdFire = false;
   std::string record;
   std::string replay;
   bool help = false;

@@ -137,18 +137,19 @@ void NavMeshSource::Collect(NavGeometry& out) const {
 
 // ------------------------------------------------------------ NavMeshSurface
 
-void NavMeshSurface::OnEnable() {
-  NavWorld& nav = NavWorld::Install(world());
-  auto settings = nav.LoadSettings(agentSettings);
-  if (!settings) {
-    log().Error("nav: NavMeshSurface on '{}': {}", gameObject().path(), settings.error());
-    return;
-  }
+Result<std::shared_ptr<const NavMeshData>> NavWorld::BuildBelow(GameObject& root, const std::string& settingsPath) {
+  auto settings = LoadSettings(settingsPath);
+  if (!settings) return MakeError(settings.error());
   NavGeometry geometry;
   std::vector<NavMeshSource*> sources;
-  gameObject().GetComponentsInChildren<NavMeshSource>(sources);
+  root.GetComponentsInChildren<NavMeshSource>(sources);
   for (NavMeshSource* s : sources) s->Collect(geometry);
-  auto data = nav.Build(geometry, settings.value());
+  return Build(geometry, settings.value());
+}
+
+void NavMeshSurface::OnEnable() {
+  NavWorld& nav = NavWorld::Install(world());
+  auto data = nav.BuildBelow(gameObject(), agentSettings);
   if (!data) {
     log().Error("nav: NavMeshSurface on '{}': {}", gameObject().path(), data.error());
     return;

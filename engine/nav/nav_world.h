@@ -44,6 +44,9 @@ class NavWorld final : public System {
   Result<std::shared_ptr<const NavMeshData>> Build(const NavGeometry& geometry, const NavAgentSettings& settings);
   /// Reads agent settings from an asset path (errors name the file).
   Result<NavAgentSettings> LoadSettings(const std::string& path);
+  /// Builds (or takes from the cache) the mesh of the active NavMeshSources
+  /// at and below `root`, with the agent settings at `settingsPath`.
+  Result<std::shared_ptr<const NavMeshData>> BuildBelow(GameObject& root, const std::string& settingsPath);
   int buildCount() const { return _builds; }
 
   NavMeshInstance Add(std::shared_ptr<const NavMeshData> data);

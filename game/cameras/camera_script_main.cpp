@@ -3,13 +3,21 @@
 #include "game/cameras/camera_controller_fps.h"
 #include "game/core/camera_links.h"
 #include "game/core/combat_links.h"
+#include "game/core/dragon_links.h"
 #include "game/core/singleton.h"
 
 namespace wyrm::game {
 
 CameraScriptMain* CameraScriptMain::Instance(World& world) { return game::Instance<CameraScriptMain>(world); }
 
-void CameraScriptMain::Awake() { RegisterAlways(*this); }
+void CameraScriptMain::Awake() {
+  RegisterAlways(*this);
+  Dragon(world()).cameraRigPosition = [](World& w, Vec3& out) {
+    CameraScriptMain* rig = CameraScriptMain::Instance(w);
+    if (rig) out = rig->transform().position();
+    return rig != nullptr;
+  };
+}
 
 void CameraScriptMain::Start() {
   tpsState = true;

@@ -2,6 +2,7 @@
 // each concern in a fixed order.
 #include "game/dragon/player.h"
 
+#include "game/core/dragon_links.h"
 #include "game/core/singleton.h"
 
 namespace wyrm::game {
@@ -25,6 +26,16 @@ void Player::Fields(FieldVisitor& v) {
 
 void Player::Awake() {
   RegisterAlways(*this);
+  // The soldiers find the dragon through the links, whichever Player is live.
+  DragonLinks& links = Dragon(world());
+  links.position = [](World& w, Vec3& out) {
+    Player* p = Player::Instance(w);
+    if (p) out = p->transform().position();
+    return p != nullptr;
+  };
+  links.takeDamage = [](World& w, int amount) {
+    if (Player* p = Player::Instance(w)) p->TakeDamage(amount);
+  };
   TravelAwake();
   HealthAwake();
 }

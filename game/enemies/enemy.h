@@ -1,61 +1,142 @@
-// Enemy: one soldier of a waypoint's group, from engagement to death. This
-// holds what the encounter needs (the group link, alive, engage, stop, the
-// death entry with its once-per-enemy report to the waypoint).
+// Enemy: one soldier of a waypoint's group, from engagement to death. It
+// waits for the dragon, walks to the waypoint on the nav mesh, attacks
+// (its clip events hurt the dragon, see weapons.h), takes hits with a
+// cool-down, staggers, and dies through one death entry: Die().
+//
+// For the death handlers (one per skill, enemy_deaths.cpp): Die() has
+// stopped the body, hidden the health bar, turned the main collider off,
+// thrown the ragdoll where the skill calls for it and told the waypoint;
+// then it runs _deathDictionary[skill], which must clear `alive` and start
+// the skill's sequence, and drops the equipment (DropItems) after it.
+// For the barrels: TakeDamage(Skills::Fire, true, unit vector towards the
+// barrel) is the blast path.
 #pragma once
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "engine/anim/anim_param.h"
+#include "engine/core/hash.h"
 #include "engine/core/math.h"
 #include "engine/scene/world.h"
 #include "game/core/enums.h"
 
+namespace wyrm {
+class Animator;
+class Canvas;
+class Collider;
+class Material;
+class MeshRenderer;
+class NavMeshAgent;
+class Rigidbody;
+class UIImage;
+}  // namespace wyrm
+
 namespace wyrm::game {
 
+class AgentMover;
+class ArcherModelAnimator;
+class KnightHelmet;
+class Sword;
 class Waypoint;
 
 class Enemy : public Behaviour {
   WYRM_BEHAVIOUR(Enemy, Behaviour)
  public:
-  void Fields(FieldVisitor& v) override {
-    v.Field("enemyType", enemyType, EnemyTypes::Archer);
-    v.Field("noHelmet", noHelmet, false);
-    v.Field("dmg", dmg, 1);
-    v.Field("hitPoints", hitPoints, 3);
-    v.Field("cooldownTime", cooldownTime, 0.5f);
-    v.Field("animatorSpeed", animatorSpeed, 1.f);
-  }
+  static constexpr uint32_t kTagId = HashName("Enemy");
+  static const AnimParam DieString, Electrocute, Poison, Magic, Attack, Walk, Hurt, Stop;
+  static const AnimParam UseSpecular, RampType, Edge;
+
+  static void Describe(TypeBuilder<Enemy>& t);
+  void Fields(FieldVisitor& v) override;
   void Start() override;
+  void Update() override;
 
-  /// Walk to the waypoint, then attack (the walk itself comes with movement).
+  /// Walk to the waypoint, then attack.
   void Engage();
-  /// Sets the trigger "Stop".
+  /// Sets the trigger "Stop"; the walk and attack flags stay.
   void StopFighting();
-  /// A hit; calls within cooldownTime of the last counted one are ignored.
+  /// Arrival at the waypoint: start attacking (called by the AgentMover).
+  void ReachedTarget();
+  /// A hit. Calls within cooldownTime of the last counted one are ignored;
+  /// `tnt` (a barrel's blast) kills at once and throws the body away from
+  /// `direction`, which points towards the barrel.
   void TakeDamage(Skills skill, bool tnt, Vec3 direction);
-  /// The death entry: reports to the waypoint once per enemy.
+  /// The death entry (see the top of this file).
   void Die(Skills skill, bool tnt, Vec3 direction);
+  /// Lets the skeleton go and pushes its first body by direction x -500.
+  void Ragdoll(Vec3 direction);
+  /// Equipment falls off; the weapon is cleaned up only with accessories.
+  void DropItems();
 
+  // Designer values, in the order the scene lists them.
   EnemyTypes enemyType = EnemyTypes::Archer;
   bool noHelmet = false;
   int dmg = 1;
   int hitPoints = 3;
   int currentHitPoints = 0;
-  float cooldownTime = 0.5f;
   float animatorSpeed = 1;
+  Ref<Animator> animator;
+  Ref<Collider> mainCollider;
+  Ref<NavMeshAgent> navMeshAgent;
+  Ref<AgentMover> agentMover;
+  std::vector<Ref<Rigidbody>> ragdollRigidbodies;
+  std::vector<Ref<Collider>> ragdollColliders;
+  Ref<MeshRenderer> meshRenderer;
+  Ref<MeshRenderer> accessoriesRenderer;
+  Ref<ArcherModelAnimator> archerModel;
+  Ref<Sword> sword;
+  std::string dissolveMat;
+  Ref<KnightHelmet> helmet;
+  Ref<UIImage> healthBar;
+  Ref<Canvas> enemyCanvas;
   /// The owning waypoint; set by it before the first frame.
   Ref<Waypoint> waypoint;
+  std::vector<Ref<GameObject>> icePieces, stonePieces;
+  std::vector<Ref<Rigidbody>> accessories;
   bool alive = true;
+  Ref<GameObject> fireDeathEffect, smokeEffect, iceDeathEffect, stoneDeathEffect, electricDeathEffect, acidDeathEffect,
+      acidPoolEffect, magicDeathEffect, teethDeathEffect;
+  float cooldownTime = 0.5f;
 
   bool walkState() const { return _walkState; }
   bool attackState() const { return _attackState; }
-  bool stopped() const { return _stopped; }
+  float cachedSpeed() const { return _cachedSpeed; }
+  /// The body's own material instances, taken at start (the deaths tint them).
+  const std::vector<std::shared_ptr<Material>>& mat() const { return _mat; }
+  GameObject* lookAtTransform() const { return _lookAtTransform.get(); }
+  /// The knight kinds wear a helmet unless noHelmet.
+  bool wearsHelmet() const { return enemyType != EnemyTypes::Archer && !noHelmet; }
+
+  // The death handlers, one per skill (enemy_deaths.cpp).
+  void OnFireDeath();
+  void OnIceDeath();
+  void OnAcidDeath();
+  void OnElectricDeath();
+  void OnMagicDeath();
+  void OnTeethDeath();
+  void OnLaserDeath();
+  void OnStoneDeath();
+  void OnSonicDeath();
 
  private:
+  using DeathHandler = void (Enemy::*)();
   void Trigger(const AnimParam& which);
+  void SetMover(bool on);
+  void SetAgentSpeed(float speed);
+  Routine SetLookRotation();
+  Routine TakeDamageRoutine();
+  /// Until each skill has its own death: stop, fall and lie still.
+  void FallDeath();
 
+  Ref<GameObject> _lookAtTransform;
+  std::vector<std::shared_ptr<Material>> _mat;
   bool _attackState = false;
   bool _walkState = false;
-  bool _stopped = false;
+  std::array<DeathHandler, kSkillCount> _deathDictionary{};
   float _hitTime = 0;
+  float _cachedSpeed = 0;
 };
 
 }  // namespace wyrm::game

@@ -4,6 +4,7 @@
 
 #include "engine/platform/preferences.h"
 #include "engine/scene/world.h"
+#include "game/core/dragon_links.h"
 #include "game/core/progression_links.h"
 #include "game/core/singleton.h"
 
@@ -13,6 +14,10 @@ GameManager* GameManager::instance(World& world) { return Instance<GameManager>(
 
 void GameManager::Awake() {
   if (!RegisterSingleton(*this)) return;
+  Dragon(world()).loopCount = [](World& w) {
+    GameManager* g = GameManager::instance(w);
+    return g ? g->loopCount : 0;
+  };
   LoadAllData();
   InstallProgressionLinks(world());
 }

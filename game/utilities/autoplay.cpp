@@ -68,6 +68,10 @@ void Autoplay::OnEndOfFrame(World& w) {
     return;
   }
 
+  if (player->dead() && !_lost) {
+    _lost = true;
+    w.log().Info("autoplay: the dragon fell at waypoint {} of {}", _seenWaypoint, player->totalWaypointNumber);
+  }
   if (player->currentWaypointNumber > _seenWaypoint) {
     _seenWaypoint = player->currentWaypointNumber;
     ++_arrivals;
@@ -75,7 +79,7 @@ void Autoplay::OnEndOfFrame(World& w) {
     _killed = false;
     w.log().Info("autoplay: arrived at waypoint {} of {}", _seenWaypoint, player->totalWaypointNumber);
   }
-  if (!_killed && now >= _arrivedAt + _settings.killDelay) {
+  if (!_killed && !_settings.holdFire && now >= _arrivedAt + _settings.killDelay) {
     _killed = true;
     std::span<const Ref<Waypoint>> route = CurrentWaypoints(w);
     int at = _seenWaypoint - 1;

@@ -1,7 +1,8 @@
 // Autoplay: a test driver that plays the game by itself — it picks the
 // level's elements, starts the run, kills each group at its waypoint through
 // the enemies' own death entry, and after a won level presses next until it
-// has won the levels asked for. It prints each arrival and each win. A
+// has won the levels asked for. Holding fire, it lets the soldiers win
+// instead. It prints each arrival, each win and the dragon's fall. A
 // World service with a frame hook, so it outlives the scene reloads.
 #pragma once
 
@@ -21,6 +22,8 @@ class Autoplay final : public System {
     float killDelay = 1.5f;
     /// Seconds from a win until the next level is asked for.
     float nextDelay = 1.f;
+    /// Never attack: the run is done when the soldiers have killed the dragon.
+    bool holdFire = false;
   };
   /// Makes the World's driver and hooks it into the frame.
   static Autoplay& Install(World& world, Settings settings);
@@ -30,7 +33,8 @@ class Autoplay final : public System {
   int order() const override { return 200; }
   void OnEndOfFrame(World& world) override;
 
-  bool done() const { return _won >= _settings.levels; }
+  bool done() const { return _settings.holdFire ? _lost : _won >= _settings.levels; }
+  bool lost() const { return _lost; }
   int won() const { return _won; }
   int arrivals() const { return _arrivals; }
 
@@ -42,6 +46,7 @@ class Autoplay final : public System {
   std::function<void(World&)> _previousLevelComplete;  // put back when done
   int _won = 0;
   int _arrivals = 0;
+  bool _lost = false;
   // Per scene load: the LevelManager object handled, and the run's progress.
   uint64_t _scene = 0;
   double _sceneStart = 0;

@@ -131,6 +131,8 @@ def main():
         ground = {"template": "templates/props/ground_%s.json" % theme, "name": "Ground",
                   "transform": {"position": [0, 0, 60], "rotation": [0, [0, 180, 0][variant], 0], "scale": [1, 1, 1]}}
         content['children'] = [ground, path_object(theme, pts)] + props(theme, n, pts) + route
+        # The level's nav mesh, from the walk areas of its route.
+        content['behaviours'] = [{"type": "NavMeshHandler"}]
         if n == 1:
             d['settings']['render']['fog'] = {"enabled": True, "color": horizon, "start": 30, "end": 230}
     d['settings']['render']['light'] = {"direction": [-0.45, -0.7, 0.55], "color": [0.8, 0.76, 0.68, 1],

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/anim_system.h"
 #include "engine/anim/animator.h"
 #include "engine/spline/spline_path.h"
 #include "engine/tween/tween.h"
@@ -33,10 +34,18 @@ class ChestStandIn : public Behaviour {
 
 inline void RegisterRouteTypes(TypeRegistry& r) {
   RegisterSplineTypes(r);
+  RegisterAnimTypes(r);
   game::RegisterEnemiesTypes(r);
   game::RegisterDragonTypes(r);
   game::RegisterCamerasTypes(r);
   r.Add<ChestStandIn>();
+}
+
+/// The enemy's animator took the trigger "Stop" (its controller's "Stopped").
+inline bool Stopped(game::Enemy& e) {
+  static const AnimParam kStopped("Stopped");
+  Animator* a = e.animator.get();
+  return a && a->IsInState(kStopped);
 }
 
 struct RouteWorld : TestWorld {

@@ -126,8 +126,9 @@ TEST(Waypoint, DestroyedMembersAreSkippedByEveryOperation) {
   w->Destroy(*w->Find("Stop/A"));  // A and A1
   w.Frames(1);
   wp.StopFighting();
-  EXPECT_TRUE(wp.enemies[0]->stopped());
-  EXPECT_TRUE(wp.enemies[3]->stopped());
+  w.Frames(1);
+  EXPECT_TRUE(Stopped(*wp.enemies[0]));
+  EXPECT_TRUE(Stopped(*wp.enemies[3]));
   wp.EngageEnemies();
   wp.EnemyDied();
   wp.EnemyDied();
@@ -143,9 +144,10 @@ TEST(Waypoint, DestroyedMembersAreSkippedByEveryOperation) {
 TEST(Waypoint, StopFightingReachesDeadMembersToo) {
   RouteWorld w;
   Waypoint& wp = *w.Load("route/group.json").GetComponent<Waypoint>();
-  wp.enemies[2]->Die(game::Skills::Sonic, false, Vec3(0));
+  wp.enemies[2]->Die(game::Skills::Magic, false, Vec3(0));
   wp.StopFighting();
-  for (auto& e : wp.enemies) EXPECT_TRUE(e->stopped()) << e->gameObject().name();
+  w.Frames(1);
+  for (auto& e : wp.enemies) EXPECT_TRUE(Stopped(*e)) << e->gameObject().name();
 }
 
 TEST(Waypoint, OpensTheFirstActiveChestOnly) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/anim/anim_system.h"
+#include "engine/anim/animator.h"
+#include "engine/anim/controller.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
@@ -734,7 +736,11 @@ TEST_F(SkillsTest, DamageToDeathFailsTheLevelOnceAndLaterHitsChangeNothing) {
     DragonRig r(world);
     GameObject& wp = world->CreateObject("Waypoint");
     Waypoint* waypoint = wp.AddComponent<Waypoint>();
-    Enemy* soldier = world->CreateObject("Soldier", &wp.transform()).AddComponent<Enemy>();
+    GameObject& body = world->CreateObject("Soldier", &wp.transform());
+    Animator* moves = body.AddComponent<Animator>();
+    moves->SetController(world->assets().Load<AnimatorController>("anim/soldier/knight.controller.json").value());
+    Enemy* soldier = body.AddComponent<Enemy>();
+    soldier->animator = Ref<Animator>(moves);
     world.Frames(1, kStep);
     Player& d = *r.player;
     d.currentWaypointNumber = 1;
@@ -750,7 +756,8 @@ TEST_F(SkillsTest, DamageToDeathFailsTheLevelOnceAndLaterHitsChangeNothing) {
     }
     EXPECT_EQ(r.levelFailedCalls, 1);
     EXPECT_EQ(r.UiCalls(RouteUi::UpdatePlayerHealth), healthUpdates) << "no bar update after the death";
-    EXPECT_TRUE(soldier->stopped()) << "the waypoint's group stops fighting";
+    world.Frames(1, kStep);
+    EXPECT_TRUE(moves->IsInState(AnimParam("Stopped"))) << "the waypoint's group stops fighting";
     (void)waypoint;
     EXPECT_FALSE(d.skillUseEnabled());
     EXPECT_FALSE(r.look->enabled());
