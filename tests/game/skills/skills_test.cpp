@@ -756,7 +756,7 @@ TEST_F(SkillsTest, DamageToDeathFailsTheLevelOnceAndLaterHitsChangeNothing) {
     }
     EXPECT_EQ(r.levelFailedCalls, 1);
     EXPECT_EQ(r.UiCalls(RouteUi::UpdatePlayerHealth), healthUpdates) << "no bar update after the death";
-    world.Frames(1, kStep);
+    world.Seconds(0.5f, kStep);
     EXPECT_TRUE(moves->IsInState(AnimParam("Stopped"))) << "the waypoint's group stops fighting";
     (void)waypoint;
     EXPECT_FALSE(d.skillUseEnabled());
