@@ -60,7 +60,7 @@ struct Ui {
 
 void BM_RaycastAll(benchmark::State& state) {
   Ui u;
-  std::vector<RaycastResult> hits;
+  ScratchVector<RaycastResult> hits;
   hits.reserve(16);
   int i = 0;
   for (auto _ : state) {

@@ -18,31 +18,24 @@ Mixer::Mixer(int sampleRate, int channels, int maxVoices)
 }
 
 Mixer::Voice* Mixer::Find(VoiceId id) {
-  if (!id || id.index >= _voices.size()) return nullptr;
-  Voice& v = _voices[id.index];
-  return v.active && v.generation == id.generation ? &v : nullptr;
+  return _ids.alive(id) ? &_voices[id.index] : nullptr;
 }
 
 const Mixer::Voice* Mixer::Find(VoiceId id) const { return const_cast<Mixer*>(this)->Find(id); }
 
 void Mixer::UpdateStep(Voice& v) const { v.step = static_cast<double>(v.pitch) * v.clip->sampleRate / _rate; }
 
-void Mixer::Finish(Voice& v) {
+void Mixer::Finish(size_t slot) {
+  Voice& v = _voices[slot];
   v.active = false;
   v.clip.reset();
-  ++v.generation;
-  if (v.generation == 0) v.generation = 1;
+  _ids.Free(_ids.IdAt(static_cast<uint32_t>(slot)));
 }
 
 VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const PlayDesc& desc) {
   if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return {};
-  size_t slot = _voices.size();
-  for (size_t i = 0; i < _voices.size(); ++i)
-    if (!_voices[i].active) {
-      slot = i;
-      break;
-    }
-  if (slot == _voices.size()) {
+  if (_ids.liveCount() == _voices.size()) {
+    size_t slot = _voices.size();
     // Cut the one-shot closest to its end: the least of it is lost.
     double best = -1;
     for (size_t i = 0; i < _voices.size(); ++i) {
@@ -52,9 +45,10 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const PlayDesc& desc)
       if (done > best) best = done, slot = i;
     }
     if (slot == _voices.size()) return {};
-    Finish(_voices[slot]);
+    Finish(slot);
   }
-  Voice& v = _voices[slot];
+  VoiceId id = _ids.Allocate();  // a slot below the voice count: one is free
+  Voice& v = _voices[id.index];
   v.clip = std::move(clip);
   v.pos = 0;
   v.pitch = SafePitch(desc.pitch);
@@ -63,21 +57,21 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const PlayDesc& desc)
   v.group = desc.group;
   v.active = true;
   UpdateStep(v);
-  return VoiceId{static_cast<uint32_t>(slot), v.generation};
+  return id;
 }
 
 void Mixer::Stop(VoiceId id) {
-  if (Voice* v = Find(id)) Finish(*v);
+  if (Find(id)) Finish(id.index);
 }
 
 void Mixer::StopGroup(uint64_t group) {
-  for (Voice& v : _voices)
-    if (v.active && v.group == group) Finish(v);
+  for (size_t i = 0; i < _voices.size(); ++i)
+    if (_voices[i].active && _voices[i].group == group) Finish(i);
 }
 
 void Mixer::StopAll() {
-  for (Voice& v : _voices)
-    if (v.active) Finish(v);
+  for (size_t i = 0; i < _voices.size(); ++i)
+    if (_voices[i].active) Finish(i);
 }
 
 void Mixer::SetVolume(VoiceId id, float volume) {
@@ -112,7 +106,8 @@ void Mixer::Mix(float* out, int frames) {
   if (frames <= 0) return;
   const size_t total = static_cast<size_t>(frames) * static_cast<size_t>(_channels);
   std::fill(out, out + total, 0.f);
-  for (Voice& v : _voices) {
+  for (size_t slot = 0; slot < _voices.size(); ++slot) {
+    Voice& v = _voices[slot];
     if (!v.active) continue;
     const float* s = v.clip->samples.data();
     const auto n = static_cast<double>(v.clip->samples.size());
@@ -132,14 +127,15 @@ void Mixer::Mix(float* out, int frames) {
       v.pos += v.step;
       if (v.loop && v.pos >= n) v.pos = std::fmod(v.pos, n);
     }
-    if (!v.loop && v.pos >= n) Finish(v);
+    if (!v.loop && v.pos >= n) Finish(slot);
   }
   for (size_t i = 0; i < total; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
 }
 
 void Mixer::Advance(int frames) {
   if (frames <= 0) return;
-  for (Voice& v : _voices) {
+  for (size_t slot = 0; slot < _voices.size(); ++slot) {
+    Voice& v = _voices[slot];
     if (!v.active) continue;
     const auto n = static_cast<double>(v.clip->samples.size());
     v.pos += v.step * frames;
@@ -147,7 +143,7 @@ void Mixer::Advance(int frames) {
       if (v.loop) {
         v.pos = std::fmod(v.pos, n);
       } else {
-        Finish(v);
+        Finish(slot);
       }
     }
   }

@@ -10,6 +10,7 @@
 
 #include "engine/audio/clip.h"
 #include "engine/core/id.h"
+#include "engine/core/id_pool.h"
 
 namespace wyrm {
 
@@ -71,17 +72,17 @@ class Mixer {
     bool loop = false;
     bool active = false;
     uint64_t group = 0;
-    uint32_t generation = 1;
   };
   Voice* Find(VoiceId id);
   const Voice* Find(VoiceId id) const;
   void UpdateStep(Voice& v) const;
-  void Finish(Voice& v);
+  void Finish(size_t slot);
 
   int _rate;
   int _channels;
   float _master = 1;
-  std::vector<Voice> _voices;
+  IdPool<VoiceId> _ids;
+  std::vector<Voice> _voices;  // by id index; the pool never outgrows it
 };
 
 }  // namespace wyrm

@@ -1,5 +1,7 @@
 #include "engine/physics/physics_scene.h"
 
+#include "engine/core/id_pool.h"
+
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -87,8 +89,6 @@ Status ValidateShape(const ShapeDesc& s, Vec3 scale) {
 
 struct PhysicsScene::Impl {
   struct ColliderRec {
-    uint32_t generation = 1;
-    bool used = false;
     ShapeDesc shapeDesc;
     Vec3 scale{1};
     Vec3 position{0};
@@ -106,8 +106,6 @@ struct PhysicsScene::Impl {
     bool inWorld = false;
   };
   struct BodyRec {
-    uint32_t generation = 1;
-    bool used = false;
     std::unique_ptr<btRigidBody> rb;
     std::unique_ptr<btCompoundShape> compound;
     std::vector<uint32_t> attached;  // colliders attached, in attach order
@@ -157,10 +155,10 @@ struct PhysicsScene::Impl {
   Filter filter;
   Vec3 gravity{0, -9.81f, 0};
 
-  std::vector<ColliderRec> colliders;
-  std::vector<uint32_t> freeColliders;
-  std::vector<BodyRec> bodies;
-  std::vector<uint32_t> freeBodies;
+  IdPool<ColliderId> colliderIds;
+  std::vector<ColliderRec> colliders;  // by id index
+  IdPool<BodyId> bodyIds;
+  std::vector<BodyRec> bodies;  // by id index
   std::vector<Pair> pairs, scratch;
   std::vector<ContactEvent> pending;
   std::vector<BodyId> resets;
@@ -171,27 +169,20 @@ struct PhysicsScene::Impl {
   mutable btSphereShape querySphere{1.f};
   btSphereShape emptyShape{0.05f};
   mutable btCollisionObject queryObject;
-  mutable std::vector<std::pair<float, uint32_t>> queryScratch;
+  FrameArena ownArena{4096};
+  FrameArena* arena = &ownArena;  // the queries' per-call lists
 
   Impl() {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     queryObject.setCollisionShape(&querySphere);
   }
 
-  ColliderRec* Get(ColliderId id) {
-    if (id.index >= colliders.size()) return nullptr;
-    ColliderRec& c = colliders[id.index];
-    return (c.used && c.generation == id.generation) ? &c : nullptr;
-  }
+  ColliderRec* Get(ColliderId id) { return colliderIds.alive(id) ? &colliders[id.index] : nullptr; }
   const ColliderRec* Get(ColliderId id) const { return const_cast<Impl*>(this)->Get(id); }
-  BodyRec* Get(BodyId id) {
-    if (id.index >= bodies.size()) return nullptr;
-    BodyRec& b = bodies[id.index];
-    return (b.used && b.generation == id.generation) ? &b : nullptr;
-  }
+  BodyRec* Get(BodyId id) { return bodyIds.alive(id) ? &bodies[id.index] : nullptr; }
   const BodyRec* Get(BodyId id) const { return const_cast<Impl*>(this)->Get(id); }
-  ColliderId IdOf(uint32_t i) const { return ColliderId{i, colliders[i].generation}; }
-  BodyId IdOfBody(uint32_t i) const { return BodyId{i, bodies[i].generation}; }
+  ColliderId IdOf(uint32_t i) const { return colliderIds.IdAt(i); }
+  BodyId IdOfBody(uint32_t i) const { return bodyIds.IdAt(i); }
 
   bool Standalone(const ColliderRec& c) const { return c.trigger || !c.body; }
 
@@ -517,6 +508,10 @@ struct PhysicsScene::Impl {
     return !queryFilter || queryFilter(colliders[collider].user, queryContext);
   }
 
+  /// Appends (0, collider) for every collider touching the sphere.
+  void Overlap(Vec3 center, float radius, uint32_t mask, bool triggers,
+               ScratchVector<std::pair<float, uint32_t>>& found);
+
   static bool ProxyPasses(btBroadphaseProxy* p, uint32_t mask, bool triggers) {
     if ((uint32_t(p->m_collisionFilterGroup) & mask) == 0) return false;
     int f = static_cast<const btCollisionObject*>(p->m_clientObject)->getUserIndex();
@@ -557,8 +552,8 @@ struct AllRay : btCollisionWorld::RayResultCallback {
     float fraction;
     btVector3 normal;
   };
-  std::vector<H>& hits;
-  AllRay(const PhysicsScene::Impl& i, uint32_t m, bool t, std::vector<H>& h) : impl(i), mask(m), triggers(t), hits(h) {}
+  ScratchVector<H>& hits;
+  AllRay(const PhysicsScene::Impl& i, uint32_t m, bool t, ScratchVector<H>& h) : impl(i), mask(m), triggers(t), hits(h) {}
   bool needsCollision(btBroadphaseProxy* p) const override { return PhysicsScene::Impl::ProxyPasses(p, mask, triggers); }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     // Bodies report their child index; meshes report a triangle index, which
@@ -580,7 +575,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   bool all;
   int collider = -1;
   btVector3 normal{0, 0, 0}, point{0, 0, 0};
-  std::vector<std::pair<float, uint32_t>>* touched = nullptr;
+  ScratchVector<std::pair<float, uint32_t>>* touched = nullptr;
   SweepCallback(const PhysicsScene::Impl& i, uint32_t m, bool t, bool a) : impl(i), mask(m), triggers(t), all(a) {}
   bool needsCollision(btBroadphaseProxy* p) const override { return PhysicsScene::Impl::ProxyPasses(p, mask, triggers); }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
@@ -604,9 +599,9 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* self;
   uint32_t mask;
   bool triggers;
-  std::vector<std::pair<float, uint32_t>>& out;
+  ScratchVector<std::pair<float, uint32_t>>& out;
   OverlapCallback(const PhysicsScene::Impl& i, const btCollisionObject* s, uint32_t m, bool t,
-                  std::vector<std::pair<float, uint32_t>>& o)
+                  ScratchVector<std::pair<float, uint32_t>>& o)
       : impl(i), self(s), mask(m), triggers(t), out(o) {}
   bool needsCollision(btBroadphaseProxy* p) const override { return PhysicsScene::Impl::ProxyPasses(p, mask, triggers); }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
@@ -631,9 +626,19 @@ bool ValidRay(Vec3 origin, Vec3 direction, float maxDistance, Vec3& dirOut, floa
 
 }  // namespace
 
+void PhysicsScene::Impl::Overlap(Vec3 center, float radius, uint32_t mask, bool triggers,
+                                 ScratchVector<std::pair<float, uint32_t>>& found) {
+  querySphere.setUnscaledRadius(std::max(radius, 1e-4f));
+  queryObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+  OverlapCallback cb(*this, &queryObject, mask, triggers, found);
+  world.contactTest(&queryObject, cb);
+  querySphere.setUnscaledRadius(1.f);
+}
+
 // --- PhysicsScene -------------------------------------------------------------
 
 PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings), _impl(std::make_unique<Impl>()) {
+  if (settings.scratch) _impl->arena = settings.scratch;
   SetGravity(settings.gravity);
   // Only objects that move get their bounds refreshed: we do it on every move.
   _impl->world.setForceUpdateAllAabbs(false);
@@ -641,10 +646,10 @@ PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings
 
 PhysicsScene::~PhysicsScene() {
   // Bullet objects reference shapes; take everything out of the world first.
-  for (auto& b : _impl->bodies)
-    if (b.used && b.rb && b.rb->isInWorld()) _impl->world.removeRigidBody(b.rb.get());
-  for (auto& c : _impl->colliders)
-    if (c.used) _impl->RemoveStandalone(c);
+  for (uint32_t i = 0; i < _impl->bodyIds.capacity(); ++i)
+    if (Impl::BodyRec* b = _impl->Get(_impl->IdOfBody(i)); b && b->rb && b->rb->isInWorld()) _impl->world.removeRigidBody(b->rb.get());
+  for (uint32_t i = 0; i < _impl->colliderIds.capacity(); ++i)
+    if (Impl::ColliderRec* c = _impl->Get(_impl->IdOf(i))) _impl->RemoveStandalone(*c);
 }
 
 void PhysicsScene::SetGravity(Vec3 g) {
@@ -652,8 +657,8 @@ void PhysicsScene::SetGravity(Vec3 g) {
   _settings.gravity = g;
   _impl->gravity = g;
   _impl->world.setGravity(ToBt(g));
-  for (auto& b : _impl->bodies)
-    if (b.used) _impl->ApplyGravity(b);
+  for (uint32_t i = 0; i < _impl->bodyIds.capacity(); ++i)
+    if (Impl::BodyRec* b = _impl->Get(_impl->IdOfBody(i))) _impl->ApplyGravity(*b);
 }
 
 Result<BodyId> PhysicsScene::CreateBody(const BodyDesc& d) {
@@ -663,16 +668,10 @@ Result<BodyId> PhysicsScene::CreateBody(const BodyDesc& d) {
     return MakeError(fmt::format("rigid body mass {} must be finite and positive", d.mass));
   if (!Finite(d.drag) || d.drag < 0 || !Finite(d.angularDrag) || d.angularDrag < 0)
     return MakeError("rigid body drag must be finite and not negative");
-  uint32_t index;
-  if (!_impl->freeBodies.empty()) {
-    index = _impl->freeBodies.back();
-    _impl->freeBodies.pop_back();
-  } else {
-    index = uint32_t(_impl->bodies.size());
-    _impl->bodies.emplace_back();
-  }
+  BodyId id = _impl->bodyIds.Allocate();
+  uint32_t index = id.index;
+  if (_impl->bodies.size() < _impl->bodyIds.capacity()) _impl->bodies.resize(_impl->bodyIds.capacity());
   Impl::BodyRec& b = _impl->bodies[index];
-  b.used = true;
   b.mass = Finite(d.mass) && d.mass > 0 ? d.mass : 1.f;
   b.drag = d.drag;
   b.angularDrag = d.angularDrag;
@@ -685,7 +684,7 @@ Result<BodyId> PhysicsScene::CreateBody(const BodyDesc& d) {
   b.rb = std::make_unique<btRigidBody>(info);
   b.lastGood = info.m_startWorldTransform;
   _impl->RebuildBody(index);
-  return _impl->IdOfBody(index);
+  return id;
 }
 
 void PhysicsScene::DestroyBody(BodyId id) {
@@ -711,9 +710,7 @@ void PhysicsScene::DestroyBody(BodyId id) {
   }
   b->rb.reset();
   b->compound.reset();
-  b->used = false;
-  ++b->generation;
-  _impl->freeBodies.push_back(id.index);
+  _impl->bodyIds.Free(id);
 }
 
 bool PhysicsScene::alive(BodyId id) const { return _impl->Get(id) != nullptr; }
@@ -895,23 +892,17 @@ Result<ColliderId> PhysicsScene::CreateCollider(const ColliderDesc& d) {
   if (d.body && !_impl->Get(d.body)) return MakeError("collider body is gone");
   if (d.body && !d.isTrigger && d.shape.type == ShapeType::TriangleMesh)
     return MakeError("a triangle mesh collider cannot move with a rigid body; use a convex hull");
-  uint32_t index;
-  if (!_impl->freeColliders.empty()) {
-    index = _impl->freeColliders.back();
-    _impl->freeColliders.pop_back();
-  } else {
-    index = uint32_t(_impl->colliders.size());
-    _impl->colliders.emplace_back();
-  }
+  ColliderId id = _impl->colliderIds.Allocate();
+  uint32_t index = id.index;
+  if (_impl->colliders.size() < _impl->colliderIds.capacity()) _impl->colliders.resize(_impl->colliderIds.capacity());
   Impl::ColliderRec& c = _impl->colliders[index];
   c.shapeDesc = d.shape;
   c.scale = d.scale;
   if (Status s = _impl->BuildShape(c); !s) {
     c.shapeDesc = {};
-    _impl->freeColliders.push_back(index);
+    _impl->colliderIds.Free(id);
     return MakeError(s.error());
   }
-  c.used = true;
   c.position = d.position;
   c.rotation = *rot;
   c.body = d.body;
@@ -925,7 +916,7 @@ Result<ColliderId> PhysicsScene::CreateCollider(const ColliderDesc& d) {
     if (_impl->Standalone(c)) _impl->AddStandalone(index);
     else _impl->RebuildBody(c.body.index);
   }
-  return _impl->IdOf(index);
+  return id;
 }
 
 void PhysicsScene::DestroyCollider(ColliderId id) {
@@ -944,9 +935,7 @@ void PhysicsScene::DestroyCollider(ColliderId id) {
   c->meshIndices.clear();
   c->shapeDesc = {};
   c->body = {};
-  c->used = false;
-  ++c->generation;
-  _impl->freeColliders.push_back(id.index);
+  _impl->colliderIds.Free(id);
 }
 
 bool PhysicsScene::alive(ColliderId id) const { return _impl->Get(id) != nullptr; }
@@ -1110,7 +1099,7 @@ void PhysicsScene::Step(float dt) {
   if (!(dt > 0) || !Finite(dt)) return;
   auto& bodies = _impl->bodies;
   for (auto& b : bodies) {
-    if (!b.used || b.kinematic || !b.rb->isActive()) continue;
+    if (!b.rb || b.kinematic || !b.rb->isActive()) continue;
     if (b.drag > 0) b.rb->setLinearVelocity(b.rb->getLinearVelocity() * (1.f / (1.f + b.drag * dt)));
     if (b.angularDrag > 0) b.rb->setAngularVelocity(b.rb->getAngularVelocity() * (1.f / (1.f + b.angularDrag * dt)));
   }
@@ -1119,7 +1108,7 @@ void PhysicsScene::Step(float dt) {
   _impl->world.stepSimulation(dt, 1, dt);
   for (uint32_t i = 0; i < bodies.size(); ++i) {
     auto& b = bodies[i];
-    if (!b.used || b.kinematic || !b.rb->isActive()) continue;
+    if (!b.rb || b.kinematic || !b.rb->isActive()) continue;
     btTransform& t = b.rb->getWorldTransform();
     const btVector3& o = t.getOrigin();
     const btQuaternion q = t.getRotation();
@@ -1172,7 +1161,8 @@ void PhysicsScene::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, st
   Vec3 dir;
   float dist;
   if (!ValidRay(origin, direction, maxDistance, dir, dist)) return;
-  std::vector<AllRay::H> hits;
+  FrameArena::Scope scope(*_impl->arena);
+  ScratchVector<AllRay::H> hits(_impl->arena);
   AllRay cb(*_impl, mask, _impl->WantTriggers(triggers, _settings.queriesHitTriggers), hits);
   _impl->world.rayTest(ToBt(origin), ToBt(origin + dir * dist), cb);
   std::sort(hits.begin(), hits.end(), [](const AllRay::H& a, const AllRay::H& b) {
@@ -1189,20 +1179,20 @@ void PhysicsScene::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, st
     h.body = _impl->colliders[hits[i].collider].body;
     out.push_back(h);
   }
-  std::stable_sort(out.begin(), out.end(), [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
+  // Ties keep collider order; std::sort with the index as tie-break needs no
+  // buffer, where stable_sort allocates one.
+  std::sort(out.begin(), out.end(), [](const RayHit& a, const RayHit& b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.collider.index < b.collider.index;
+  });
 }
 
 void PhysicsScene::OverlapSphere(Vec3 center, float radius, std::vector<ColliderId>& out, uint32_t mask,
                                  QueryTriggers triggers) const {
   out.clear();
   if (!IsFinite(center) || !Finite(radius) || radius < 0) return;
-  auto& found = _impl->queryScratch;
-  found.clear();
-  _impl->querySphere.setUnscaledRadius(std::max(radius, 1e-4f));
-  _impl->queryObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-  OverlapCallback cb(*_impl, &_impl->queryObject, mask, _impl->WantTriggers(triggers, _settings.queriesHitTriggers), found);
-  _impl->world.contactTest(&_impl->queryObject, cb);
-  _impl->querySphere.setUnscaledRadius(1.f);
+  FrameArena::Scope scope(*_impl->arena);
+  ScratchVector<std::pair<float, uint32_t>> found(_impl->arena);
+  _impl->Overlap(center, radius, mask, _impl->WantTriggers(triggers, _settings.queriesHitTriggers), found);
   std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.second < b.second; });
   for (size_t i = 0; i < found.size(); ++i)
     if (i == 0 || found[i].second != found[i - 1].second) out.push_back(_impl->IdOf(found[i].second));
@@ -1232,12 +1222,13 @@ void PhysicsScene::SweepTouches(Vec3 from, Vec3 to, float radius, std::vector<Co
   out.clear();
   if (!IsFinite(from) || !IsFinite(to) || !Finite(radius) || radius < 0) return;
   bool trig = _impl->WantTriggers(triggers, _settings.queriesHitTriggers);
-  std::vector<std::pair<float, uint32_t>> touched;
+  FrameArena::Scope scope(*_impl->arena);
+  ScratchVector<std::pair<float, uint32_t>> touched(_impl->arena);
   Vec3 d = to - from;
   float len = glm::length(d);
   if (len > 1e-6f) {
     if (radius <= 0) {
-      std::vector<AllRay::H> hits;
+      ScratchVector<AllRay::H> hits(_impl->arena);
       AllRay cb(*_impl, mask, trig, hits);
       _impl->world.rayTest(ToBt(from), ToBt(to), cb);
       for (auto& h : hits) touched.emplace_back(h.fraction, uint32_t(h.collider));
@@ -1249,9 +1240,7 @@ void PhysicsScene::SweepTouches(Vec3 from, Vec3 to, float radius, std::vector<Co
                                    btTransform(btQuaternion::getIdentity(), ToBt(to)), cb);
     }
   }
-  std::vector<ColliderId> atEnd;
-  OverlapSphere(to, std::max(radius, 1e-3f), atEnd, mask, trig ? QueryTriggers::Collide : QueryTriggers::Ignore);
-  for (ColliderId c : atEnd) touched.emplace_back(1.f, c.index);
+  _impl->Overlap(to, std::max(radius, 1e-3f), mask, trig, touched);
   std::sort(touched.begin(), touched.end(), [](auto& a, auto& b) { return a.second < b.second; });
   for (size_t i = 0; i < touched.size(); ++i)
     if (i == 0 || touched[i].second != touched[i - 1].second) out.push_back(_impl->IdOf(touched[i].second));
@@ -1264,8 +1253,8 @@ void PhysicsScene::SetQueryFilter(ColliderFilter filter, const void* context) {
 
 const std::vector<BodyId>& PhysicsScene::resetBodies() const { return _impl->resets; }
 
-size_t PhysicsScene::bodyCount() const { return _impl->bodies.size() - _impl->freeBodies.size(); }
-size_t PhysicsScene::colliderCount() const { return _impl->colliders.size() - _impl->freeColliders.size(); }
+size_t PhysicsScene::bodyCount() const { return _impl->bodyIds.liveCount(); }
+size_t PhysicsScene::colliderCount() const { return _impl->colliderIds.liveCount(); }
 void* PhysicsScene::nativeWorld() const { return &_impl->world; }
 
 }  // namespace wyrm

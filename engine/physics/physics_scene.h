@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/frame_arena.h"
 #include "engine/core/math.h"
-#include "engine/core/result.h"
 #include "engine/core/id.h"
+#include "engine/core/result.h"
 
 namespace wyrm {
 
@@ -97,6 +98,9 @@ struct PhysicsSettings {
   Vec3 gravity{0, -9.81f, 0};
   /// What QueryTriggers::UseGlobal means.
   bool queriesHitTriggers = true;
+  /// Scratch for the queries' per-call lists (the World's frame arena); the
+  /// scene keeps its own when none is given.
+  FrameArena* scratch = nullptr;
 };
 
 class PhysicsScene {

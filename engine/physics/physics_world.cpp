@@ -44,7 +44,7 @@ PhysicsWorld& PhysicsWorld::Install(World& world) {
 
 PhysicsWorld* PhysicsWorld::Find(World& world) { return world.FindService<PhysicsWorld>(); }
 
-PhysicsWorld::PhysicsWorld(World& world) : _world(world) {
+PhysicsWorld::PhysicsWorld(World& world) : _world(world), _scene(PhysicsSettings{.scratch = &world.frameArena()}) {
   _scene.SetQueryFilter(&NotDestroyed, nullptr);
   if (!world.assets().root().empty() && world.assets().Exists("layers.json")) {
     auto text = world.assets().ReadText("layers.json");

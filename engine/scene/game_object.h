@@ -63,8 +63,9 @@ class GameObject {
     return nullptr;
   }
   Behaviour* GetComponent(const TypeInfo& type) const;
-  template <class T>
-  void GetComponents(std::vector<T*>& out) const {
+  /// Appends; `out` may be a std::vector or a ScratchVector.
+  template <class T, class A>
+  void GetComponents(std::vector<T*, A>& out) const {
     for (auto& b : _behaviours)
       if (!b->_destroyed)
         if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
@@ -79,8 +80,8 @@ class GameObject {
         if (T* t = c->GetComponentInChildren<T>(includeInactive)) return t;
     return nullptr;
   }
-  template <class T>
-  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+  template <class T, class A>
+  void GetComponentsInChildren(std::vector<T*, A>& out, bool includeInactive = false) const {
     if (!includeInactive && !_activeInHierarchy) return;
     GetComponents(out);
     for (GameObject* c : _transform._children)

@@ -44,21 +44,14 @@ RoutineScheduler::~RoutineScheduler() { Clear(); }
 RoutineHandle RoutineScheduler::Start(Routine routine, BehaviourHandle owner) {
   Routine::Handle h = routine.Release();
   if (!h) return {};
-  uint32_t index;
-  if (!_free.empty()) {
-    index = _free.back();
-    _free.pop_back();
-  } else {
-    index = static_cast<uint32_t>(_entries.size());
-    _entries.emplace_back();
-  }
+  RoutineHandle self = _ids.Allocate();
+  uint32_t index = self.index;
+  if (_entries.size() < _ids.capacity()) _entries.resize(_ids.capacity());
   Entry& e = _entries[index];
   e.h = h;
   e.owner = owner;
-  e.live = true;
   e.stopped = false;
   e.running = false;
-  RoutineHandle self{index, e.generation};
   h.promise().scheduler = this;
   h.promise().self = self;
   _active.push_back(index);
@@ -68,7 +61,7 @@ RoutineHandle RoutineScheduler::Start(Routine routine, BehaviourHandle owner) {
 
 void RoutineScheduler::Resume(uint32_t index) {
   Entry& e0 = _entries[index];
-  if (!e0.live || e0.stopped) return;
+  if (!e0.h || e0.stopped) return;
   e0.running = true;
   e0.h.promise().wait = WaitKind::None;
   ++_depth;
@@ -91,7 +84,7 @@ void RoutineScheduler::File(uint32_t index) {
 }
 
 bool RoutineScheduler::Ready(const Entry& e, WaitKind pass) const {
-  if (!e.live || e.stopped || e.running) return false;
+  if (!e.h || e.stopped || e.running) return false;
   const auto& p = e.h.promise();
   const Time& t = _world.time();
   switch (p.wait) {
@@ -134,33 +127,28 @@ void RoutineScheduler::ResumeFixedStep() { Resumable(WaitKind::FixedStep); }
 void RoutineScheduler::ResumeEndOfFrame() { Resumable(WaitKind::EndOfFrame); }
 
 void RoutineScheduler::Stop(RoutineHandle h) {
-  if (h.index >= _entries.size()) return;
-  Entry& e = _entries[h.index];
-  if (e.generation != h.generation || !e.live) return;
-  e.stopped = true;
+  if (_ids.alive(h)) _entries[h.index].stopped = true;
 }
 
 void RoutineScheduler::StopOwnedBy(BehaviourHandle owner) {
   if (!owner) return;
   for (uint32_t index : _active) {
     Entry& e = _entries[index];
-    if (e.live && e.owner == owner) e.stopped = true;
+    if (e.h && e.owner == owner) e.stopped = true;
   }
 }
 
 void RoutineScheduler::StopInactive() {
   for (uint32_t index : _active) {
     Entry& e = _entries[index];
-    if (!e.live || e.stopped || !e.owner) continue;
+    if (!e.h || e.stopped || !e.owner) continue;
     Behaviour* b = _world.ResolveBehaviour(e.owner);
     if (!b || !b->gameObject().activeInHierarchy()) e.stopped = true;
   }
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle h) const {
-  if (h.index >= _entries.size()) return false;
-  const Entry& e = _entries[h.index];
-  return e.generation == h.generation && e.live && !e.stopped;
+  return _ids.alive(h) && !_entries[h.index].stopped;
 }
 
 void RoutineScheduler::Collect() {
@@ -172,9 +160,7 @@ void RoutineScheduler::Collect() {
     if (e.stopped && !e.running) {
       e.h.destroy();
       e.h = {};
-      e.live = false;
-      if (++e.generation == 0) e.generation = 1;
-      _free.push_back(index);
+      _ids.Free(_ids.IdAt(index));
     } else {
       _active[w++] = index;
     }

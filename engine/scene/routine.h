@@ -13,9 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/id.h"
+#include "engine/core/id_pool.h"
 #include "engine/scene/fwd.h"
 #include "engine/scene/handle.h"
-#include "engine/core/id.h"
 
 namespace wyrm {
 
@@ -158,12 +159,10 @@ class RoutineScheduler {
   friend struct Routine::SubAwaiter;
   friend struct Routine::promise_type;
   struct Entry {
-    Routine::Handle h;
-    uint32_t generation = 1;
+    Routine::Handle h;  // null once the slot is free
     BehaviourHandle owner;
     int64_t filedFrame = 0;
     double wakeTime = 0;
-    bool live = false;
     bool stopped = false;
     bool running = false;
   };
@@ -173,8 +172,8 @@ class RoutineScheduler {
   bool Ready(const Entry& e, WaitKind pass) const;
 
   World& _world;
-  std::vector<Entry> _entries;
-  std::vector<uint32_t> _free;
+  IdPool<RoutineHandle> _ids;
+  std::vector<Entry> _entries;  // by id index
   std::vector<uint32_t> _active;  // in start order
   std::vector<uint32_t> _scratch;
   int _depth = 0;

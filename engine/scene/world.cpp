@@ -51,23 +51,17 @@ BehaviourPool& World::PoolFor(const TypeInfo& type) {
 }
 
 GameObject& World::NewObject(std::string name, Transform* parent, uint32_t sceneId, bool constructing) {
-  uint32_t index;
-  if (!_freeObjects.empty()) {
-    index = _freeObjects.back();
-    _freeObjects.pop_back();
-  } else {
-    index = static_cast<uint32_t>(_objects.size());
-    _objects.emplace_back();
-  }
-  ObjectSlot& slot = _objects[index];
-  slot.object.reset(new GameObject());
-  GameObject& o = *slot.object;
+  ObjectHandle id = _objectIds.Allocate();
+  if (_objects.size() < _objectIds.capacity()) _objects.resize(_objectIds.capacity());
+  _objects[id.index].reset(new GameObject());
+  GameObject& o = *_objects[id.index];
   o._world = this;
-  o._handle = ObjectHandle{index, slot.generation};
+  o._handle = id;
   o._name = std::move(name);
   o._transform._object = &o;
   o._constructing = constructing;
   o._sceneId = sceneId;
+  ++_structuralChanges;
   if (parent) {
     GameObject& p = parent->gameObject();
     o._transform._parent = &p;
@@ -98,17 +92,11 @@ void World::RemoveRoot(GameObject& o) {
 }
 
 void World::RegisterBehaviour(Behaviour& b) {
-  uint32_t index;
-  if (!_freeBehaviours.empty()) {
-    index = _freeBehaviours.back();
-    _freeBehaviours.pop_back();
-  } else {
-    index = static_cast<uint32_t>(_behaviours.size());
-    _behaviours.emplace_back();
-  }
-  BehaviourSlot& slot = _behaviours[index];
-  slot.behaviour = &b;
-  b._handle = BehaviourHandle{index, slot.generation};
+  BehaviourHandle id = _behaviourIds.Allocate();
+  if (_behaviours.size() < _behaviourIds.capacity()) _behaviours.resize(_behaviourIds.capacity());
+  _behaviours[id.index] = &b;
+  b._handle = id;
+  ++_structuralChanges;
   b._world = this;
 }
 
@@ -126,7 +114,8 @@ GameObject* World::Find(std::string_view path) const {
 void World::DontDestroyOnLoad(GameObject& object) {
   GameObject* root = &object;
   while (root->_transform._parent) root = root->_transform._parent;
-  std::vector<GameObject*> stack{root};
+  FrameArena::Scope scope(_frameArena);
+  ScratchVector<GameObject*> stack({root}, &_frameArena);
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
@@ -137,7 +126,7 @@ void World::DontDestroyOnLoad(GameObject& object) {
 
 // ------------------------------------------------------------- activation
 
-void World::UpdateHierarchyActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed) {
+void World::UpdateHierarchyActive(GameObject& o, bool parentActive, ScratchVector<GameObject*>& changed) {
   bool now = parentActive && o._activeSelf && !o._destroyed;
   if (now == o._activeInHierarchy) return;
   o._activeInHierarchy = now;
@@ -146,7 +135,8 @@ void World::UpdateHierarchyActive(GameObject& o, bool parentActive, std::vector<
 }
 
 void World::Activate(GameObject& o) {
-  std::vector<GameObject*> changed;
+  FrameArena::Scope scope(_frameArena);
+  ScratchVector<GameObject*> changed(&_frameArena);
   bool parentActive = !o._transform._parent || o._transform._parent->_activeInHierarchy;
   UpdateHierarchyActive(o, parentActive, changed);
   for (GameObject* c : changed) {
@@ -165,7 +155,8 @@ void World::Activate(GameObject& o) {
 }
 
 void World::Deactivate(GameObject& o) {
-  std::vector<GameObject*> changed;
+  FrameArena::Scope scope(_frameArena);
+  ScratchVector<GameObject*> changed(&_frameArena);
   bool parentActive = !o._transform._parent || o._transform._parent->_activeInHierarchy;
   UpdateHierarchyActive(o, parentActive, changed);
   for (GameObject* c : changed)
@@ -321,8 +312,9 @@ void World::MarkDestroyed(GameObject& o) {
 
 void World::DestroyNow(GameObject& o) {
   // Callbacks first (disable, then destroy), then free the memory.
-  std::vector<GameObject*> order;
-  std::vector<GameObject*> stack{&o};
+  FrameArena::Scope scope(_frameArena);
+  ScratchVector<GameObject*> order(&_frameArena);
+  ScratchVector<GameObject*> stack({&o}, &_frameArena);
   while (!stack.empty()) {
     GameObject* x = stack.back();
     stack.pop_back();
@@ -357,8 +349,9 @@ void World::FreeObject(GameObject& o) {
   } else {
     RemoveRoot(o);
   }
-  std::vector<GameObject*> stack{&o};
-  std::vector<GameObject*> all;
+  FrameArena::Scope scope(_frameArena);
+  ScratchVector<GameObject*> stack({&o}, &_frameArena);
+  ScratchVector<GameObject*> all(&_frameArena);
   while (!stack.empty()) {
     GameObject* x = stack.back();
     stack.pop_back();
@@ -367,19 +360,17 @@ void World::FreeObject(GameObject& o) {
   }
   for (GameObject* x : all) {
     for (auto& b : x->_behaviours) {
-      BehaviourSlot& s = _behaviours[b->_handle.index];
-      s.behaviour = nullptr;
-      if (++s.generation == 0) s.generation = 1;
-      _freeBehaviours.push_back(b->_handle.index);
+      _behaviours[b->_handle.index] = nullptr;
+      _behaviourIds.Free(b->_handle);
+      ++_structuralChanges;
     }
     x->_transform._children.clear();
   }
   for (GameObject* x : all) {
-    uint32_t index = x->_handle.index;
-    ObjectSlot& s = _objects[index];
-    if (++s.generation == 0) s.generation = 1;
-    s.object.reset();  // frees x
-    _freeObjects.push_back(index);
+    ObjectHandle id = x->_handle;
+    _objectIds.Free(id);
+    _objects[id.index].reset();  // frees x
+    ++_structuralChanges;
   }
 }
 
@@ -393,10 +384,9 @@ void World::DestroyBehaviourNow(Behaviour& b) {
     b.OnDestroy();
   }
   GameObject& o = *b._object;
-  BehaviourSlot& s = _behaviours[b._handle.index];
-  s.behaviour = nullptr;
-  if (++s.generation == 0) s.generation = 1;
-  _freeBehaviours.push_back(b._handle.index);
+  _behaviours[b._handle.index] = nullptr;
+  _behaviourIds.Free(b._handle);
+  ++_structuralChanges;
   auto& list = o._behaviours;
   for (auto it = list.begin(); it != list.end(); ++it)
     if (it->get() == &b) {
@@ -407,7 +397,8 @@ void World::DestroyBehaviourNow(Behaviour& b) {
 
 void World::UnloadScene(uint32_t sceneId) {
   for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnSceneUnload(*this);
-  std::vector<GameObject*> victims;
+  FrameArena::Scope scope(_frameArena);
+  ScratchVector<GameObject*> victims(&_frameArena);
   for (GameObject* r : _roots)
     if (r->_sceneId == sceneId) victims.push_back(r);
   for (GameObject* r : victims) MarkDestroyed(*r);
@@ -432,19 +423,19 @@ void World::Settle() {
     }
   }
   for (int guard = 0; guard < 64 && (!_destroyQueue.empty() || !_destroyBehaviourQueue.empty()); ++guard) {
-    std::vector<ObjectHandle> objects;
-    objects.swap(_destroyQueue);
+    // Callbacks may queue more: take this round's and leave the queue's memory.
+    FrameArena::Scope scope(_frameArena);
+    ScratchVector<ObjectHandle> objects(_destroyQueue.begin(), _destroyQueue.end(), &_frameArena);
+    _destroyQueue.clear();
     for (ObjectHandle h : objects) {
       // Marked destroyed, so resolve through the slot directly.
-      if (h.index < _objects.size() && _objects[h.index].generation == h.generation && _objects[h.index].object)
-        DestroyNow(*_objects[h.index].object);
+      if (_objectIds.alive(h)) DestroyNow(*_objects[h.index]);
     }
-    std::vector<BehaviourHandle> behaviours;
-    behaviours.swap(_destroyBehaviourQueue);
+    ScratchVector<BehaviourHandle> behaviours(_destroyBehaviourQueue.begin(), _destroyBehaviourQueue.end(),
+                                              &_frameArena);
+    _destroyBehaviourQueue.clear();
     for (BehaviourHandle h : behaviours)
-      if (h.index < _behaviours.size() && _behaviours[h.index].generation == h.generation &&
-          _behaviours[h.index].behaviour)
-        DestroyBehaviourNow(*_behaviours[h.index].behaviour);
+      if (_behaviourIds.alive(h)) DestroyBehaviourNow(*_behaviours[h.index]);
   }
   _routines.Collect();
   _scenes.CompletePending();
@@ -492,6 +483,7 @@ void World::Step(float realDelta) {
   float dt = std::min(realDelta, _time.maximumDeltaTime) * scale;
   ++_time.frameCount;
   double frameStart = _time.time;
+  _frameArena.Reset();
 
   for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnInputPoll(*this);
   FlushStarts();

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/frame_arena.h"
+#include "engine/core/id_pool.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/result.h"
@@ -49,6 +51,9 @@ class World {
   Time& time() { return _time; }
   const Time& time() const { return _time; }
   Random& random() { return _random; }
+  /// Scratch memory for vectors used within one call; see FrameArena. Reset
+  /// at the start of every frame.
+  FrameArena& frameArena() { return _frameArena; }
   Log& log() { return _log; }
   AssetCache& assets() { return _assets; }
   TemplateLibrary& templates() { return *_templates; }
@@ -89,6 +94,9 @@ class World {
     for (GameObject* r : _roots) r->GetComponentsInChildren<T>(out, includeInactive);
   }
   size_t objectCount() const { return _liveObjects; }
+  /// Objects and behaviours made or freed so far: a frame that leaves it
+  /// alone changed no structure (benchmarks and tests tell such frames apart).
+  uint64_t structuralChanges() const { return _structuralChanges; }
 
   /// Per-World persistent area: one T, made on first use, kept until the
   /// World ends (survives scene loads). Class-level game state lives here.
@@ -131,14 +139,12 @@ class World {
 
   // Used by the scene layer's own types.
   GameObject* ResolveObject(ObjectHandle h) const {
-    if (h.index >= _objects.size()) return nullptr;
-    const ObjectSlot& s = _objects[h.index];
-    return (s.generation == h.generation && s.object && !s.object->_destroyed) ? s.object.get() : nullptr;
+    GameObject* o = _objectIds.alive(h) ? _objects[h.index].get() : nullptr;
+    return o && !o->_destroyed ? o : nullptr;
   }
   Behaviour* ResolveBehaviour(BehaviourHandle h) const {
-    if (h.index >= _behaviours.size()) return nullptr;
-    const BehaviourSlot& s = _behaviours[h.index];
-    return (s.generation == h.generation && s.behaviour && !s.behaviour->_destroyed) ? s.behaviour : nullptr;
+    Behaviour* b = _behaviourIds.alive(h) ? _behaviours[h.index] : nullptr;
+    return b && !b->_destroyed ? b : nullptr;
   }
   /// Number of behaviours in each update list (tests, benchmarks).
   size_t updateListSize() const;
@@ -151,14 +157,6 @@ class World {
   friend class Transform;
   friend class SceneManager;
 
-  struct ObjectSlot {
-    std::unique_ptr<GameObject> object;
-    uint32_t generation = 1;
-  };
-  struct BehaviourSlot {
-    Behaviour* behaviour = nullptr;
-    uint32_t generation = 1;
-  };
   enum Phase { kFixed = 0, kUpdate = 1, kLate = 2 };
   struct Bucket {
     const TypeInfo* type = nullptr;
@@ -175,7 +173,7 @@ class World {
   void RegisterBehaviour(Behaviour& b);
   void Activate(GameObject& o);    // runs Awake/OnEnable down a subtree that became active
   void Deactivate(GameObject& o);  // runs OnDisable down a subtree that became inactive
-  void UpdateHierarchyActive(GameObject& o, bool parentActive, std::vector<GameObject*>& changed);
+  void UpdateHierarchyActive(GameObject& o, bool parentActive, ScratchVector<GameObject*>& changed);
   void BehaviourBecameLive(Behaviour& b);
   void BehaviourLeftLive(Behaviour& b);
   void AddToLists(Behaviour& b);
@@ -196,6 +194,7 @@ class World {
   std::unordered_map<const TypeInfo*, std::unique_ptr<BehaviourPool>> _pools;
   Time _time;
   Random _random;
+  FrameArena _frameArena;
   Log _log;
   AssetCache _assets;
   const TypeRegistry* _types;
@@ -208,12 +207,13 @@ class World {
   double _accumulator = 0;
   bool _quitRequested = false;
 
-  std::vector<ObjectSlot> _objects;
-  std::vector<uint32_t> _freeObjects;
-  std::vector<BehaviourSlot> _behaviours;
-  std::vector<uint32_t> _freeBehaviours;
+  IdPool<ObjectHandle> _objectIds;
+  std::vector<std::unique_ptr<GameObject>> _objects;  // by id index
+  IdPool<BehaviourHandle> _behaviourIds;
+  std::vector<Behaviour*> _behaviours;  // by id index
   std::vector<GameObject*> _roots;
   size_t _liveObjects = 0;
+  uint64_t _structuralChanges = 0;
 
   std::vector<Bucket> _lists[3];
   std::vector<BehaviourHandle> _startQueue;

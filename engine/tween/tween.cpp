@@ -19,15 +19,9 @@ Tweens::~Tweens() { _world.RemoveSystem(*this); }
 void Tweens::OnAnimate(World&, float dt) { Update(dt); }
 
 TweenHandle Tweens::Make(Kind kind, GameObject* target, Vec4 to, float duration) {
-  uint32_t slot;
-  if (!_freeSlots.empty()) {
-    slot = _freeSlots.back();
-    _freeSlots.pop_back();
-  } else {
-    slot = static_cast<uint32_t>(_slotToDense.size());
-    _slotToDense.push_back(0);
-    _slotGeneration.push_back(1);
-  }
+  TweenHandle id = _ids.Allocate();
+  uint32_t slot = id.index;
+  if (_slotToDense.size() < _ids.capacity()) _slotToDense.resize(_ids.capacity());
   Hot h{};
   h.duration = duration > 0 && std::isfinite(duration) ? duration : 0.f;
   h.invDuration = h.duration > 0 ? 1.f / h.duration : 0.f;
@@ -45,23 +39,23 @@ TweenHandle Tweens::Make(Kind kind, GameObject* target, Vec4 to, float duration)
     _dense.push_back(h);
     _cold.emplace_back().to = to;
   }
-  return TweenHandle{slot, _slotGeneration[slot]};
+  return id;
 }
 
 Tweens::Hot* Tweens::Find(TweenHandle h) {
-  if (h.index >= _slotToDense.size() || _slotGeneration[h.index] != h.generation) return nullptr;
+  if (!_ids.alive(h)) return nullptr;
   uint32_t d = _slotToDense[h.index];
   return d & kPending ? &_pendingHot[d & ~kPending] : &_dense[d];
 }
 
 Tweens::Cold* Tweens::FindCold(TweenHandle h) {
-  if (h.index >= _slotToDense.size() || _slotGeneration[h.index] != h.generation) return nullptr;
+  if (!_ids.alive(h)) return nullptr;
   uint32_t d = _slotToDense[h.index];
   return d & kPending ? &_pendingCold[d & ~kPending] : &_cold[d];
 }
 
 bool Tweens::IsActive(TweenHandle h) const {
-  if (h.index >= _slotToDense.size() || _slotGeneration[h.index] != h.generation) return false;
+  if (!_ids.alive(h)) return false;
   uint32_t d = _slotToDense[h.index];
   const Hot& hot = d & kPending ? _pendingHot[d & ~kPending] : _dense[d];
   return !(hot.flags & kKilled);
@@ -259,8 +253,7 @@ void Tweens::MergePending() {
   for (size_t i = 0; i < _pendingHot.size(); ++i) {
     Hot& h = _pendingHot[i];
     if (h.flags & kKilled) {
-      if (++_slotGeneration[h.slot] == 0) _slotGeneration[h.slot] = 1;
-      _freeSlots.push_back(h.slot);
+      _ids.Free(_ids.IdAt(h.slot));
       continue;
     }
     _slotToDense[h.slot] = static_cast<uint32_t>(_dense.size());
@@ -273,8 +266,7 @@ void Tweens::MergePending() {
 
 void Tweens::RemoveAt(size_t dense) {
   uint32_t slot = _dense[dense].slot;
-  if (++_slotGeneration[slot] == 0) _slotGeneration[slot] = 1;
-  _freeSlots.push_back(slot);
+  _ids.Free(_ids.IdAt(slot));
   size_t last = _dense.size() - 1;
   if (dense != last) {
     _dense[dense] = _dense[last];

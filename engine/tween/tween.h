@@ -15,6 +15,7 @@
 #include "engine/scene/world.h"
 #include "engine/tween/easing.h"
 #include "engine/core/id.h"
+#include "engine/core/id_pool.h"
 
 namespace wyrm {
 
@@ -130,9 +131,8 @@ class Tweens final : public System {
   // callbacks live in moves.
   std::vector<Hot> _pendingHot;
   std::vector<Cold> _pendingCold;
-  std::vector<uint32_t> _slotToDense;  // kPending marks an index into the pending arrays
-  std::vector<uint32_t> _slotGeneration;
-  std::vector<uint32_t> _freeSlots;
+  IdPool<TweenHandle> _ids;
+  std::vector<uint32_t> _slotToDense;  // by id index; kPending marks an index into the pending arrays
   bool _updating = false;
   bool _killedInUpdate = false;
 };

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "engine/core/frame_arena.h"
 #include "engine/core/math.h"
 #include "engine/scene/behaviour.h"
 #include "engine/ui/pointer_event.h"
@@ -29,8 +30,8 @@ class GraphicRaycaster : public Behaviour {
  public:
   /// Appends the raycast-target graphics of this canvas under the point,
   /// topmost first. Filled images count only where they are filled.
-  void Raycast(const PointerEvent& e, std::vector<RaycastResult>& out) const { Raycast(e.position, out); }
-  void Raycast(Vec2 screen, std::vector<RaycastResult>& out) const;
+  void Raycast(const PointerEvent& e, ScratchVector<RaycastResult>& out) const { Raycast(e.position, out); }
+  void Raycast(Vec2 screen, ScratchVector<RaycastResult>& out) const;
 };
 
 class EventSystem : public Behaviour {
@@ -42,7 +43,7 @@ class EventSystem : public Behaviour {
   bool IsPointerOverUI() const;
   bool IsPointerOverUI(Vec2 screen) const;
   /// Every raycasting canvas, highest sort order first, topmost first.
-  void RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const;
+  void RaycastAll(Vec2 screen, ScratchVector<RaycastResult>& out) const;
 };
 
 /// A collider hit for a pointer press that missed the UI.

@@ -124,7 +124,7 @@ bool UISystem::Hit(const Entry& e, Vec2 screen) {
   return g->HitLocal(*rt, Vec2(e.toLocal * Vec4(screen, 0, 1)));
 }
 
-void UISystem::RaycastCanvas(const Canvas& canvas, Vec2 screen, std::vector<RaycastResult>& out) const {
+void UISystem::RaycastCanvas(const Canvas& canvas, Vec2 screen, ScratchVector<RaycastResult>& out) const {
   for (size_t i = _entries.size(); i-- > 0;) {
     const Entry& e = _entries[i];
     if (e.canvas.get() != &canvas) continue;
@@ -134,7 +134,7 @@ void UISystem::RaycastCanvas(const Canvas& canvas, Vec2 screen, std::vector<Rayc
   }
 }
 
-void UISystem::RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const {
+void UISystem::RaycastAll(Vec2 screen, ScratchVector<RaycastResult>& out) const {
   // Entries run in draw order, so walking them backwards meets the top first.
   for (size_t i = _entries.size(); i-- > 0;) {
     const Entry& e = _entries[i];
@@ -244,7 +244,7 @@ void UISystem::OnRender(World& world) {
   if (RenderWorld* rw = RenderWorld::Find(world)) BuildDrawList(world, rw->overlay());
 }
 
-void GraphicRaycaster::Raycast(Vec2 screen, std::vector<RaycastResult>& out) const {
+void GraphicRaycaster::Raycast(Vec2 screen, ScratchVector<RaycastResult>& out) const {
   UISystem* ui = UISystem::Find(world());
   const Canvas* c = GetComponent<Canvas>();
   if (ui && c) ui->RaycastCanvas(*c, screen, out);
@@ -267,7 +267,7 @@ bool EventSystem::IsPointerOverUI(Vec2 screen) const {
   return ui && ui->IsPointerOverUI(screen);
 }
 
-void EventSystem::RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const {
+void EventSystem::RaycastAll(Vec2 screen, ScratchVector<RaycastResult>& out) const {
   if (UISystem* ui = UISystem::Find(world())) ui->RaycastAll(screen, out);
 }
 

@@ -64,9 +64,9 @@ class UISystem final : public System {
   /// Layout, then appends every graphic (and shadow) to `list`.
   void BuildDrawList(World& world, DrawList2D& list);
   /// Canvases with a GraphicRaycaster, highest sort order first, topmost first.
-  void RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const;
+  void RaycastAll(Vec2 screen, ScratchVector<RaycastResult>& out) const;
   /// Only the graphics of `canvas`.
-  void RaycastCanvas(const Canvas& canvas, Vec2 screen, std::vector<RaycastResult>& out) const;
+  void RaycastCanvas(const Canvas& canvas, Vec2 screen, ScratchVector<RaycastResult>& out) const;
   bool IsPointerOverUI(Vec2 screen) const;
 
   void AddCanvas(Canvas& c);
@@ -95,7 +95,7 @@ class UISystem final : public System {
 
   std::vector<Entry> _entries;
   std::vector<Ref<Canvas>> _canvases;
-  std::vector<RaycastResult> _hits;
+  ScratchVector<RaycastResult> _hits;  // on the heap: kept between frames
   std::vector<Ref<Behaviour>> _deliverScratch;
   std::vector<Canvas*> _canvasScratch;
   std::vector<Graphic*> _graphicScratch;

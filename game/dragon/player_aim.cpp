@@ -27,11 +27,6 @@ GameObject* Tagged(const RaycastHit& hit, uint32_t tag) {
   return live && live->HasTag(tag) ? live : nullptr;
 }
 
-// The UI test's result list, kept per World so a held frame allocates nothing.
-struct UiHitScratch {
-  std::vector<RaycastResult> hits;
-};
-
 template <class T>
 T* Live(T* b) {
   return b && !b->destroyed() ? b : nullptr;
@@ -64,8 +59,8 @@ bool Player::CheckIfOnUI() {
   EventSystem* events = mEventSystem.get();
   if (!events) return false;
   mPointerPosition = events->CurrentPointer().position;
-  std::vector<RaycastResult>& hits = world().Persistent<UiHitScratch>().hits;
-  hits.clear();
+  FrameArena::Scope scope(world().frameArena());
+  ScratchVector<RaycastResult> hits(&world().frameArena());
   if (GraphicRaycaster* caster = mRaycaster.get()) caster->Raycast(mPointerPosition, hits);
   else events->RaycastAll(mPointerPosition, hits);  // no caster set: every canvas counts
   for (const RaycastResult& r : hits)

@@ -223,12 +223,6 @@ void Player::StopSkills() {
   if (SkillAction a = _stopDictionary[Index(activeSkill)]) (this->*a)();
 }
 
-namespace {
-struct ParticleScratch {
-  std::vector<ParticleSystem*> systems;
-};
-}  // namespace
-
 void Player::ShowEffect(Skills skill) {
   _drawRays = true;
   GameObject* e = EffectOf(skill);
@@ -236,8 +230,8 @@ void Player::ShowEffect(Skills skill) {
   e->SetActive(true);
   // A hidden system keeps the particles it had when it was put away; left
   // alone, the last breath would hang in the air for a moment.
-  std::vector<ParticleSystem*>& systems = world().Persistent<ParticleScratch>().systems;
-  systems.clear();
+  FrameArena::Scope scope(world().frameArena());
+  ScratchVector<ParticleSystem*> systems(&world().frameArena());
   e->GetComponentsInChildren(systems);
   for (ParticleSystem* ps : systems) {
     ps->Clear();

@@ -1,29 +1,60 @@
 #include "tests/engine/scene/alloc_counter.h"
 
 #include <cstdlib>
-#include <new>
 
-namespace wyrm::test {
-std::atomic<size_t> gAllocations{0};
+namespace wyrm::test::detail {
+thread_local size_t tAllocations = 0;
 }
 
-// The replaced global operators pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  wyrm::test::gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
+namespace {
+void Count() { ++wyrm::test::detail::tAllocations; }
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime's interface (GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                        void (*free_hook)(const volatile void*));
+
+// ASan owns malloc and operator new; its hook sees every allocation.
+namespace {
+void OnMalloc(const volatile void*, size_t) { Count(); }
+void OnFree(const volatile void*) {}
+[[maybe_unused]] const int kHooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+}  // namespace
+
+#else
+// glibc's own entry points, so the interposed ones need no dlsym (which
+// itself allocates). operator new reaches these through malloc.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t n) {
+  Count();
+  return __libc_malloc(n);
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-// The nothrow forms too, so every allocation pairs with the delete above.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  wyrm::test::gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
+void* calloc(size_t n, size_t size) {
+  Count();
+  return __libc_calloc(n, size);
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* realloc(void* p, size_t n) {
+  Count();
+  return __libc_realloc(p, n);
+}
+void* aligned_alloc(size_t align, size_t n) {
+  Count();
+  return __libc_memalign(align, n);
+}
+int posix_memalign(void** out, size_t align, size_t n) {
+  Count();
+  void* p = __libc_memalign(align, n);
+  if (!p) return 12;  // ENOMEM
+  *out = p;
+  return 0;
+}
+void free(void* p) { __libc_free(p); }
+}
+#endif

@@ -1,17 +1,20 @@
-// Counts heap allocations made by this test binary (global operator new is
-// replaced in alloc_counter.cpp), so tests can prove a path allocates nothing.
+// Counts heap allocations made on the calling thread: the malloc family
+// (calloc, realloc, aligned forms) and so operator new too, whether the
+// caller is our code, the C library or a wrapped library. Under ASan its own
+// allocator hook does the counting. Link alloc_counter.cpp into the test.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
 namespace wyrm::test {
-extern std::atomic<size_t> gAllocations;
-/// Allocations made while `fn` runs (on any thread; tests run it alone).
+namespace detail {
+extern thread_local size_t tAllocations;
+}
+/// Allocations `fn` makes on this thread (threads it starts are not counted).
 template <class F>
 size_t CountAllocations(F&& fn) {
-  size_t before = gAllocations.load();
+  size_t before = detail::tAllocations;
   fn();
-  return gAllocations.load() - before;
+  return detail::tAllocations - before;
 }
 }  // namespace wyrm::test

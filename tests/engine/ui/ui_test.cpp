@@ -164,7 +164,7 @@ TEST_F(UITest, RadialFillHitTestsOnlyItsFilledHalf) {
   // the bottom by half: the left half is filled.
   EventSystem* es = tw->Find("Canvas")->GetComponent<EventSystem>();
   auto* rc = tw->Find("Canvas")->GetComponent<GraphicRaycaster>();
-  std::vector<RaycastResult> hits;
+  ScratchVector<RaycastResult> hits;
   rc->Raycast(Vec2(120, 1730), hits);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].gameObject.get(), &ring->gameObject());
