@@ -1,8 +1,11 @@
 // The game's one storage file: wyrm.db (SQLite 3, WAL, synchronous=FULL) in
 // the data directory, holding preferences, saved texts and the analytics
 // outbox. Every write is one transaction, so a crash or kill never leaves
-// half a write. A file that is not a usable store is kept aside under a
-// "damaged" name and play starts fresh; nothing is ever deleted.
+// half a write, and a background checkpoint moves each commit into the main
+// file soon after, so a damaged -wal cannot take committed progress back. A
+// file that is not a usable store is kept aside under a "damaged" name and
+// play starts fresh; nothing is ever deleted. A file another program holds
+// locked is not damaged: opening waits a bounded time, then refuses.
 //
 // Schema (version 1, in PRAGMA user_version; PRAGMA application_id is
 // kStoreApplicationId):
@@ -28,11 +31,11 @@
 #include "engine/core/result.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace wyrm {
 
 class Log;
+class WalCheckpointer;
 
 inline constexpr int kStoreSchemaVersion = 1;
 /// "WYRM" in the header, so a foreign SQLite file is told apart from ours.
@@ -51,8 +54,13 @@ std::string UtcTimestampIso();
 
 struct StoreOptions {
   std::filesystem::path dataDir;  ///< empty: DefaultDataDir()
-  /// How long a write waits for a reader (a tool) that holds the file busy.
+  /// How long opening or a write waits for another program that holds the
+  /// file locked, before it fails with an error naming the file.
   int busyTimeoutMs = 2000;
+  /// When the store or its directory cannot be written: false refuses to
+  /// open; true opens what is there for reading (nothing created, locked or
+  /// moved) and every write fails with an error that says why.
+  bool allowReadOnly = false;
   /// Also print the damaged-file report on stderr (the World's log usually
   /// echoes there already).
   bool reportOnStderr = false;
@@ -96,10 +104,12 @@ class Store {
   /// reported once in `log`, and a fresh store is created.
   static Result<std::unique_ptr<Store>> Open(const StoreOptions& options, Log& log);
 
-  /// Opens an existing store for reading alongside a running game (tools):
-  /// no lock, no repair, nothing created or moved. A missing file is an
-  /// error that says so; check `Exists` first to treat it as empty.
-  static Result<std::unique_ptr<Store>> OpenForInspection(const std::filesystem::path& dataDir);
+  /// Opens an existing store read-only alongside a running game (tools):
+  /// no lock, no repair, no checkpoint; nothing is moved, rewritten or
+  /// deleted. A missing file is an error that says so; check `Exists` first
+  /// to treat it as empty.
+  static Result<std::unique_ptr<Store>> OpenForInspection(const std::filesystem::path& dataDir,
+                                                          int busyTimeoutMs = 2000);
   static bool Exists(const std::filesystem::path& dataDir);
 
   ~Store();
@@ -110,6 +120,13 @@ class Store {
   const std::filesystem::path& dataDir() const { return _dir; }
   /// Where the file found at open was moved, when it was not usable.
   const std::optional<std::filesystem::path>& keptAside() const { return _keptAside; }
+  /// Why writes fail (a read-only file or directory), or empty when they can succeed.
+  const std::string& readOnlyReason() const { return _readOnlyReason; }
+  bool readOnly() const { return !_readOnlyReason.empty(); }
+
+  /// Waits until every commit so far is in the main file (not only in the
+  /// -wal); false when that did not happen within `timeoutMs`.
+  bool WaitForCheckpoint(int timeoutMs);
 
   // Preferences.
   Result<std::vector<PrefRow>> ReadPrefs();
@@ -137,26 +154,26 @@ class Store {
   Result<std::string> IntegrityCheck();
 
  private:
-  class Stmt;
-  Store() = default;
+  struct Statements;
+  Store();
   Status Exec(const char* sql);
-  Status Prepare(sqlite3_stmt*& slot, const char* sql);
-  Status Fail(std::string_view what) const;
+  Status Fail(std::string_view what, std::string_view why) const;
+  Status RefuseWrite() const;
   Status Begin();
   Status Commit();
   void Rollback();
+  /// After a commit: the checkpoint moves it into the main file.
+  void Committed();
   Status PrepareStatements();
 
   std::filesystem::path _dir;
   std::filesystem::path _path;
   std::optional<std::filesystem::path> _keptAside;
+  std::string _readOnlyReason;
   sqlite3* _db = nullptr;
   int _lockFd = -1;
-  bool _readOnly = false;
-  sqlite3_stmt* _setPref = nullptr;
-  sqlite3_stmt* _deletePref = nullptr;
-  sqlite3_stmt* _writeSave = nullptr;
-  sqlite3_stmt* _appendOutbox = nullptr;
+  std::unique_ptr<Statements> _statements;
+  std::unique_ptr<WalCheckpointer> _checkpointer;
 
   friend struct StoreOpener;
 };

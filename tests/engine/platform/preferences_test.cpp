@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/store.h"
+#include "tests/engine/platform/other_client.h"
 #include "tests/engine/platform/temp_dir.h"
 
 namespace wyrm {
@@ -24,7 +25,7 @@ class PreferencesTest : public testing::Test {
     _store.reset();
     StoreOptions o;
     o.dataDir = _dir.path();
-    o.busyTimeoutMs = 0;
+    o.busyTimeoutMs = 100;
     auto s = Store::Open(o, _log);
     EXPECT_TRUE(s) << s.error();
     _store = std::move(*s);
@@ -128,9 +129,8 @@ TEST_F(PreferencesTest, AFailedWriteKeepsTheValueAndIsRetried) {
   ASSERT_TRUE(p.SetInt("levelNumberToDisplay", 1));
 
   // Another program holding a write transaction makes our writes fail.
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open((_dir / "wyrm.db").c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto other = std::make_unique<test::OtherClient>(_dir / "wyrm.db");
+  ASSERT_EQ(other->Exec("BEGIN IMMEDIATE"), SQLITE_OK);
 
   Status s = p.SetInt("levelNumberToDisplay", 2);
   EXPECT_FALSE(s);
@@ -140,8 +140,8 @@ TEST_F(PreferencesTest, AFailedWriteKeepsTheValueAndIsRetried) {
   EXPECT_FALSE(p.Save());
   EXPECT_GE(_log.CountCaptured("preference write failed"), 1);
 
-  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(other);
+  ASSERT_EQ(other->Exec("ROLLBACK"), SQLITE_OK);
+  other.reset();
 
   // The next write carries the pending one with it, in the same transaction.
   ASSERT_TRUE(p.SetInt("loopCount", 1));
@@ -155,13 +155,12 @@ TEST_F(PreferencesTest, AFailedWriteKeepsTheValueAndIsRetried) {
 TEST_F(PreferencesTest, SaveRetriesAFailedDeleteAll) {
   Preferences& p = Open();
   ASSERT_TRUE(p.SetInt("a", 1));
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open((_dir / "wyrm.db").c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto other = std::make_unique<test::OtherClient>(_dir / "wyrm.db");
+  ASSERT_EQ(other->Exec("BEGIN IMMEDIATE"), SQLITE_OK);
   EXPECT_FALSE(p.DeleteAll());
   EXPECT_FALSE(p.HasKey("a"));
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
+  other->Exec("ROLLBACK");
+  other.reset();
   ASSERT_TRUE(p.Save());
   EXPECT_TRUE(Open().entries().empty());
 }

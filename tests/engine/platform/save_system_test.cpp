@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/store.h"
+#include "tests/engine/platform/other_client.h"
 #include "tests/engine/platform/temp_dir.h"
 
 namespace wyrm {
@@ -169,14 +170,10 @@ TEST_F(SaveSystemTest, ConditionAndThrowingSavablesDoNotStopTheOthers) {
 TEST_F(SaveSystemTest, SaveNowIsOneTransaction) {
   Put("a", "old a");
   // Make the second row's write fail inside the transaction.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((_dir / "wyrm.db").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TRIGGER refuse_b BEFORE INSERT ON saves WHEN NEW.key = 'b' "
-                         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                         nullptr, nullptr, nullptr),
+  ASSERT_EQ(test::OtherClient(_dir / "wyrm.db")
+                .Exec("CREATE TRIGGER refuse_b BEFORE INSERT ON saves WHEN NEW.key = 'b' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
             SQLITE_OK);
-  sqlite3_close(db);
 
   Board a, b;
   auto ra = _saves->Register("a", a.AsSavable());

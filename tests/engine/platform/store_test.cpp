@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/core/log.h"
+#include "tests/engine/platform/other_client.h"
 #include "tests/engine/platform/temp_dir.h"
 
 namespace wyrm {
@@ -31,14 +32,8 @@ StoreOptions In(const TempDir& dir) {
 }
 
 void Sql(const fs::path& file, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* err = nullptr;
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-  std::string msg = err ? err : "";
-  sqlite3_free(err);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << msg;
+  test::OtherClient db(file);
+  ASSERT_EQ(db.Exec(sql), SQLITE_OK) << sqlite3_errmsg(db.get());
 }
 
 TEST(Store, CreatesTheDocumentedSchema) {
