@@ -1,5 +1,6 @@
 #include "engine/platform/analytics.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/assert.h"
@@ -24,7 +25,7 @@ Status Analytics::Record(std::string_view kind, std::string_view name, const std
   WYRM_ASSERT(!IsTaskPoolWorker(), "analytics used from a task-pool worker");
   auto id = _store.AppendOutbox(_utcNow(), kind, name, payload);
   if (!id) {
-    _log.Error("analytics: {} '{}' not recorded: {}", kind, name, id.error());
+    _store.LogWriteFailure(_log, fmt::format("analytics: {} '{}' not recorded: {}", kind, name, id.error()));
     return MakeError(id.error());
   }
   _log.Info("analytics: {} {} {}", kind, name, payload);

@@ -1,5 +1,7 @@
 #include "engine/platform/preferences.h"
 
+#include <fmt/format.h>
+
 #include <limits>
 #include <vector>
 
@@ -37,15 +39,23 @@ int Preferences::GetInt(std::string_view key, int defaultValue) const {
 bool Preferences::HasKey(std::string_view key) const { return _values.find(key) != _values.end(); }
 
 Status Preferences::SetInt(std::string_view key, int value) {
+  std::pair<std::string_view, int> one{key, value};
+  return SetInts(std::span(&one, 1));
+}
+
+Status Preferences::SetInts(std::span<const std::pair<std::string_view, int>> values) {
   CheckMainThread();
-  auto it = _values.find(key);
-  if (it != _values.end() && it->second == value && !hasPendingWrites()) return {};
-  if (it == _values.end()) {
-    _values.emplace(std::string(key), value);
-  } else {
-    it->second = value;
+  for (const auto& [key, value] : values) {
+    auto it = _values.find(key);
+    if (it != _values.end() && it->second == value) continue;
+    if (it == _values.end()) {
+      _values.emplace(std::string(key), value);
+    } else {
+      it->second = value;
+    }
+    _pending.insert_or_assign(std::string(key), value);
   }
-  _pending.insert_or_assign(std::string(key), value);
+  if (!hasPendingWrites()) return {};
   return Flush();
 }
 
@@ -78,7 +88,9 @@ Status Preferences::Flush() {
   for (auto& [k, v] : _pending) writes.push_back({k, v});
   Status s = _store.WritePrefs(writes, _clearPending);
   if (!s) {
-    _log.Error("storage: preference write failed, kept in memory and retried on the next write: {}", s.error());
+    _store.LogWriteFailure(
+        _log, fmt::format("storage: preference write failed, kept in memory and retried on the next write: {}",
+                          s.error()));
     return s;
   }
   _pending.clear();

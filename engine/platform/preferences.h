@@ -6,7 +6,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/result.h"
 
@@ -29,6 +31,9 @@ class Preferences {
   /// value still reads back, the failure is logged and returned, and the
   /// write is retried with the next write or Save().
   Status SetInt(std::string_view key, int value);
+  /// Sets every pair as SetInt does, all in one transaction: a kill leaves
+  /// either all of them on disk or none.
+  Status SetInts(std::span<const std::pair<std::string_view, int>> values);
   Status DeleteKey(std::string_view key);
   Status DeleteAll();
   /// Every write is already on disk; this retries writes that failed.

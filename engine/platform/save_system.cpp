@@ -144,7 +144,7 @@ Status SaveSystem::SaveNow() {
   }
   Status written = _store.WriteSaves(_slot, texts);
   if (!written) {
-    _log.Error("save: writing slot '{}' failed: {}", _slot, written.error());
+    _store.LogWriteFailure(_log, fmt::format("save: writing slot '{}' failed: {}", _slot, written.error()));
     return written;
   }
   if (!failures.empty()) {

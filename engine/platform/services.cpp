@@ -42,6 +42,7 @@ Status InstallPlatformServices(World& world, const PlatformOptions& options) {
   StoreOptions so;
   so.dataDir = options.dataDir;
   so.reportOnStderr = options.reportOnStderr;
+  so.allowReadOnly = options.allowReadOnlyStore;
   auto store = Store::Open(so, world.log());
   if (!store) return MakeError(store.error());
   auto prefs = Preferences::Load(**store, world.log());

@@ -22,6 +22,9 @@ struct PlatformOptions {
   /// Also print a damaged-file report on stderr (the World's log normally
   /// echoes there already).
   bool reportOnStderr = false;
+  /// A store that cannot be written (read-only file or directory) opens for
+  /// reading and the game plays on without saving; otherwise it is an error.
+  bool allowReadOnlyStore = false;
 };
 
 /// Opens the store (an "already running" error when another game holds the

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/log.h"
 #include "engine/platform/sqlite_statement.h"
 #include "engine/platform/wal_checkpointer.h"
 
@@ -91,6 +92,15 @@ void Store::Rollback() {
 
 void Store::Committed() {
   if (_checkpointer) _checkpointer->Request();
+}
+
+void Store::LogWriteFailure(Log& log, std::string_view line) const {
+  if (readOnly()) {
+    log.Once(LogLevel::Warning, "storage-read-only",
+             fmt::format("storage: progress is not saved this run: {}", _readOnlyReason));
+    return;
+  }
+  log.Error("{}", line);
 }
 
 bool Store::WaitForCheckpoint(int timeoutMs) { return !_checkpointer || _checkpointer->Wait(timeoutMs); }

@@ -128,6 +128,10 @@ class Store {
   /// -wal); false when that did not happen within `timeoutMs`.
   bool WaitForCheckpoint(int timeoutMs);
 
+  /// Logs a failed write: each time, except in a read-only store, where one
+  /// line per run says that progress is not saved (every write fails there).
+  void LogWriteFailure(Log& log, std::string_view line) const;
+
   // Preferences.
   Result<std::vector<PrefRow>> ReadPrefs();
   Status SetPref(std::string_view key, int value);

@@ -1,5 +1,6 @@
 #include "game/flow/game_manager.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/platform/preferences.h"
@@ -60,7 +61,7 @@ int GameManager::Read(const char* key, int def) {
   return prefs->GetInt(key, def);
 }
 
-void GameManager::Write(const char* key, int value) {
+void GameManager::Write(std::span<const Counter> values) {
   Preferences* prefs = world().FindService<Preferences>();
   if (!prefs) {
     log().Once(LogLevel::Warning, "GameManager.noPrefs",
@@ -69,7 +70,7 @@ void GameManager::Write(const char* key, int value) {
   }
   // A failed disk write is logged by the store, kept in memory and retried
   // with the next write; play goes on.
-  (void)prefs->SetInt(key, value);
+  (void)prefs->SetInts(values);
 }
 
 void GameManager::LoadLevelNumber() {
@@ -116,22 +117,29 @@ void GameManager::LoopLevels() {
   if (levelNumberToBuildLevel > _levelLoopMax) levelNumberToBuildLevel = _levelLoopMin;
 }
 
-void GameManager::SaveLevelNumber() {
-  Write(kKeyDisplay, levelNumberToDisplay);
-  Write(kKeyBuild, levelNumberToBuildLevel);
-  Write(kKeyLoop, loopCount);
+// A win's counters go to the store in one transaction: a kill between
+// separate writes would leave the display number and build index apart.
+std::array<GameManager::Counter, 3> GameManager::LevelNumberCounters() const {
+  return {{{kKeyDisplay, levelNumberToDisplay}, {kKeyBuild, levelNumberToBuildLevel}, {kKeyLoop, loopCount}}};
 }
 
-void GameManager::SaveProgression() {
-  Write(kKeyEggs, eggsUnlocked);
-  Write(kKeyElements, elementsUnlocked);
-  Write(kKeyUnlock, unlockProgression);
-  Write(kKeySpriteUnlock, spriteUnlockProgression);
+std::array<GameManager::Counter, 4> GameManager::ProgressionCounters() const {
+  return {{{kKeyEggs, eggsUnlocked},
+           {kKeyElements, elementsUnlocked},
+           {kKeyUnlock, unlockProgression},
+           {kKeySpriteUnlock, spriteUnlockProgression}}};
 }
+
+void GameManager::SaveLevelNumber() { Write(LevelNumberCounters()); }
+
+void GameManager::SaveProgression() { Write(ProgressionCounters()); }
 
 void GameManager::SaveAllData() {
-  SaveLevelNumber();
-  SaveProgression();
+  auto level = LevelNumberCounters();
+  auto progression = ProgressionCounters();
+  std::array<Counter, level.size() + progression.size()> all;
+  std::copy(progression.begin(), progression.end(), std::copy(level.begin(), level.end(), all.begin()));
+  Write(all);
 }
 
 int GameManager::PlayableBuildIndex(int stored, size_t levelCount) {

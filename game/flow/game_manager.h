@@ -3,7 +3,11 @@
 // back whenever it changes them.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <span>
+#include <string_view>
+#include <utility>
 
 #include "engine/scene/behaviour.h"
 
@@ -91,7 +95,11 @@ class GameManager : public Behaviour {
   void SaveAllData();
   void LoopLevels();
   int Read(const char* key, int def);
-  void Write(const char* key, int value);
+  using Counter = std::pair<std::string_view, int>;
+  /// Stored together, in one transaction.
+  void Write(std::span<const Counter> values);
+  std::array<Counter, 3> LevelNumberCounters() const;
+  std::array<Counter, 4> ProgressionCounters() const;
 
   bool _isLoaded = false;
 };
