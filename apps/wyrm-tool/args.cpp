@@ -44,8 +44,12 @@ Result<ParsedArgs> ParseArgs(std::span<const std::string_view> args, std::span<c
     if (option->takesValue) {
       if (inlineValue) {
         value = *inlineValue;
-      } else if (i + 1 < args.size()) {
+      } else if (i + 1 < args.size() && args[i + 1].substr(0, 2) != "--") {
         value = args[++i];
+      } else if (i + 1 < args.size()) {
+        return MakeError("option --" + std::string(body) + " needs a value, not the option '" +
+                         std::string(args[i + 1]) + "' (write --" + std::string(body) + "=VALUE for a value " +
+                         "that starts with --)");
       } else {
         return MakeError("option --" + std::string(body) + " needs a value");
       }

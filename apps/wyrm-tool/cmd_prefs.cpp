@@ -1,9 +1,12 @@
 // wyrm-tool prefs: read and change the preference store.
+#include <algorithm>
+#include <limits>
 #include <ostream>
 
 #include "apps/wyrm-tool/prefs_args.h"
 #include "apps/wyrm-tool/store_access.h"
 #include "apps/wyrm-tool/tool.h"
+#include "game/flow/game_manager.h"
 
 namespace wyrm::tool {
 namespace {
@@ -18,9 +21,34 @@ int Fail(Io& io, const std::string& message) {
   return kExitFailure;
 }
 
+bool KnownKey(std::string_view key) {
+  const auto& known = game::GameManager::kKnownKeys;
+  return std::find(known.begin(), known.end(), key) != known.end();
+}
+
+std::string KnownKeyList() {
+  std::string out;
+  for (const char* k : game::GameManager::kKnownKeys) out += std::string(out.empty() ? "" : ", ") + k;
+  return out;
+}
+
+// Why the game will not use a stored row, or empty when it will.
+std::string IgnoredBecause(const PrefRow& row) {
+  if (!KnownKey(row.key)) return "the game reads no such key";
+  if (!row.isInteger || row.value < std::numeric_limits<int>::min() || row.value > std::numeric_limits<int>::max()) {
+    return "not an integer in the int range, so the game reads it as absent";
+  }
+  return {};
+}
+
 int RunPrefs(std::span<const std::string_view> args, Io& io) {
   auto req = ParsePrefsArgs(args);
   if (!req) return UsageError(io, kPrefs, req.error());
+  if (req->op == PrefsRequest::Op::Set && !req->anyKey && !KnownKey(req->key)) {
+    return UsageError(io, kPrefs,
+                      "the game reads no key '" + req->key + "' (keys are case-sensitive); known keys: " +
+                          KnownKeyList() + ". Pass --any-key to write it anyway");
+  }
   auto dir = ResolveDataDir(req->dataDir);
   if (!dir) return Fail(io, dir.error());
 
@@ -36,8 +64,9 @@ int RunPrefs(std::span<const std::string_view> args, Io& io) {
     }
     if (req->op == Op::List) {
       for (const PrefRow& row : rows) {
-        io.out << row.key << "=" << (row.isInteger ? std::to_string(row.value) : row.raw) << "\n";
-        if (!row.isInteger) io.err << "wyrm-tool prefs: warning: '" << row.key << "' does not hold an integer\n";
+        io.out << row.key << "=" << (row.isInteger ? std::to_string(row.value) : row.raw);
+        if (std::string why = IgnoredBecause(row); !why.empty()) io.out << "  # ignored: " << why;
+        io.out << "\n";
       }
       return kExitOk;
     }

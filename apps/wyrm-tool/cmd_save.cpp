@@ -42,8 +42,7 @@ int RunSave(std::span<const std::string_view> args, Io& io) {
       text = std::move(*t);
     }
     if (!text) return Fail(io, "no saved text '" + pos[1] + "' in slot '" + slot + "'");
-    io.out << *text;
-    if (text->empty() || text->back() != '\n') io.out << "\n";
+    io.out << *text;  // exactly as stored: scripts compare it byte for byte
     return kExitOk;
   }
   if (!*store) return kExitOk;

@@ -4,8 +4,20 @@
 
 namespace wyrm::tool {
 
+namespace {
+// `list` prints key=value lines: a key must survive that.
+Status CheckKey(std::string_view key) {
+  if (key.empty()) return MakeError("KEY is empty");
+  for (char c : key) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return MakeError("KEY holds a control character");
+    if (c == '=') return MakeError("KEY holds '='");
+  }
+  return {};
+}
+}  // namespace
+
 Result<PrefsRequest> ParsePrefsArgs(std::span<const std::string_view> args) {
-  static constexpr OptionDesc kOptions[] = {{"data-dir", true}, {"yes", false}};
+  static constexpr OptionDesc kOptions[] = {{"data-dir", true}, {"yes", false}, {"any-key", false}};
   auto parsed = ParseArgs(args, kOptions);
   if (!parsed) return MakeError(parsed.error());
   const auto& pos = parsed->positional;
@@ -19,6 +31,8 @@ Result<PrefsRequest> ParsePrefsArgs(std::span<const std::string_view> args) {
     return {};
   };
   if (sub != "reset" && parsed->Has("yes")) return MakeError("--yes belongs to 'reset'");
+  if (sub != "set" && parsed->Has("any-key")) return MakeError("--any-key belongs to 'set'");
+  r.anyKey = parsed->Has("any-key");
   if (sub == "list") {
     if (Status s = expect(0, "no arguments"); !s) return MakeError(s.error());
     r.op = PrefsRequest::Op::List;
@@ -28,6 +42,7 @@ Result<PrefsRequest> ParsePrefsArgs(std::span<const std::string_view> args) {
     r.key = pos[1];
   } else if (sub == "set") {
     if (Status s = expect(2, "two arguments: KEY VALUE"); !s) return MakeError(s.error());
+    if (Status s = CheckKey(pos[1]); !s) return MakeError(s.error());
     auto v = ParseInt(pos[2]);
     if (!v) return MakeError("VALUE '" + pos[2] + "' is not a whole number in the int range");
     r.op = PrefsRequest::Op::Set;

@@ -12,6 +12,10 @@ Result<std::filesystem::path> ResolveDataDir(const std::optional<std::string>& f
 }
 
 Result<std::unique_ptr<Store>> OpenForReading(const std::filesystem::path& dataDir) {
+  std::error_code ec;
+  if (std::filesystem::exists(dataDir, ec) && !std::filesystem::is_directory(dataDir, ec)) {
+    return MakeError("the data directory " + dataDir.string() + " is not a directory");
+  }
   if (!Store::Exists(dataDir)) return std::unique_ptr<Store>();
   return Store::OpenForInspection(dataDir);
 }

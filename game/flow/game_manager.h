@@ -25,6 +25,10 @@ class GameManager : public Behaviour {
   static constexpr const char* kKeyElements = "ElementsUnlocked";
   static constexpr const char* kKeyUnlock = "UnlockProgression";
   static constexpr const char* kKeySpriteUnlock = "SpriteUnlockProgression";
+  /// Every preference key the game reads, the reward card's "LastIndex"
+  /// included; tools refuse to write others by mistake.
+  static constexpr std::array<const char*, 8> kKnownKeys = {
+      kKeyDisplay, kKeyBuild, kKeyLoop, kKeyEggs, kKeyElements, kKeyUnlock, kKeySpriteUnlock, "LastIndex"};
 
   // Scene values are allowed, but loading replaces all of them at creation.
   void Fields(FieldVisitor& v) override {

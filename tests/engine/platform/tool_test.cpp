@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/store.h"
+#include "tests/engine/platform/other_client.h"
 #include "tests/engine/platform/temp_dir.h"
 
 extern char** environ;
@@ -83,6 +84,10 @@ TEST_F(ToolTest, BadArgumentsAreUsageErrors) {
       {"prefs", "set", "K", " 5"},
       {"prefs", "set", "K", "+5"},
       {"prefs", "set", "K", "0x10"},
+      {"prefs", "set", "", "1", "--any-key"},
+      {"prefs", "set", "two\nlines", "1", "--any-key"},
+      {"prefs", "set", "a=b", "1", "--any-key"},
+      {"prefs", "get", "K", "--any-key"},
       {"prefs", "set", "K"},
       {"prefs", "get"},
       {"prefs", "get", "a", "b"},
@@ -103,7 +108,8 @@ TEST_F(ToolTest, BadArgumentsAreUsageErrors) {
     EXPECT_NE(o.err.find("usage: wyrm-tool " + args[0]), std::string::npos) << shown << "\n" << o.err;
     EXPECT_EQ(o.out, "") << shown;
   }
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"frobnicate"}, {"prefs", "list", "--data-dir"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"frobnicate"}, {"prefs", "list", "--data-dir"}, {"save", "show", "--slot", "--data-dir", _data}}) {
     Outcome o = Tool(_dir, args);
     EXPECT_EQ(o.code, 2) << testing::PrintToString(args) << "\n" << o.err;
   }
@@ -130,10 +136,12 @@ TEST_F(ToolTest, SetListGetReset) {
   ASSERT_EQ(Run({"prefs", "set", "LastIndex", "-1"}).code, 0);
   ASSERT_EQ(Run({"prefs", "set", "EggsUnlocked", "3"}).code, 0);
   ASSERT_EQ(Run({"prefs", "set", "EggsUnlocked", "4"}).code, 0);
-  ASSERT_EQ(Run({"prefs", "set", "--", "--odd key", "2147483647"}).code, 0);
+  ASSERT_EQ(Run({"prefs", "set", "--any-key", "--", "--odd key", "2147483647"}).code, 0);
   Outcome list = Run({"prefs", "list"});
   EXPECT_EQ(list.code, 0);
-  EXPECT_EQ(list.out, "--odd key=2147483647\nEggsUnlocked=4\nLastIndex=-1\nlevelNumberToDisplay=12\n");
+  EXPECT_EQ(list.out,
+            "--odd key=2147483647  # ignored: the game reads no such key\nEggsUnlocked=4\nLastIndex=-1\n"
+            "levelNumberToDisplay=12\n");
   Outcome get = Run({"prefs", "get", "LastIndex"});
   EXPECT_EQ(get.code, 0);
   EXPECT_EQ(get.out, "-1\n");
@@ -163,10 +171,11 @@ TEST_F(ToolTest, SaveShowPrintsTextsAsStored) {
   }
   Outcome one = Run({"save", "show", "leaderboard"});
   EXPECT_EQ(one.code, 0);
-  EXPECT_EQ(one.out, "{\"cardsJSON\":[]}\n");
+  EXPECT_EQ(one.out, "{\"cardsJSON\":[]}") << "exactly the stored text, nothing added";
   Outcome all = Run({"save", "show"});
   EXPECT_EQ(all.out, "== leaderboard (16 bytes) ==\n{\"cardsJSON\":[]}\n== other (18 bytes) ==\nline one\nline two\n");
-  EXPECT_EQ(Run({"save", "show", "x", "--slot", "second"}).out, "in second\n");
+  EXPECT_EQ(Run({"save", "show", "x", "--slot", "second"}).out, "in second");
+  EXPECT_EQ(Run({"save", "show", "other"}).out, "line one\nline two\n");
   EXPECT_EQ(Run({"save", "show", "x"}).code, 1);
 }
 
@@ -206,6 +215,57 @@ TEST_F(ToolTest, ADamagedStoreIsReportedAndLeftAlone) {
     EXPECT_NE(o.err.find("not a usable store"), std::string::npos) << o.err;
   }
   EXPECT_EQ(ReadFile(_data / "wyrm.db"), "this is not a database, but it is somebody's file");
+}
+
+TEST_F(ToolTest, SetRefusesKeysTheGameDoesNotReadAndListMarksWhatItIgnores) {
+  Outcome wrongCase = Run({"prefs", "set", "levelnumbertodisplay", "5"});
+  EXPECT_EQ(wrongCase.code, 2);
+  EXPECT_NE(wrongCase.err.find("levelNumberToDisplay"), std::string::npos) << "the known keys are listed: "
+                                                                             << wrongCase.err;
+  EXPECT_NE(wrongCase.err.find("--any-key"), std::string::npos) << wrongCase.err;
+  EXPECT_FALSE(Store::Exists(_data)) << "a refused set writes nothing";
+
+  {
+    auto game = Game();
+    ASSERT_TRUE(game->SetPref("loopCount", 2));
+  }
+  test::OtherClient(_data / "wyrm.db")
+      .Exec("INSERT INTO prefs VALUES('EggsUnlocked', 'three'), ('ElementsUnlocked', 1099511627776)");
+  Outcome list = Run({"prefs", "list"});
+  EXPECT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(list.out,
+            "EggsUnlocked=three  # ignored: not an integer in the int range, so the game reads it as absent\n"
+            "ElementsUnlocked=1099511627776  # ignored: not an integer in the int range, so the game reads it as "
+            "absent\n"
+            "loopCount=2\n");
+}
+
+TEST_F(ToolTest, ReadingCommandsFailClearlyOnAFileOrALockedStore) {
+  const std::vector<std::vector<std::string>> readers = {{"prefs", "list"}, {"save", "show"}, {"analytics"}};
+  test::WriteFile(_data, "a file where the data directory should be");
+  for (const auto& args : readers) {
+    Outcome o = Run(args);
+    EXPECT_EQ(o.code, 1) << testing::PrintToString(args);
+    EXPECT_NE(o.err.find("is not a directory"), std::string::npos) << o.err;
+  }
+  std::filesystem::remove(_data);
+  {
+    auto game = Game();
+    ASSERT_TRUE(game->SetPref("loopCount", 2));
+  }
+  test::OtherClient holder(_data / "wyrm.db");
+  ASSERT_EQ(holder.Exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"), SQLITE_OK);
+  for (const auto& args : readers) {
+    Outcome o = Run(args);
+    EXPECT_EQ(o.code, 1) << testing::PrintToString(args);
+    EXPECT_NE(o.err.find("locked"), std::string::npos) << o.err;
+  }
+  Outcome set = Run({"prefs", "set", "loopCount", "3"});
+  EXPECT_EQ(set.code, 1);
+  EXPECT_NE(set.err.find("locked"), std::string::npos) << set.err;
+  for (auto& e : std::filesystem::directory_iterator(_data)) {
+    EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
+  }
 }
 
 }  // namespace
