@@ -116,13 +116,18 @@ int RunHeadless(const Options& given) {
     }
     recording = std::make_shared<const InputRecording>(std::move(r.value()));
   }
+  // A headless run is a check (CI, bots): an error the game logged fails it.
+  // Declared before the World, whose log may still call the sink as it ends.
+  int errors = 0;
+  std::string firstError;
   auto made = MakeGameWorld(o, true);
   if (!made) {
     std::fprintf(stderr, "wyrm: %s\n", made.error().c_str());
     return 1;
   }
   World& world = *made.value();
-  world.log().AddSink([](LogLevel level, std::string_view line) {
+  world.log().AddSink([&](LogLevel level, std::string_view line) {
+    if (level == LogLevel::Error && errors++ == 0) firstError = line;
     if (level == LogLevel::Info)
       std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
     else
@@ -149,11 +154,11 @@ int RunHeadless(const Options& given) {
   }
   // Autoplay stops a second after its last win; its default budget is five
   // minutes of game per level.
-  int frames = replay ? static_cast<int>(recording->frames.size())
-                      : (o.frames >= 0 ? o.frames : (autoplay ? 18000 * o.levels : 600));
+  int64_t frames = replay ? static_cast<int64_t>(recording->frames.size())
+                          : (o.frames >= 0 ? o.frames : (autoplay ? int64_t{18000} * o.levels : 600));
   int lastScene = world.scenes().activeBuildIndex();
   int afterDone = 0;
-  for (int i = 0; i < frames; ++i) {
+  for (int64_t i = 0; i < frames; ++i) {
     if (autoplay && autoplay->done() && ++afterDone > 60) {
       frames = i;
       break;
@@ -161,16 +166,17 @@ int RunHeadless(const Options& given) {
     world.Step(replay ? replay->NextDelta() : 1.f / 60.f);
     if (world.quitRequested()) {
       frames = i + 1;
-      std::printf("wyrm: quit at frame %d\n", frames);
+      std::printf("wyrm: quit at frame %lld\n", static_cast<long long>(frames));
       break;
     }
     if (world.scenes().activeBuildIndex() != lastScene) {
       lastScene = world.scenes().activeBuildIndex();
-      std::printf("wyrm: frame %d: scene '%s' (build index %d), %zu objects\n", i + 1,
+      std::printf("wyrm: frame %lld: scene '%s' (build index %d), %zu objects\n", static_cast<long long>(i + 1),
                   world.scenes().activeSceneFile().c_str(), lastScene, world.objectCount());
     }
   }
-  std::printf("wyrm: ran %d frames, %.2f s of game time, %zu objects, %zu routines\n", frames, world.time().time,
+  std::printf("wyrm: ran %lld frames, %.2f s of game time, %zu objects, %zu routines\n",
+              static_cast<long long>(frames), world.time().time,
               world.objectCount(), world.routines().count());
   uint64_t hash = world.StateHash();
   if (o.stateHash) std::printf("state-hash: %016llx\n", static_cast<unsigned long long>(hash));
@@ -197,8 +203,13 @@ int RunHeadless(const Options& given) {
     std::printf("wyrm: replay %s the recorded end state\n", same ? "matches" : "does NOT match");
     if (!same) code = 1;
   }
-  std::fflush(stdout);
   SaveGameAtExit(world);
+  if (errors > 0) {
+    std::fprintf(stderr, "wyrm: the run reported %d error%s; the first: %s\n", errors, errors == 1 ? "" : "s",
+                 firstError.c_str());
+    code = 1;
+  }
+  std::fflush(stdout);
   return code;
 }
 
@@ -230,14 +241,17 @@ int RunWindowed(const Options& o, bool offscreen) {
     (*app)->SetEventHook([s = sdl.get()](const SDL_Event& e) { s->HandleEvent(e); });
   }
   if (Audio* audio = world.FindService<Audio>()) (*app)->SetPauseHook([audio](bool paused) { audio->SetPaused(paused); });
+  game::Autoplay* autoplay = nullptr;
   if (o.autoplay) {
     game::Autoplay::Settings as;
     as.levels = o.levels;
     as.holdFire = o.holdFire;
-    game::Autoplay::Install(world, as);
+    autoplay = &game::Autoplay::Install(world, as);
   }
   RunOptions ro;
   ro.maxFrames = o.frames;
+  // Like the headless run: a second after the bot's last win.
+  if (autoplay) ro.stopWhen = [autoplay, afterDone = 0]() mutable { return autoplay->done() && ++afterDone > 60; };
   if (!o.screenshot.empty()) {
     // A picture is taken after a fixed number of fixed-length frames, so
     // the same command gives the same image.
@@ -258,8 +272,13 @@ int RunWindowed(const Options& o, bool offscreen) {
     if (!saved) std::fprintf(stderr, "wyrm: %s\n", saved.error().c_str());
   }
   if (!o.screenshot.empty()) std::printf("wyrm: wrote %s\n", o.screenshot.c_str());
+  int code = 0;
+  if (autoplay) {
+    std::printf("wyrm: autoplay won %d of %d levels\n", autoplay->won(), o.levels);
+    if (!autoplay->done()) code = 1;
+  }
   SaveGameAtExit(world);
-  return 0;
+  return code;
 }
 
 }  // namespace wyrm::app

@@ -1,5 +1,7 @@
 #include "apps/wyrm/options.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 
 namespace wyrm::app {
@@ -55,10 +57,13 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       o.seedGiven = true;
     } else if (a == "--levels") {
       s = number(o.levels, "a level count");
+      if (s && (o.levels < 1 || o.levels > kMaxLevels))
+        s = MakeError(fmt::format("--levels needs a count from 1 to {}, not {}", kMaxLevels, o.levels));
     } else if (a == "--data-dir" || a == "--assets" || a == "--scene" || a == "--screenshot" || a == "--record" ||
                a == "--replay") {
       auto v = value("a value");
       if (!v) return MakeError(v.error());
+      if (v.value().empty()) return MakeError(a + " needs a value, not an empty one");
       std::string& target = a == "--data-dir" ? o.dataDir
                             : a == "--assets" ? o.assetsDir
                             : a == "--scene"  ? o.scene
@@ -88,6 +93,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     if (!s) return MakeError(s.error());
   }
   if (!o.record.empty() && !o.replay.empty()) return MakeError("--record and --replay cannot be used together");
+  if (!o.screenshot.empty() && o.frames == 0) return MakeError("--screenshot needs at least one frame (--frames 1 or more)");
   return o;
 }
 

@@ -30,6 +30,9 @@ struct Options {
   bool help = false;
 };
 
+/// The most levels one run may be asked to win.
+inline constexpr int kMaxLevels = 10000;
+
 /// Parses argv; errors name the flag and what it wants.
 Result<Options> ParseOptions(const std::vector<std::string>& args);
 const char* Usage();

@@ -203,11 +203,23 @@ Result<InputRecording> ParseRecording(std::string_view text, std::string_view fi
 }
 
 Result<InputRecording> LoadRecording(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return MakeError(fmt::format("replay file '{}': is a directory", path.string()));
   std::ifstream in(path, std::ios::binary);
   if (!in) return MakeError(fmt::format("replay file '{}': cannot be opened", path.string()));
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseRecording(ss.str(), path.string());
+  // Read in chunks up to the cap: a device or a runaway file is refused, not
+  // swallowed whole.
+  std::string text;
+  char chunk[64 * 1024];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxRecordingBytes) {
+      return MakeError(fmt::format("replay file '{}': larger than {} MiB, which no recording reaches", path.string(),
+                                   kMaxRecordingBytes >> 20));
+    }
+  }
+  if (in.bad()) return MakeError(fmt::format("replay file '{}': read failed", path.string()));
+  return ParseRecording(text, path.string());
 }
 
 Status SaveRecording(const InputRecording& r, const std::filesystem::path& path) {

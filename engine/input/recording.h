@@ -48,6 +48,9 @@ struct InputRecording {
 std::string FormatRecording(const InputRecording& recording);
 /// Errors name `file` and the line.
 Result<InputRecording> ParseRecording(std::string_view text, std::string_view file);
+/// Recordings are text of about 20 bytes a frame: an hour at 60 frames per
+/// second is about 4 MiB.
+inline constexpr size_t kMaxRecordingBytes = size_t{64} << 20;
 Result<InputRecording> LoadRecording(const std::filesystem::path& path);
 /// Writes through a temporary file, so a crash never leaves half a recording.
 Status SaveRecording(const InputRecording& recording, const std::filesystem::path& path);

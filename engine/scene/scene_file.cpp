@@ -284,7 +284,10 @@ struct SceneParser {
       if (!j["fields"].is_object()) {
         Error(where, "\"fields\" must map behaviour type names to field values");
       } else {
-        for (auto& [typeName, values] : j["fields"].items()) {
+        for (auto item : j["fields"].items()) {
+          // Named copies, not a structured binding: clang 14 cannot capture one.
+          const std::string& typeName = item.key();
+          auto& values = item.value();
           auto it = std::find_if(o.behaviours.begin(), o.behaviours.end(),
                                  [&](const BehaviourDesc& b) { return b.type->name == typeName; });
           if (it == o.behaviours.end()) {

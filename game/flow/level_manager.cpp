@@ -94,7 +94,7 @@ void LevelManager::ShowElementScreen() {
   gameState = false;
   elementsState = true;
   if (levels.empty()) {
-    log().Info("LevelManager: element phase, no level to show");
+    log().Error("LevelManager: the level list is empty; there is nothing to play");
     return;
   }
   if (levels.size() < kMinLevels)

@@ -3,12 +3,23 @@
 # under the watched directories changed) and runs it for a few seconds.
 # Exit 77 (ctest: skipped) when clang or its fuzzer runtime is absent.
 #
-# run_fuzzer.sh NAME OUT_DIR SECONDS CLANGXX SOURCE_ROOT "SOURCES" "LIBS" "WATCH_DIRS"
+# run_fuzzer.sh NAME OUT_DIR SECONDS CLANGXX SOURCE_ROOT "SOURCES" "LIBS" "WATCH_DIRS" ["SEED_DIRS"]
+# A directory among SOURCES stands for every .cpp in it. SEED_DIRS (from the
+# source root, e.g. shipped assets) are read as corpus, never written.
 set -euo pipefail
 name=$1 out=$2 seconds=$3 cxx=$4 root=$5
-read -r -a sources <<<"$6"
+read -r -a listed <<<"$6"
 read -r -a libs <<<"$7"
 read -r -a watch <<<"$8"
+read -r -a seed_dirs <<<"${9:-}"
+sources=()
+for s in "${listed[@]}"; do
+  if [ -d "$root/$s" ]; then
+    for f in "$root/$s"/*.cpp; do sources+=("${f#"$root"/}"); done
+  else
+    sources+=("$s")
+  fi
+done
 
 if [ -z "$cxx" ] || ! command -v "$cxx" >/dev/null 2>&1; then
   echo "fuzz $name: skipped, clang++-14 is not installed (apt-get install clang-14 libclang-rt-14-dev)"
@@ -39,14 +50,22 @@ if [ "$stale" = 1 ]; then
   objs=()
   for s in "${sources[@]}"; do
     o="$out/obj-$name/$(echo "$s" | tr '/' '_').o"
-    $launcher "$cxx" "${flags[@]}" -c "$root/$s" -o "$o"
+    if ! $launcher "$cxx" "${flags[@]}" -c "$root/$s" -o "$o" 2>"$o.log"; then
+      # clang 14 cannot give some coroutine code coverage and UBSan at once
+      # ("Cannot represent a difference across sections"): that file is built
+      # without coverage, still sanitized.
+      grep -q "Cannot represent a difference across sections" "$o.log" || { cat "$o.log" >&2; exit 1; }
+      $launcher "$cxx" "${flags[@]/-fsanitize=fuzzer-no-link,/-fsanitize=}" -c "$root/$s" -o "$o"
+    fi
     objs+=("$o")
   done
   "$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" -o "$bin.tmp" "${libs[@]}"
   mv "$bin.tmp" "$bin"
 fi
 
-seeds="$root/tests/fuzz/corpus/$name"
-[ -d "$seeds" ] || seeds=""
+seeds=()
+[ -d "$root/tests/fuzz/corpus/$name" ] && seeds+=("$root/tests/fuzz/corpus/$name")
+for d in "${seed_dirs[@]}"; do seeds+=("$root/$d"); done
+export WYRM_FUZZ_ASSETS="$root/assets"
 exec "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  "$out/corpus-$name" $seeds
+  "$out/corpus-$name" "${seeds[@]}"

@@ -171,6 +171,11 @@ Status App::Run(World& world, const RunOptions& o) {
     }
     SDL_GL_SwapWindow(_sdl->window);
     if (world.quitRequested()) break;
+    if (o.stopWhen && o.stopWhen()) break;
+  }
+  if (!o.screenshotPath.empty()) {
+    return MakeError("no screenshot written to " + o.screenshotPath + ": the run ended before frame " +
+                     std::to_string(o.screenshotFrame));
   }
   return {};
 }

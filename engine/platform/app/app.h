@@ -38,6 +38,8 @@ struct RunOptions {
   int screenshotFrame = 3;
   /// > 0: each frame advances by this instead of real time (repeatable shots).
   float fixedDelta = 0.f;
+  /// Asked after each frame; true ends the run (a bot that has finished).
+  std::function<bool()> stopWhen;
 };
 
 class App {

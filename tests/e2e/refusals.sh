@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs that cannot do what was asked fail with a clear message and a
+# non-zero exit, never "success".
+set -uo pipefail
+wyrm="$1" assets="$2"
+tmp="$(mktemp -d)"
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$tmp"' EXIT
+failures=0
+
+# expect CODE MESSAGE -- ARGS...: the exit code and a part of stderr.
+expect() {
+  local code="$1" message="$2"
+  shift 3
+  "$wyrm" "$@" >"$tmp/out" 2>"$tmp/err"
+  local got=$?
+  if [ "$got" != "$code" ] || ! grep -q -F -- "$message" "$tmp/err"; then
+    echo "FAIL: wyrm $* exited $got (want $code) and said:"
+    cat "$tmp/err"
+    failures=$((failures + 1))
+  else
+    echo "ok: wyrm $* -> $code: $(grep -m1 -F -- "$message" "$tmp/err")"
+  fi
+}
+
+mkdir -p "$tmp/data" "$tmp/a directory"
+expect 2 "--levels needs a count from 1" -- --headless --autoplay --levels -3 --data-dir "$tmp/data"
+expect 2 "--levels needs a count from 1" -- --headless --autoplay --levels 200000 --data-dir "$tmp/data"
+expect 2 "--data-dir needs a value, not an empty one" -- --headless --data-dir ''
+expect 2 "--screenshot needs at least one frame" -- --headless --screenshot "$tmp/x.png" --frames 0
+expect 1 "is a directory" -- --headless --replay "$tmp/a directory" --data-dir "$tmp/data"
+expect 1 "larger than" -- --headless --replay /dev/zero --data-dir "$tmp/data"
+
+# A level list that is empty, or that names an object the scene lacks.
+for case in empty missing; do
+  cp -r "$assets" "$tmp/assets-$case"
+  python3 - "$tmp/assets-$case/scenes/game.json" "$case" <<'PY'
+import json, sys
+path, case = sys.argv[1], sys.argv[2]
+scene = json.load(open(path))
+def walk(objects):
+    for o in objects:
+        for b in o.get("behaviours", []):
+            if b.get("type") == "Levels":
+                b["fields"]["levels"] = [] if case == "empty" else ["Levels/No Such Level"]
+        walk(o.get("children", []))
+walk(scene["roots"] if "roots" in scene else scene["objects"])
+json.dump(scene, open(path, "w"), indent=1)
+PY
+  expect 1 "error" -- --headless --frames 300 --assets "$tmp/assets-$case" --data-dir "$tmp/data-$case"
+done
+
+# A store another SQLite client keeps locked is not the game's to reset.
+"$wyrm" --headless --frames 1 --data-dir "$tmp/locked" >/dev/null 2>&1
+(echo "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"; sleep 8) | sqlite3 "$tmp/locked/wyrm.db" &
+sleep 1
+expect 1 "locked" -- --headless --frames 1 --data-dir "$tmp/locked"
+if ls "$tmp/locked" | grep -q damaged; then
+  echo "FAIL: the locked store was kept aside as damaged"
+  failures=$((failures + 1))
+fi
+
+[ "$failures" = 0 ] || { echo "$failures case(s) failed"; exit 1; }
+echo "all refusals clear"
