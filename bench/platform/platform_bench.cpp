@@ -79,6 +79,27 @@ void BM_PrefsSetInt(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefsSetInt)->UseRealTime();
 
+// A win: the seven counters in one transaction. The frame pays the commit;
+// the checkpoint into the main file runs on the store's own thread.
+void WinSave(benchmark::State& state, bool waitForCheckpoint) {
+  OpenStore s;
+  auto prefs = Preferences::Load(*s.store, s.log);
+  int v = 0;
+  for (auto _ : state) {
+    ++v;
+    const std::pair<std::string_view, int> counters[] = {
+        {"levelNumberToDisplay", v}, {"levelNumberToBuildLevel", v % 15}, {"loopCount", v / 15},
+        {"EggsUnlocked", v},         {"ElementsUnlocked", v},             {"UnlockProgression", v},
+        {"SpriteUnlockProgression", v}};
+    if (!(*prefs)->SetInts(counters)) state.SkipWithError("write failed");
+    if (waitForCheckpoint && !s.store->WaitForCheckpoint(10000)) state.SkipWithError("no checkpoint");
+  }
+}
+void BM_WinSave(benchmark::State& state) { WinSave(state, false); }
+BENCHMARK(BM_WinSave)->UseRealTime();
+void BM_WinSaveInMainFile(benchmark::State& state) { WinSave(state, true); }
+BENCHMARK(BM_WinSaveInMainFile)->UseRealTime();
+
 const char* const kKeys[] = {"levelNumberToDisplay", "levelNumberToBuildLevel", "loopCount",
                              "EggsUnlocked",         "ElementsUnlocked",        "UnlockProgression",
                              "SpriteUnlockProgression", "LastIndex"};
@@ -199,6 +220,8 @@ BENCHMARK(BM_BareEmptyFrame);
 
 WYRM_BENCH_MAIN({
     {"BM_PrefsSetInt/real_time", "BM_BareWriteSync16B/real_time", "one synced transaction per write"},
+    {"BM_WinSave/real_time", "BM_BareWriteSync16B/real_time", "a win's seven counters: the frame's share"},
+    {"BM_WinSaveInMainFile/real_time", "BM_WinSave/real_time", "with the checkpoint into the main file (off the frame)"},
     {"BM_PrefsGetInt", "BM_BareMapGet", "served from memory"},
     {"BM_Save100KB/real_time", "BM_BareWriteSync100KB/real_time"},
     {"BM_TaskRoundTripLockstep/real_time", "BM_BareThreadHandoff/real_time"},

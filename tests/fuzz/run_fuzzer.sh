@@ -47,17 +47,29 @@ if [ "$stale" = 1 ]; then
   command -v ccache >/dev/null 2>&1 && launcher=ccache
   flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
          -DGLM_FORCE_LEFT_HANDED -DGLM_FORCE_DEPTH_ZERO_TO_ONE -DGLM_ENABLE_EXPERIMENTAL -I"$root")
-  objs=()
-  for s in "${sources[@]}"; do
-    o="$out/obj-$name/$(echo "$s" | tr '/' '_').o"
-    if ! $launcher "$cxx" "${flags[@]}" -c "$root/$s" -o "$o" 2>"$o.log"; then
+  compile() {
+    local src=$1 obj=$2
+    if ! $launcher "$cxx" "${flags[@]}" -c "$root/$src" -o "$obj" 2>"$obj.log"; then
       # clang 14 cannot give some coroutine code coverage and UBSan at once
       # ("Cannot represent a difference across sections"): that file is built
       # without coverage, still sanitized.
-      grep -q "Cannot represent a difference across sections" "$o.log" || { cat "$o.log" >&2; exit 1; }
-      $launcher "$cxx" "${flags[@]/-fsanitize=fuzzer-no-link,/-fsanitize=}" -c "$root/$s" -o "$o"
+      grep -q "Cannot represent a difference across sections" "$obj.log" || { cat "$obj.log" >&2; return 1; }
+      $launcher "$cxx" "${flags[@]/-fsanitize=fuzzer-no-link,/-fsanitize=}" -c "$root/$src" -o "$obj" || return 1
     fi
+    touch "$obj.ok"
+  }
+  jobs_max="${WYRM_FUZZ_JOBS:-2}"
+  objs=()
+  for s in "${sources[@]}"; do
+    o="$out/obj-$name/$(echo "$s" | tr '/' '_').o"
+    rm -f "$o.ok"
+    compile "$s" "$o" &
     objs+=("$o")
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+  done
+  wait
+  for o in "${objs[@]}"; do
+    [ -f "$o.ok" ] || { echo "fuzz $name: compiling failed (see $o.log)" >&2; exit 1; }
   done
   "$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" -o "$bin.tmp" "${libs[@]}"
   mv "$bin.tmp" "$bin"
