@@ -7,6 +7,7 @@
 #include "engine/platform/app/app.h"
 #include "engine/platform/save_system.h"
 #include "engine/platform/services.h"
+#include "engine/platform/store.h"
 #include "engine/anim/anim_system.h"
 #include "engine/anim/render_properties.h"
 #include "engine/audio/audio.h"
@@ -57,6 +58,9 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
   auto world = std::make_unique<World>(d);
   PlatformOptions po;
   po.dataDir = o.dataDir;
+  // A window plays on from a store it cannot write; a headless run (a
+  // check) refuses.
+  po.allowReadOnlyStore = !headless;
   if (Status s = InstallPlatformServices(*world, po); !s) return MakeError(s.error());
   // Every engine service up front, so the frame's system order is the same
   // in every run rather than the order behaviours first asked for them.
@@ -230,6 +234,8 @@ int RunWindowed(const Options& o, bool offscreen) {
     return 1;
   }
   World& world = *made.value();
+  if (const Store* store = world.FindService<Store>(); store && store->readOnly())
+    std::fprintf(stderr, "wyrm: progress will not be saved: %s\n", store->readOnlyReason().c_str());
   if (Status s = (*app)->Attach(world); !s) {
     std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
     return 1;

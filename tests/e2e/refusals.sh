@@ -4,7 +4,7 @@
 set -uo pipefail
 wyrm="$1" assets="$2"
 tmp="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$tmp"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null; chmod -R u+w "$tmp"; rm -rf "$tmp"' EXIT
 failures=0
 
 # expect CODE MESSAGE -- ARGS...: the exit code and a part of stderr.
@@ -58,6 +58,22 @@ if ls "$tmp/locked" | grep -q damaged; then
   echo "FAIL: the locked store was kept aside as damaged"
   failures=$((failures + 1))
 fi
+
+# A data directory this user cannot write: headless refuses, a window plays
+# on and says progress is not saved. Root writes anywhere, so as root the
+# game runs as nobody.
+as_user=()
+if [ "$(id -u)" = 0 ]; then as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
+mkdir -p "$tmp/ro" && chmod 755 "$tmp" && chmod 555 "$tmp/ro" && mkdir -m 777 "$tmp/shots"
+wyrm_real="$wyrm"
+# Leaks are checked by the window tests; as another user the GL driver's
+# stacks do not symbolise, so its suppressions cannot match.
+run_as() { ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "${as_user[@]}" "$wyrm_real" "$@"; }
+wyrm="run_as"
+expect 1 "cannot save progress" -- --headless --frames 1 --data-dir "$tmp/ro"
+expect 0 "progress will not be saved" -- --screenshot "$tmp/shots/ro.png" --frames 2 --data-dir "$tmp/ro"
+wyrm="$wyrm_real"
+[ -z "$(ls -A "$tmp/ro")" ] || { echo "FAIL: files were left in the read-only directory"; failures=$((failures + 1)); }
 
 [ "$failures" = 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "all refusals clear"
