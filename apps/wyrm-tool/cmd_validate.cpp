@@ -22,7 +22,8 @@
 
 namespace wyrm::tool {
 
-std::vector<std::string> CheckRoutes(World& world);  // cmd_validate_routes.cpp
+std::vector<std::string> CheckRoutes(World& world);    // cmd_validate_routes.cpp
+std::vector<std::string> CheckSoldiers(World& world);  // cmd_validate_soldiers.cpp
 
 namespace {
 
@@ -60,6 +61,10 @@ void CheckRouteData(SceneUnderTest& s, Problems& out) {
   for (std::string& p : CheckRoutes(s.world)) out.push_back(std::move(p));
 }
 
+void CheckSoldierData(SceneUnderTest& s, Problems& out) {
+  for (std::string& p : CheckSoldiers(s.world)) out.push_back(std::move(p));
+}
+
 // Every pick of a leaderboard assumes names in each region and flags.
 void CheckLeaderboards(SceneUnderTest& s, Problems& out) {
   std::vector<game::Leaderboard*> boards;
@@ -82,6 +87,7 @@ const SceneCheck kSceneChecks[] = {
     {"levels", &CheckLevels},
     {"leaderboard", &CheckLeaderboards},
     {"routes", &CheckRouteData},
+    {"soldiers", &CheckSoldierData},
 };
 
 // A headless World with every type; error lines of its log are problems.
