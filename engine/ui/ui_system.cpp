@@ -54,8 +54,11 @@ void UISystem::Layout(World& world) {
   _canvasScratch.clear();
   for (auto& c : _canvases)
     if (Canvas* p = c.get(); p && p->isActiveAndEnabled()) _canvasScratch.push_back(p);
-  std::stable_sort(_canvasScratch.begin(), _canvasScratch.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  // Insertion sort: stable like stable_sort, which would allocate a buffer
+  // every frame; there are only a few canvases.
+  for (size_t i = 1; i < _canvasScratch.size(); ++i)
+    for (size_t j = i; j > 0 && _canvasScratch[j]->sortOrder < _canvasScratch[j - 1]->sortOrder; --j)
+      std::swap(_canvasScratch[j], _canvasScratch[j - 1]);
   for (Canvas* c : _canvasScratch) {
     c->Layout(_screen);
     auto* rc = c->GetComponent<GraphicRaycaster>();
