@@ -10,6 +10,7 @@
 #include "game/props/register_props.h"
 #include "game/selection/register_selection.h"
 #include "game/ui/register_ui.h"
+#include "game/utilities/register_utilities.h"
 
 namespace wyrm::game {
 
@@ -23,6 +24,7 @@ void RegisterGameTypes(TypeRegistry& r) {
   RegisterUiTypes(r);
   RegisterSelectionTypes(r);
   RegisterLeaderboardTypes(r);
+  RegisterUtilitiesTypes(r);
 }
 
 void InstallGameAssets(World& world) { InstallLeaderboardAtlases(world); }

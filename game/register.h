@@ -7,8 +7,7 @@
 namespace wyrm::game {
 
 /// Adds every game behaviour type (each folder that has some declares
-/// Register<Folder>Types in its register_<folder>.h; core and utilities have
-/// none).
+/// Register<Folder>Types in its register_<folder>.h; core has none).
 void RegisterGameTypes(TypeRegistry& registry);
 
 /// Adds what the game draws in code at load (sprite atlases) to a World, so

@@ -11,6 +11,7 @@
 #include "apps/wyrm-tool/args.h"
 #include "apps/wyrm-tool/tool.h"
 #include "apps/wyrm/game_app.h"
+#include "engine/audio/audio.h"
 #include "engine/input/input_config.h"
 #include "engine/scene/world.h"
 #include "game/flow/level.h"
@@ -107,6 +108,10 @@ struct Probe {
       if (level == LogLevel::Error) errors.emplace_back(line);
       if (level == LogLevel::Warning) warnings.emplace_back(line);
     });
+    // Silent, but there: sound sources resolve their clips, so a wrong name is a problem.
+    AudioDesc audio;
+    audio.output = AudioOutput::None;
+    InstallAudio(*world, audio);
   }
 };
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "apps/wyrm/window_icon.h"
+#include "engine/core/frame_stats.h"
 #include "engine/platform/app/app.h"
 #include "engine/platform/save_system.h"
 #include "engine/platform/services.h"
@@ -82,6 +84,12 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
   Status loaded = o.scene.empty() ? world->scenes().LoadScene(0)
                                   : world->scenes().LoadSceneFile("scenes/" + o.scene + ".json");
   if (!loaded) return MakeError(loaded.error());
+  if (o.fps) {
+    // The counter outlives scene loads: it watches the whole run.
+    auto counter = world->Instantiate(kFpsCounterTemplate);
+    if (!counter) return MakeError(counter.error());
+    world->DontDestroyOnLoad(*counter.value());
+  }
   return world;
 }
 
@@ -162,12 +170,21 @@ int RunHeadless(const Options& given) {
                           : (o.frames >= 0 ? o.frames : (autoplay ? int64_t{18000} * o.levels : 600));
   int lastScene = world.scenes().activeBuildIndex();
   int afterDone = 0;
+  if (o.realTime) world.time().realTimePacing = true;
+  FrameStats stats(frames > 0 ? static_cast<size_t>(frames) : 0);
+  Clock& clock = world.clock();
+  double frameStart = clock.Now();
   for (int64_t i = 0; i < frames; ++i) {
     if (autoplay && autoplay->done() && ++afterDone > 60) {
       frames = i;
       break;
     }
     world.Step(replay ? replay->NextDelta() : 1.f / 60.f);
+    if (o.frameStats) {
+      const double now = clock.Now();
+      stats.Add(now - frameStart);
+      frameStart = now;
+    }
     if (world.quitRequested()) {
       frames = i + 1;
       std::printf("wyrm: quit at frame %lld\n", static_cast<long long>(frames));
@@ -184,6 +201,7 @@ int RunHeadless(const Options& given) {
               world.objectCount(), world.routines().count());
   uint64_t hash = world.StateHash();
   if (o.stateHash) std::printf("state-hash: %016llx\n", static_cast<unsigned long long>(hash));
+  if (o.frameStats) std::printf("%s\n", stats.Report().c_str());
   int code = 0;
   if (autoplay) {
     if (o.holdFire)
@@ -219,8 +237,12 @@ int RunHeadless(const Options& given) {
 
 int RunWindowed(const Options& o, bool offscreen) {
   AppDesc ad;
+  ad.title = "Wyrm";
+  ad.icon = DrawWindowIcon();
   ad.width = o.width;
   ad.height = o.height;
+  // A picture is the same whatever the display: portrait 720x1280 unless asked.
+  if (!o.screenshot.empty() && ad.width == 0) ad.width = 720, ad.height = 1280;
   if (offscreen) ad.videoDriver = "offscreen";
   // The window (and its GL context) first, so the World's renderer can use it.
   auto app = App::Create(ad);
@@ -243,8 +265,10 @@ int RunWindowed(const Options& o, bool offscreen) {
   std::unique_ptr<SdlInput> sdl;
   if (Input* input = world.FindService<Input>()) {
     sdl = std::make_unique<SdlInput>(*input);
-    sdl->SetScreen(Vec2(o.width, o.height), Vec2((*app)->drawableWidth(), (*app)->drawableHeight()));
+    const WindowRect r = (*app)->windowRect();
+    sdl->SetScreen(Vec2(r.width, r.height), Vec2((*app)->drawableWidth(), (*app)->drawableHeight()));
     (*app)->SetEventHook([s = sdl.get()](const SDL_Event& e) { s->HandleEvent(e); });
+    (*app)->SetResizeHook([s = sdl.get()](Vec2 window, Vec2 pixels) { s->SetScreen(window, pixels); });
   }
   if (Audio* audio = world.FindService<Audio>()) (*app)->SetPauseHook([audio](bool paused) { audio->SetPaused(paused); });
   game::Autoplay* autoplay = nullptr;
@@ -258,6 +282,8 @@ int RunWindowed(const Options& o, bool offscreen) {
   ro.maxFrames = o.frames;
   // Like the headless run: a second after the bot's last win.
   if (autoplay) ro.stopWhen = [autoplay, afterDone = 0]() mutable { return autoplay->done() && ++afterDone > 60; };
+  FrameStats stats(o.frames > 0 ? static_cast<size_t>(o.frames) : 4096);
+  if (o.frameStats) ro.frameStats = &stats;
   if (!o.screenshot.empty()) {
     // A picture is taken after a fixed number of fixed-length frames, so
     // the same command gives the same image.
@@ -267,8 +293,10 @@ int RunWindowed(const Options& o, bool offscreen) {
   }
   Input* input = world.FindService<Input>();
   if (!o.record.empty() && input) input->StartRecording(world.seed());
-  if (Status s = (*app)->Run(world, ro); !s) {
-    std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
+  Status ran = (*app)->Run(world, ro);
+  if (o.frameStats) std::printf("%s\n", stats.Report().c_str());
+  if (!ran) {
+    std::fprintf(stderr, "wyrm: %s\n", ran.error().c_str());
     return 1;
   }
   if (!o.record.empty() && input) {

@@ -11,6 +11,9 @@
 
 namespace wyrm::app {
 
+/// Added by --fps to every run.
+inline constexpr const char* kFpsCounterTemplate = "templates/fps_counter.json";
+
 /// Every behaviour type of the engine and the game.
 const TypeRegistry& AllTypes();
 std::filesystem::path DefaultAssetsDir();

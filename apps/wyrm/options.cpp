@@ -15,7 +15,10 @@ const char* Usage() {
          "  --assets D          the assets folder (default: the one next to the sources)\n"
          "  --scene NAME        start in assets/scenes/NAME.json instead of the intro\n"
          "  --screenshot FILE   write the last frame to a PNG\n"
-         "  --size WxH          window size (default 720x1280)\n"
+         "  --size WxH          window size (default: fitted to the display, or the last window)\n"
+         "  --fps               show the frame rate\n"
+         "  --frame-stats       print frame-interval statistics at exit\n"
+         "  --realtime          headless: keep to real time, so the frame limiter works\n"
          "  --state-hash        print a hash of the final state at exit\n"
          "  --autoplay          let the bot play\n"
          "  --levels N          with --autoplay: stop after N levels\n"
@@ -85,6 +88,12 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       o.autoplay = true;
     } else if (a == "--hold-fire") {
       o.holdFire = true;
+    } else if (a == "--fps") {
+      o.fps = true;
+    } else if (a == "--frame-stats") {
+      o.frameStats = true;
+    } else if (a == "--realtime") {
+      o.realTime = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {

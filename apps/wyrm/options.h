@@ -19,14 +19,17 @@ struct Options {
   std::string assetsDir;
   std::string scene;       ///< a scene name under assets/scenes (without .json)
   std::string screenshot;  ///< PNG written after the last frame
-  int width = 720;
-  int height = 1280;
+  int width = 0;  ///< 0: fitted to the display (a screenshot: 720x1280)
+  int height = 0;
   bool stateHash = false;
   bool autoplay = false;
   int levels = 1;
   bool holdFire = false;
   std::string record;
   std::string replay;
+  bool fps = false;         ///< the frame-rate counter in the corner
+  bool frameStats = false;  ///< print frame-interval statistics at exit
+  bool realTime = false;    ///< headless: hold to real time (frame limiters work)
   bool help = false;
 };
 

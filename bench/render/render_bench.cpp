@@ -77,7 +77,7 @@ struct DrawFixture {
       return;
     }
     renderer = world->FindService<GlRenderer>();
-    RenderWorld::Install(*world).screen() = {360, 640, 1};
+    RenderWorld::Install(*world).SetScreen({360, 640, 1});
     GameObject& cam = world->CreateObject("Camera");
     cam.SetTag("MainCamera");
     cam.AddComponent<Camera>();

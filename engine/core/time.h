@@ -18,6 +18,19 @@ struct Time {
   float maximumDeltaTime = 0.1f;  ///< cap on game time per frame (spiral-of-death guard)
   int64_t frameCount = 0;
   bool inFixedStep = false;
+
+  // Frame pacing, read by the window loop every frame.
+  int vSyncCount = 1;         ///< 0: swaps do not wait for the display
+  int targetFrameRate = -1;   ///< > 0: the window loop runs at most this many frames a second
+  /// Off for headless tests and bots (they run as fast as they can); the
+  /// window, or a headless run asked to keep real time, turns it on. Frame
+  /// limiters hold the main thread only while it is on.
+  bool realTimePacing = false;
+  /// Bumped whenever real time jumped past the frame loop (a resume from a
+  /// pause, a scene load that blocked the main thread); schedules kept in
+  /// real time restart from `realTimeBreakAt` (clock time) when it moves.
+  uint32_t realTimeBreaks = 0;
+  double realTimeBreakAt = 0;
 };
 
 }  // namespace wyrm

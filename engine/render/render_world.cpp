@@ -65,6 +65,12 @@ void RegisterRenderTypes(TypeRegistry& registry) {
   registry.Add<ParticleSystem>();
 }
 
+void RenderWorld::SetScreen(const Screen& screen) {
+  if (screen == _screen) return;
+  _screen = screen;
+  screenChanged.Raise(_screen);
+}
+
 RenderWorld& RenderWorld::Install(World& world) {
   if (RenderWorld* r = world.FindService<RenderWorld>()) return *r;
   RenderWorld& r = world.AddService(std::make_unique<RenderWorld>());

@@ -15,6 +15,7 @@
 #include "engine/render/draw_list_2d.h"
 #include "engine/render/material.h"
 #include "engine/render/particle_sim.h"
+#include "engine/scene/event.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/system.h"
 
@@ -30,6 +31,7 @@ struct Screen {
   int width = 720;
   int height = 1280;
   float dpiScale = 1.f;
+  friend bool operator==(const Screen&, const Screen&) = default;
 };
 
 /// Scene look: sky material, fog and the key light.
@@ -61,7 +63,12 @@ class RenderWorld final : public System {
   void OnEndOfFrame(World& world) override;
   void OnSceneLoaded(World& world, const SceneDesc& scene) override;
 
-  Screen& screen() { return _screen; }
+  const Screen& screen() const { return _screen; }
+  /// Changes the screen; when its size or density moved, raises
+  /// screenChanged (canvases and cameras lay themselves out again).
+  void SetScreen(const Screen& screen);
+  /// Raised with the new screen on every change of size or pixel density.
+  Event<const Screen&> screenChanged;
   RenderSettings& settings() { return _settings; }
   /// Screen-space 2D list drawn over the scene; cleared at the end of every frame.
   DrawList2D& overlay() { return _overlay; }

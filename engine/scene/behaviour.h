@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -72,6 +73,9 @@ class Behaviour {
   /// Runs the routine at once up to its first wait; it ends when this
   /// object is deactivated or destroyed.
   RoutineHandle StartRoutine(Routine routine);
+  /// Starts a routine declared with TypeBuilder::Routine; an unknown name
+  /// is a programming error.
+  RoutineHandle StartRoutine(std::string_view name);
   void StopRoutine(RoutineHandle h);
   void StopAllRoutines();
   /// Calls fn after `seconds` of game time (as a routine of this behaviour).

@@ -1,6 +1,8 @@
 // Forward declarations of the scene layer, so headers need not include each other.
 #pragma once
 
+#include "engine/core/id.h"
+
 namespace wyrm {
 class World;
 class GameObject;
@@ -14,6 +16,7 @@ class SceneManager;
 class AssetCache;
 class System;
 class Routine;
+using RoutineHandle = GenerationalId<struct RoutineTag>;
 template <class T>
 class Ref;
 template <class... Args>

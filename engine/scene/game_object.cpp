@@ -1,5 +1,7 @@
 #include "engine/scene/game_object.h"
 
+#include "engine/core/assert.h"
+
 #include "engine/scene/world.h"
 
 namespace wyrm {
@@ -100,6 +102,12 @@ RoutineHandle Behaviour::StartRoutine(Routine routine) {
   return _world->routines().Start(std::move(routine), _handle);
 }
 
+RoutineHandle Behaviour::StartRoutine(std::string_view name) {
+  const RoutineInfo* r = Type().FindRoutine(name);
+  WYRM_ASSERT(r, "no routine '" + std::string(name) + "' in the Describe of " + Type().name);
+  return r ? r->start(*this) : RoutineHandle{};
+}
+
 void Behaviour::StopRoutine(RoutineHandle h) { _world->routines().Stop(h); }
 void Behaviour::StopAllRoutines() { _world->routines().StopOwnedBy(_handle); }
 
@@ -118,6 +126,13 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
   for (const TypeInfo* t = this; t; t = t->base)
     for (auto& m : t->methods)
       if (m.name == method) return &m;
+  return nullptr;
+}
+
+const RoutineInfo* TypeInfo::FindRoutine(std::string_view routine) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& r : t->routines)
+      if (r.name == routine) return &r;
   return nullptr;
 }
 

@@ -20,8 +20,6 @@
 
 namespace wyrm {
 
-using RoutineHandle = GenerationalId<struct RoutineTag>;
-
 enum class WaitKind : uint8_t { None, Seconds, NextFrame, EndOfFrame, FixedStep, Condition, Flag, Routine };
 
 class Routine {

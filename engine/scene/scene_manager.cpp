@@ -48,6 +48,7 @@ std::shared_ptr<const SceneLoad> SceneManager::LoadSceneAsync(int buildIndex) {
   _pending->op = op;
   _pending->desc = desc.value();
   _pending->requestFrame = _world.time().frameCount;
+  _world.MarkRealTimeBreak();  // parsing held the main thread
   return op;
 }
 
@@ -77,6 +78,10 @@ Status SceneManager::LoadSceneFile(const std::string& path) {
 }
 
 Status SceneManager::Switch(std::shared_ptr<const SceneDesc> desc, int buildIndex) {
+  struct BreakAtEnd {  // building held the main thread, however it ends
+    World& w;
+    ~BreakAtEnd() { w.MarkRealTimeBreak(); }
+  } breakAtEnd{_world};
   _world.UnloadScene(_activeSceneId);
   ++_activeSceneId;
   _activeIndex = buildIndex;

@@ -10,6 +10,9 @@
 
 namespace wyrm {
 
+/// Axes a rotation is about: the world's or the object's own.
+enum class Space { World = 0, Self = 1 };
+
 class Transform {
  public:
   GameObject& gameObject() const { return *_object; }
@@ -47,6 +50,11 @@ class Transform {
   void Translate(Vec3 worldDelta) { SetPosition(position() + worldDelta); }
   /// Rotates by Euler degrees about the object's own axes.
   void Rotate(Vec3 degrees) { SetLocalRotation(_localRotation * EulerToQuat(degrees)); }
+  /// Rotates by Euler degrees about the object's own or the world's axes.
+  void Rotate(Vec3 degrees, Space space) {
+    if (space == Space::Self) return Rotate(degrees);
+    SetRotation(EulerToQuat(degrees) * rotation());
+  }
   void LookAt(Vec3 target, Vec3 up = kUp);
 
   Transform* parent() const;

@@ -31,6 +31,12 @@ struct MethodInfo {
   std::function<void(Behaviour&, const MethodArg&)> invoke;
 };
 
+/// A routine startable by name (Behaviour::StartRoutine(name)).
+struct RoutineInfo {
+  std::string name;
+  std::function<RoutineHandle(Behaviour&)> start;
+};
+
 class TypeInfo {
  public:
   std::string name;
@@ -44,9 +50,12 @@ class TypeInfo {
   bool hasUpdate = false;
   bool hasLateUpdate = false;
   std::vector<MethodInfo> methods;
+  std::vector<RoutineInfo> routines;
 
   /// Own methods first, then the base's.
   const MethodInfo* FindMethod(std::string_view method) const;
+  /// Own routines first, then the base's.
+  const RoutineInfo* FindRoutine(std::string_view routine) const;
   bool IsA(const TypeInfo& other) const;
 };
 
@@ -68,6 +77,12 @@ class TypeBuilder {
   }
   void Method(std::string name, void (T::*m)(std::string)) {
     Add(std::move(name), MethodArg::Kind::String, [m](Behaviour& b, const MethodArg& a) { (static_cast<T&>(b).*m)(a.s); });
+  }
+  /// A routine the behaviour (or a scene) starts by name.
+  template <class R>
+  void Routine(std::string name, R (T::*m)()) {
+    _t.routines.push_back(RoutineInfo{
+        std::move(name), [m](Behaviour& b) { return static_cast<T&>(b).StartRoutine((static_cast<T&>(b).*m)()); }});
   }
 
  private:

@@ -19,7 +19,8 @@ const TypeRegistry& World::EmptyRegistry() {
 }
 
 World::World(const WorldDesc& d)
-    : _random(d.seed),
+    : _clock(d.clock ? d.clock : std::make_shared<SteadyClock>()),
+      _random(d.seed),
       _assets(d.assetRoot),
       _types(d.types ? d.types : &EmptyRegistry()),
       _templates(std::make_unique<TemplateLibrary>(_assets, *_types)),

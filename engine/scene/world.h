@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/frame_arena.h"
 #include "engine/core/id_pool.h"
 #include "engine/core/log.h"
@@ -39,6 +40,8 @@ struct WorldDesc {
   bool headless = true;
   /// Most fixed steps one frame may run; time beyond is dropped.
   int maxFixedStepsPerFrame = 8;
+  /// Real-time source (the window loop, frame limiters); null: the machine's.
+  std::shared_ptr<Clock> clock;
 };
 
 class World {
@@ -54,6 +57,14 @@ class World {
   /// Scratch memory for vectors used within one call; see FrameArena. Reset
   /// at the start of every frame.
   FrameArena& frameArena() { return _frameArena; }
+  /// Real time and sleeping; see Clock.
+  Clock& clock() { return *_clock; }
+  /// Records that real time jumped past the frame loop just now (see
+  /// Time::realTimeBreaks).
+  void MarkRealTimeBreak() {
+    ++_time.realTimeBreaks;
+    _time.realTimeBreakAt = _clock->Now();
+  }
   Log& log() { return _log; }
   AssetCache& assets() { return _assets; }
   TemplateLibrary& templates() { return *_templates; }
@@ -193,6 +204,7 @@ class World {
   // First, so it outlives every behaviour.
   std::unordered_map<const TypeInfo*, std::unique_ptr<BehaviourPool>> _pools;
   Time _time;
+  std::shared_ptr<Clock> _clock;
   Random _random;
   FrameArena _frameArena;
   Log _log;

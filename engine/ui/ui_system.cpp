@@ -24,6 +24,10 @@ UISystem& UISystem::Install(World& world) {
   UIFonts::Install(world);
   UISystem& s = world.AddService<UISystem>(std::make_unique<UISystem>());
   world.AddSystem(s);
+  // Canvases follow a resize at once, so presses before the next render
+  // already hit the new layout.
+  if (RenderWorld* rw = RenderWorld::Find(world))
+    rw->screenChanged.Add(&s, [&s, &world](const Screen&) { s.Layout(world); });
   return s;
 }
 

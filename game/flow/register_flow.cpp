@@ -5,6 +5,7 @@
 #include "game/flow/level.h"
 #include "game/flow/level_manager.h"
 #include "game/flow/loading.h"
+#include "game/flow/loading_auto_rotate.h"
 #include "game/flow/sdk_manager.h"
 
 namespace wyrm::game {
@@ -16,6 +17,7 @@ void RegisterFlowTypes(TypeRegistry& registry) {
   registry.Add<LevelManager>();
   registry.Add<Intro>();
   registry.Add<Brambleworks::Loading>();
+  registry.Add<Brambleworks::AutoRotate>();
   registry.Add<SDKManager>();
 }
 

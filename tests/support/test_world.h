@@ -28,10 +28,13 @@ inline std::filesystem::path AssetsDir() { return SourceDir() / "assets"; }
 class TestWorld {
  public:
   /// `registerTypes` fills the registry before the World is made.
+  /// `clock` replaces the machine's real time (a ManualClock for pacing tests).
   explicit TestWorld(std::function<void(TypeRegistry&)> registerTypes = {},
-                     std::filesystem::path assetRoot = FixturesDir(), uint64_t seed = 1) {
+                     std::filesystem::path assetRoot = FixturesDir(), uint64_t seed = 1,
+                     std::shared_ptr<Clock> clock = nullptr) {
     if (registerTypes) registerTypes(types);
     WorldDesc d;
+    d.clock = std::move(clock);
     d.seed = seed;
     d.types = &types;
     d.assetRoot = std::move(assetRoot);

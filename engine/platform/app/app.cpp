@@ -4,7 +4,11 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
+#include "engine/core/frame_stats.h"
+#include "engine/platform/preferences.h"
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/render_world.h"
 #include "engine/scene/world.h"
@@ -22,9 +26,39 @@ struct App::Sdl {
   }
 };
 
+namespace {
+
+WindowRect ToRect(const SDL_Rect& r) { return WindowRect{r.x, r.y, r.w, r.h}; }
+
+DisplayArea DisplayAt(int index) {
+  SDL_Rect bounds{0, 0, 0, 0}, usable{0, 0, 0, 0};
+  SDL_GetDisplayBounds(index, &bounds);
+  if (SDL_GetDisplayUsableBounds(index, &usable) != 0 || usable.w <= 0 || usable.h <= 0) usable = bounds;
+  return DisplayArea{ToRect(bounds), ToRect(usable)};
+}
+
+std::vector<DisplayArea> ConnectedDisplays() {
+  std::vector<DisplayArea> out;
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) out.push_back(DisplayAt(i));
+  return out;
+}
+
+// The window system copies the pixels; the surface only lends them.
+void SetIcon(SDL_Window* window, const Image& icon) {
+  if (icon.width() <= 0 || icon.height() <= 0) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.data()), icon.width(),
+                                                            icon.height(), 32, icon.width() * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
+}  // namespace
+
 Result<std::unique_ptr<App>> App::Create(const AppDesc& desc) {
-  if (desc.width <= 0 || desc.height <= 0)
-    return MakeError("window size " + std::to_string(desc.width) + "x" + std::to_string(desc.height) + " must be positive");
+  if (desc.width < 0 || desc.height < 0 || (desc.width == 0) != (desc.height == 0))
+    return MakeError("window size " + std::to_string(desc.width) + "x" + std::to_string(desc.height) +
+                     " must be positive (or 0x0 to fit the display)");
   std::unique_ptr<App> app(new App());
   app->_sdl = std::make_unique<Sdl>();
   if (!desc.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, desc.videoDriver.c_str());
@@ -47,17 +81,29 @@ Result<std::unique_ptr<App>> App::Create(const AppDesc& desc) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  // The window opens on the primary display, fitted to its usable area,
+  // unless the caller gave a size.
+  const DisplayArea home = DisplayAt(0);
+  WindowRect r = FitWindow(home.usable);
+  app->_sized = desc.width > 0;
+  if (app->_sized) r = WindowRect{0, 0, desc.width, desc.height};
+  // Hidden until Attach: a remembered window moves before anyone sees it.
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  if (desc.hidden) flags |= SDL_WINDOW_HIDDEN;
-  app->_sdl->window = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.width,
-                                       desc.height, flags);
+  app->_show = !desc.hidden;
+  const int x = app->_sized ? int(SDL_WINDOWPOS_CENTERED) : r.x;
+  const int y = app->_sized ? int(SDL_WINDOWPOS_CENTERED) : r.y;
+  app->_sdl->window = SDL_CreateWindow(desc.title.c_str(), x, y, r.width, r.height, flags);
   if (!app->_sdl->window) return MakeError(std::string("cannot open the window: ") + SDL_GetError());
+  SDL_SetWindowMinimumSize(app->_sdl->window, kWindowMinEdge, kWindowMinEdge);
+  SetIcon(app->_sdl->window, desc.icon);
+  app->_windowed = app->windowRect();
   app->_sdl->context = SDL_GL_CreateContext(app->_sdl->window);
   if (!app->_sdl->context)
     return MakeError(std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
   SDL_GL_MakeCurrent(app->_sdl->window, app->_sdl->context);
   // Adaptive vsync when the driver has it, plain vsync otherwise.
+  app->_swapInterval = desc.vsync ? 1 : 0;
   if (desc.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!desc.vsync) SDL_GL_SetSwapInterval(0);
   return app;
@@ -82,6 +128,32 @@ int App::drawableHeight() const {
   return h;
 }
 
+WindowRect App::windowRect() const {
+  WindowRect r;
+  SDL_GetWindowPosition(_sdl->window, &r.x, &r.y);
+  SDL_GetWindowSize(_sdl->window, &r.width, &r.height);
+  return r;
+}
+
+DisplayArea App::display() const {
+  int index = SDL_GetWindowDisplayIndex(_sdl->window);
+  return DisplayAt(index < 0 ? 0 : index);
+}
+
+bool App::fullscreen() const { return (SDL_GetWindowFlags(_sdl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+void App::SetFullscreen(bool on) {
+  if (on == fullscreen()) return;
+  if (on) _windowed = windowRect();
+  SDL_SetWindowFullscreen(_sdl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  ScreenChanged();
+}
+
+void App::SetWindowSize(int width, int height) {
+  SDL_SetWindowSize(_sdl->window, std::max(width, kWindowMinEdge), std::max(height, kWindowMinEdge));
+  ScreenChanged();
+}
+
 Status App::Attach(World& world) {
   if (_world) return MakeError("this app already draws a World");
   const bool gles = !epoxy_is_desktop_gl();
@@ -89,23 +161,84 @@ Status App::Attach(World& world) {
   if (!r) return MakeError(r.error());
   _renderer = &GlRenderer::Attach(world, std::move(r.value()));
   _world = &world;
+  world.time().realTimePacing = true;
+  if (Preferences* prefs = world.FindService<Preferences>(); prefs && !_sized) {
+    _prefs = prefs;
+    RestoreWindowState(*prefs);
+  }
+  if (_show) SDL_ShowWindow(_sdl->window);
+  ScreenChanged();
   return {};
+}
+
+void App::RestoreWindowState(Preferences& prefs) {
+  if (prefs.HasKey(kPrefWidth) && prefs.HasKey(kPrefHeight) && prefs.HasKey(kPrefX) && prefs.HasKey(kPrefY)) {
+    WindowRect remembered{prefs.GetInt(kPrefX), prefs.GetInt(kPrefY), prefs.GetInt(kPrefWidth),
+                          prefs.GetInt(kPrefHeight)};
+    std::vector<DisplayArea> displays = ConnectedDisplays();
+    if (auto r = RestoreWindow(remembered, displays, display())) {
+      SDL_SetWindowSize(_sdl->window, r->width, r->height);
+      SDL_SetWindowPosition(_sdl->window, r->x, r->y);
+      _windowed = *r;
+    }
+  }
+  if (prefs.GetInt(kPrefFullscreen, 0) != 0) SetFullscreen(true);
+}
+
+Status App::SaveWindowState(Preferences& prefs) const {
+  const bool full = fullscreen();
+  const WindowRect r = full ? _windowed : windowRect();
+  for (auto [key, value] : {std::pair{kPrefX, r.x}, {kPrefY, r.y}, {kPrefWidth, r.width}, {kPrefHeight, r.height},
+                            {kPrefFullscreen, full ? 1 : 0}})
+    if (prefs.GetInt(key, value + 1) != value)
+      if (Status s = prefs.SetInt(key, value); !s) return s;
+  return {};
+}
+
+Screen App::CurrentScreen() const {
+  int w = 0, h = 0, ww = 0, wh = 0;
+  SDL_GL_GetDrawableSize(_sdl->window, &w, &h);
+  SDL_GetWindowSize(_sdl->window, &ww, &wh);
+  Screen s;
+  s.width = std::max(1, w);
+  s.height = std::max(1, h);
+  s.dpiScale = ww > 0 ? static_cast<float>(w) / ww : 1.f;
+  return s;
+}
+
+void App::ScreenChanged() {
+  if (!fullscreen()) _windowed = windowRect();
+  const Screen s = CurrentScreen();
+  if (_world)
+    if (RenderWorld* rw = RenderWorld::Find(*_world)) rw->SetScreen(s);
+  if (_onResize) _onResize(Vec2(s.width, s.height) / s.dpiScale, Vec2(s.width, s.height));
 }
 
 void App::SetPaused(bool paused) {
   if (paused == _paused) return;
   _paused = paused;
-  if (!paused) _resumed = true;
+  if (!paused) {
+    _resumed = true;
+    // The limiter's schedule starts again from now, not from before the pause.
+    if (_world) _world->MarkRealTimeBreak();
+  }
   if (_onPause) _onPause(paused);
 }
 
 bool App::PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    bool screen = false;
     switch (e.type) {
       case SDL_QUIT: _quit = true; break;
       case SDL_APP_WILLENTERBACKGROUND: SetPaused(true); break;
       case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); break;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
+                              ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+                               (e.key.keysym.mod & KMOD_ALT))))
+          SetFullscreen(!fullscreen());
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE: _quit = true; break;
@@ -115,25 +248,32 @@ bool App::PumpEvents() {
           case SDL_WINDOWEVENT_FOCUS_GAINED:
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_SHOWN: SetPaused(false); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_MOVED:
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED: screen = true; break;
           default: break;
         }
         break;
       default: break;
     }
     if (_onEvent) _onEvent(e);
+    // After the input backend, so the exact pixel density wins over its guess.
+    if (screen) ScreenChanged();
   }
   return !_quit;
 }
 
+void App::ApplyPacing(World& world) {
+  const int want = world.time().vSyncCount > 0 ? 1 : 0;
+  if (want == _swapInterval) return;
+  _swapInterval = want;
+  if (want && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  if (!want) SDL_GL_SetSwapInterval(0);
+}
+
 void App::Frame(World& world, float dt) {
-  if (RenderWorld* rw = RenderWorld::Find(world)) {
-    int w = 0, h = 0, ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(_sdl->window, &w, &h);
-    SDL_GetWindowSize(_sdl->window, &ww, &wh);
-    rw->screen().width = std::max(1, w);
-    rw->screen().height = std::max(1, h);
-    rw->screen().dpiScale = ww > 0 ? static_cast<float>(w) / ww : 1.f;
-  }
+  if (RenderWorld* rw = RenderWorld::Find(world)) rw->SetScreen(CurrentScreen());
+  ApplyPacing(world);
   world.Step(dt);
 }
 
@@ -143,20 +283,24 @@ Status App::Run(World& world, const RunOptions& o) {
   if (!_world) {
     if (Status s = Attach(world); !s) return s;
   }
-  Uint64 last = SDL_GetPerformanceCounter();
-  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  Clock& clock = world.clock();
+  double last = clock.Now();
+  Status result;
+  bool shotTaken = false;
   for (int frame = 0; o.maxFrames < 0 || frame < o.maxFrames; ++frame) {
     if (!PumpEvents()) break;
     if (_paused && o.screenshotPath.empty() && o.fixedDelta <= 0.f) {
       // Nothing moves while paused; wait for the next event instead of spinning.
       SDL_WaitEventTimeout(nullptr, 100);
       --frame;
-      last = SDL_GetPerformanceCounter();
+      last = clock.Now();
       continue;
     }
-    const Uint64 now = SDL_GetPerformanceCounter();
-    float dt = static_cast<float>((now - last) / freq);
+    const double now = clock.Now();
+    const double interval = now - last;
+    float dt = static_cast<float>(interval);
     last = now;
+    if (o.frameStats && frame > 0) o.frameStats->Add(interval);
     if (o.fixedDelta > 0.f) dt = o.fixedDelta;
     if (_resumed) {
       dt = std::min(dt, kResumeStep);
@@ -166,18 +310,25 @@ Status App::Run(World& world, const RunOptions& o) {
     if (!o.screenshotPath.empty() && frame + 1 >= o.screenshotFrame) {
       Image shot = Capture();
       SDL_GL_SwapWindow(_sdl->window);
-      if (Status s = shot.WritePng(o.screenshotPath, false); !s) return s;
-      return {};
+      result = shot.WritePng(o.screenshotPath, false);
+      shotTaken = true;
+      break;
     }
     SDL_GL_SwapWindow(_sdl->window);
     if (world.quitRequested()) break;
+    // The engine's own cap: whole milliseconds of sleep, no spinning.
+    if (const int cap = world.time().targetFrameRate; cap > 0) {
+      const double left = now + 1.0 / cap - clock.Now();
+      if (left >= 0.001) clock.SleepMilliseconds(static_cast<int>(left * 1000.0));
+    }
     if (o.stopWhen && o.stopWhen()) break;
   }
-  if (!o.screenshotPath.empty()) {
-    return MakeError("no screenshot written to " + o.screenshotPath + ": the run ended before frame " +
-                     std::to_string(o.screenshotFrame));
-  }
-  return {};
+  if (!o.screenshotPath.empty() && !shotTaken)
+    result = MakeError("no screenshot written to " + o.screenshotPath + ": the run ended before frame " +
+                       std::to_string(o.screenshotFrame));
+  if (_prefs)
+    if (Status s = SaveWindowState(*_prefs); !s && result) result = s;
+  return result;
 }
 
 }  // namespace wyrm

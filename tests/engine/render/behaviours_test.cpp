@@ -120,7 +120,7 @@ TEST_F(RenderBehaviours, MainCameraIsTheTaggedActiveOne) {
   mainObj.SetActive(true);
   EXPECT_EQ(Camera::main(*world), main);
   // Conversions use the World's screen.
-  RenderWorld::Find(*world)->screen() = {400, 800, 1};
+  RenderWorld::Find(*world)->SetScreen({400, 800, 1});
   mainObj.transform().SetPosition({0, 0, 0});
   const Vec3 s = main->WorldToScreenPoint({0, 0, 10});
   EXPECT_NEAR(s.x, 200, 1e-3f);

@@ -11,6 +11,7 @@
 #include "engine/anim/anim_system.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/controller.h"
+#include "engine/audio/audio.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
@@ -27,6 +28,7 @@
 #include "game/props/cage.h"
 #include "game/props/crate.h"
 #include "game/props/tnt.h"
+#include "game/utilities/register_utilities.h"
 #include "tests/game/skills/dragon_rig.h"
 
 namespace wyrm::game {
@@ -43,6 +45,8 @@ constexpr float kFrame = 1.f / 64.f;
 void RegisterTypes(TypeRegistry& r) {
   RegisterUITypes(r);
   RegisterRenderTypes(r);
+  RegisterAudioTypes(r);
+  RegisterUtilitiesTypes(r);  // the breaths' pitch
 }
 
 // A full-width bar over the bottom of a 1080x1920 screen.
@@ -54,7 +58,12 @@ constexpr const char* kHud = R"({"objects": [
 
 class SkillsTest : public testing::Test {
  protected:
-  SkillsTest() : tw(RegisterTypes, test::AssetsDir()), rig(tw) { Steps(1); }
+  SkillsTest() : tw(RegisterTypes, test::AssetsDir()), rig(tw) {
+    AudioDesc audio;
+    audio.output = AudioOutput::None;
+    InstallAudio(*tw, audio);
+    Steps(1);
+  }
 
   Player& p() { return *rig.player; }
   void Steps(int n) { tw.Frames(n, kFrame); }

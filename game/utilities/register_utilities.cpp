@@ -1,0 +1,17 @@
+#include "game/utilities/register_utilities.h"
+
+#include "game/utilities/auto_rotate.h"
+#include "game/utilities/fps_counter.h"
+#include "game/utilities/frame_rate_manager.h"
+#include "game/utilities/pitch_shift.h"
+
+namespace wyrm::game {
+
+void RegisterUtilitiesTypes(TypeRegistry& r) {
+  r.Add<AutoRotate>();
+  r.Add<PitchShift>();
+  r.Add<FrameRateManager>();
+  r.Add<FpsCounter>();
+}
+
+}  // namespace wyrm::game
