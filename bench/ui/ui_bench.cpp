@@ -15,8 +15,6 @@
 namespace wyrm {
 namespace {
 
-constexpr int kElements = 200;
-
 struct Ui {
   World world;
   UISystem* ui = nullptr;

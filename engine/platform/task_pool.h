@@ -116,6 +116,7 @@ class TaskPool {
     detail::TaskState<R>* raw = state.get();
     state->work = [raw, fn = std::move(fn)]() mutable {
       if constexpr (std::is_void_v<R>) {
+        (void)raw;  // only a value needs somewhere to go
         fn();
       } else {
         raw->value.emplace(fn());
