@@ -1,29 +1,13 @@
-// The start-up screens' own AutoRotate (scene files name it
-// "Brambleworks::AutoRotate"): the same spin as the game's, kept beside the
-// loading screen so the start-up scenes need nothing from the game's
-// utilities.
+// The start-up screens' own AutoRotate, as scene files name it
+// ("Brambleworks::AutoRotate"): the same fields and spin as the game's.
 #pragma once
 
-#include "engine/scene/behaviour.h"
-#include "engine/scene/transform.h"
+#include "game/core/auto_rotate.h"
 
 namespace wyrm::game::Brambleworks {
 
-class AutoRotate : public Behaviour {
-  WYRM_BEHAVIOUR_NAMED(AutoRotate, Behaviour, "Brambleworks::AutoRotate")
-
- public:
-  void Fields(FieldVisitor& v) override {
-    v.Field("rotation", rotation);
-    v.Field("space", space, Space::Self);
-  }
-
-  /// Degrees per second about x, y and z.
-  Vec3 rotation{0};
-  Space space = Space::Self;
-
- protected:
-  void Update() override { transform().Rotate(rotation * time().deltaTime, space); }
+class AutoRotate : public game::AutoRotate {
+  WYRM_BEHAVIOUR_NAMED(AutoRotate, game::AutoRotate, "Brambleworks::AutoRotate")
 };
 
 }  // namespace wyrm::game::Brambleworks

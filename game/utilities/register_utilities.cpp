@@ -1,6 +1,6 @@
 #include "game/utilities/register_utilities.h"
 
-#include "game/utilities/auto_rotate.h"
+#include "game/core/auto_rotate.h"
 #include "game/utilities/fps_counter.h"
 #include "game/utilities/frame_rate_manager.h"
 #include "game/utilities/pitch_shift.h"

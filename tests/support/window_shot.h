@@ -31,6 +31,8 @@ inline std::unique_ptr<World> MakeRenderingWorld(const TypeRegistry& types) {
 inline Result<std::unique_ptr<App>> OpenWindowFor(World& world, const std::string& title) {
   AppDesc ad;
   ad.title = title;
+  ad.width = 720;  // the same pictures whatever the display
+  ad.height = 1280;
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) ad.videoDriver = "offscreen";
   auto app = App::Create(ad);

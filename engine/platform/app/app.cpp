@@ -84,15 +84,17 @@ Result<std::unique_ptr<App>> App::Create(const AppDesc& desc) {
   // The window opens on the primary display, fitted to its usable area,
   // unless the caller gave a size.
   const DisplayArea home = DisplayAt(0);
-  WindowRect r = FitWindow(home.usable);
+  // A driver that reports no display (offscreen) gets the portrait default.
+  WindowRect r = home.usable.width > 0 && home.usable.height > 0 ? FitWindow(home.usable) : WindowRect{0, 0, 720, 1280};
   app->_sized = desc.width > 0;
   if (app->_sized) r = WindowRect{0, 0, desc.width, desc.height};
   // Hidden until Attach: a remembered window moves before anyone sees it.
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
   app->_show = !desc.hidden;
-  const int x = app->_sized ? int(SDL_WINDOWPOS_CENTERED) : r.x;
-  const int y = app->_sized ? int(SDL_WINDOWPOS_CENTERED) : r.y;
+  const bool placed = !app->_sized && home.usable.width > 0;
+  const int x = placed ? r.x : int(SDL_WINDOWPOS_CENTERED);
+  const int y = placed ? r.y : int(SDL_WINDOWPOS_CENTERED);
   app->_sdl->window = SDL_CreateWindow(desc.title.c_str(), x, y, r.width, r.height, flags);
   if (!app->_sdl->window) return MakeError(std::string("cannot open the window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(app->_sdl->window, kWindowMinEdge, kWindowMinEdge);
@@ -162,16 +164,18 @@ Status App::Attach(World& world) {
   _renderer = &GlRenderer::Attach(world, std::move(r.value()));
   _world = &world;
   world.time().realTimePacing = true;
+  bool full = false;
   if (Preferences* prefs = world.FindService<Preferences>(); prefs && !_sized) {
     _prefs = prefs;
-    RestoreWindowState(*prefs);
+    full = RestoreWindowState(*prefs);
   }
   if (_show) SDL_ShowWindow(_sdl->window);
+  if (full) SetFullscreen(true);  // once shown: a hidden window has no display to fill
   ScreenChanged();
   return {};
 }
 
-void App::RestoreWindowState(Preferences& prefs) {
+bool App::RestoreWindowState(Preferences& prefs) {
   if (prefs.HasKey(kPrefWidth) && prefs.HasKey(kPrefHeight) && prefs.HasKey(kPrefX) && prefs.HasKey(kPrefY)) {
     WindowRect remembered{prefs.GetInt(kPrefX), prefs.GetInt(kPrefY), prefs.GetInt(kPrefWidth),
                           prefs.GetInt(kPrefHeight)};
@@ -182,7 +186,7 @@ void App::RestoreWindowState(Preferences& prefs) {
       _windowed = *r;
     }
   }
-  if (prefs.GetInt(kPrefFullscreen, 0) != 0) SetFullscreen(true);
+  return prefs.GetInt(kPrefFullscreen, 0) != 0;
 }
 
 Status App::SaveWindowState(Preferences& prefs) const {

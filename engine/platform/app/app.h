@@ -123,7 +123,8 @@ class App {
  private:
   App() = default;
   void SetPaused(bool paused);
-  void RestoreWindowState(Preferences& prefs);
+  /// Places the window as remembered; true when it was left fullscreen.
+  bool RestoreWindowState(Preferences& prefs);
   /// Follows the window's size: the World's screen, the resize hook, the
   /// windowed rectangle.
   void ScreenChanged();

@@ -13,7 +13,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/gui.h"
 #include "game/flow/loading_auto_rotate.h"
-#include "game/utilities/auto_rotate.h"
+#include "game/core/auto_rotate.h"
 #include "game/utilities/fps_counter.h"
 #include "game/utilities/frame_rate_manager.h"
 #include "game/utilities/pitch_shift.h"

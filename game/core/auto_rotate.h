@@ -1,5 +1,7 @@
 // AutoRotate: spins its object at a constant rate, in scaled time, about its
-// own axes or the world's (coins, pickups).
+// own axes or the world's (coins, pickups). A small utility, registered with
+// the others (game/utilities); it sits here because the start-up screens'
+// own kind (game/flow) is the same spin under another name.
 #pragma once
 
 #include "engine/scene/behaviour.h"

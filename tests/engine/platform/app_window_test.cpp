@@ -1,0 +1,177 @@
+// The desktop window (Xvfb in CI, SDL's offscreen driver without a
+// display): it opens fitted and fully on screen, follows resizes into the
+// World's screen and its canvases, toggles borderless fullscreen on F11 and
+// Alt+Enter, and remembers where it was left in the preference store.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/platform/app/app.h"
+#include "engine/platform/preferences.h"
+#include "engine/platform/services.h"
+#include "engine/render/render_world.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui_system.h"
+#include "tests/engine/platform/temp_dir.h"
+#include "tests/support/window_shot.h"
+
+namespace wyrm {
+namespace {
+
+AppDesc Sized(int width, int height) {
+  AppDesc ad;
+  ad.width = width;
+  ad.height = height;
+  return ad;
+}
+
+struct Fixture {
+  TypeRegistry types;
+  std::unique_ptr<World> world;
+  std::unique_ptr<App> app;
+  Canvas* canvas = nullptr;
+  int screenChanges = 0;
+
+  /// `dataDir` non-empty: the World gets a preference store there.
+  explicit Fixture(const std::filesystem::path& dataDir = {}, AppDesc ad = {}) {
+    RegisterRenderTypes(types);
+    RegisterUITypes(types);
+    world = test::MakeRenderingWorld(types);
+    if (!dataDir.empty()) {
+      PlatformOptions po;
+      po.dataDir = dataDir;
+      Status s = InstallPlatformServices(*world, po);
+      EXPECT_TRUE(s) << s.error();
+    }
+    RenderWorld::Install(*world).screenChanged.Add(this, [this](const Screen&) { ++screenChanges; });
+    UISystem::Install(*world);
+    canvas = world->CreateObject("HUD").AddComponent<Canvas>();
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) ad.videoDriver = "offscreen";
+    auto a = App::Create(ad);
+    EXPECT_TRUE(a.ok()) << a.error();
+    if (!a) return;
+    app = std::move(a.value());
+    Status s = app->Attach(*world);
+    EXPECT_TRUE(s) << s.error();
+  }
+  void Frames(int n) {
+    RunOptions ro;
+    ro.maxFrames = n;
+    ro.fixedDelta = 1.f / 60.f;
+    Status s = app->Run(*world, ro);
+    EXPECT_TRUE(s) << s.error();
+  }
+  const Screen& screen() { return RenderWorld::Find(*world)->screen(); }
+  void PressKey(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+    Frames(2);
+  }
+};
+
+TEST(AppWindow, OpensFittedToTheDisplayAndWhollyOnIt) {
+  Fixture f;
+  ASSERT_TRUE(f.app);
+  f.Frames(2);
+  const DisplayArea d = f.app->display();
+  const WindowRect r = f.app->windowRect();
+  EXPECT_TRUE(d.bounds.Contains(r)) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+  EXPECT_EQ(r.width, FitWindow(d.usable).width);
+  EXPECT_EQ(r.height, FitWindow(d.usable).height);
+  EXPECT_EQ(f.screen().width, f.app->drawableWidth()) << "the World draws at the drawable's pixels";
+}
+
+TEST(AppWindow, ResizingLaysTheScreenAndCanvasesOutAgain) {
+  Fixture f({}, Sized(540, 960));
+  ASSERT_TRUE(f.app);
+  f.Frames(2);
+  const float portraitScale = f.canvas->scaleFactor();
+  const int changes = f.screenChanges;
+  f.app->SetWindowSize(1280, 720);
+  f.Frames(2);
+  EXPECT_EQ(f.screen().width, 1280 * f.screen().dpiScale);
+  EXPECT_EQ(f.screen().height, 720 * f.screen().dpiScale);
+  EXPECT_GT(f.screenChanges, changes);
+  EXPECT_NE(f.canvas->scaleFactor(), portraitScale) << "the canvas scaled to the landscape screen";
+  EXPECT_EQ(f.canvas->size().x / f.canvas->size().y, 1280.f / 720.f);
+  f.app->SetWindowSize(540, 960);
+  f.Frames(2);
+  EXPECT_EQ(f.canvas->scaleFactor(), portraitScale) << "and back";
+}
+
+TEST(AppWindow, F11AndAltEnterToggleBorderlessFullscreen) {
+  Fixture f({}, Sized(360, 640));
+  ASSERT_TRUE(f.app);
+  f.Frames(1);
+  const WindowRect windowed = f.app->windowRect();
+  f.PressKey(SDLK_F11);
+  EXPECT_TRUE(f.app->fullscreen());
+  EXPECT_EQ(f.app->windowedRect(), windowed) << "the windowed place is kept for the way back";
+  f.PressKey(SDLK_RETURN, KMOD_LALT);
+  EXPECT_FALSE(f.app->fullscreen());
+  f.PressKey(SDLK_RETURN);
+  EXPECT_FALSE(f.app->fullscreen()) << "Enter alone is the game's";
+}
+
+TEST(AppWindow, TheLastWindowIsRememberedAndComesBackWhileItFits) {
+  test::TempDir dir;
+  const DisplayArea d = [&] {
+    Fixture f(dir.path());
+    EXPECT_TRUE(f.app);
+    return f.app ? f.app->display() : DisplayArea{};
+  }();
+  ASSERT_GT(d.usable.width, 400);
+  const WindowRect left{d.usable.x + 20, d.usable.y + 30, 300, 400};
+  {
+    Fixture f(dir.path());
+    ASSERT_TRUE(f.app);
+    f.app->SetWindowSize(left.width, left.height);
+    f.Frames(2);
+    auto* prefs = f.world->FindService<Preferences>();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_EQ(prefs->GetInt(App::kPrefWidth), left.width) << "written when the run ends";
+    EXPECT_EQ(prefs->GetInt(App::kPrefHeight), left.height);
+    EXPECT_EQ(prefs->GetInt(App::kPrefFullscreen), 0);
+  }
+  {
+    Fixture f(dir.path());
+    ASSERT_TRUE(f.app);
+    EXPECT_EQ(f.app->windowRect().width, left.width) << "restored";
+    EXPECT_EQ(f.app->windowRect().height, left.height);
+    f.PressKey(SDLK_F11);
+  }
+  {
+    Fixture f(dir.path());
+    ASSERT_TRUE(f.app);
+    EXPECT_TRUE(f.app->fullscreen()) << "left fullscreen, opens fullscreen";
+    EXPECT_EQ(f.app->windowedRect().width, left.width) << "with the window to go back to";
+    // Now remember a window larger than any display here.
+    auto* prefs = f.world->FindService<Preferences>();
+    ASSERT_TRUE(prefs->SetInt(App::kPrefFullscreen, 0));
+    ASSERT_TRUE(prefs->SetInt(App::kPrefWidth, d.bounds.width * 3));
+    ASSERT_TRUE(prefs->SetInt(App::kPrefHeight, d.bounds.height * 3));
+  }
+  {
+    Fixture f(dir.path());
+    ASSERT_TRUE(f.app);
+    EXPECT_EQ(f.app->windowRect().width, FitWindow(d.usable).width) << "too large: fitted, not used";
+    EXPECT_EQ(f.app->windowRect().height, FitWindow(d.usable).height);
+  }
+  {
+    Fixture f(dir.path(), Sized(200, 300));
+    ASSERT_TRUE(f.app);
+    EXPECT_EQ(f.app->windowRect().width, 200) << "a size asked for wins over the remembered one";
+  }
+}
+
+}  // namespace
+}  // namespace wyrm
