@@ -92,4 +92,5 @@ BENCHMARK(BM_BareSampleAndWrite);
 }  // namespace
 }  // namespace wyrm
 
-WYRM_BENCH_MAIN({{"BM_AnimatorAdvance", "BM_BareSampleAndWrite", "per object at 500 objects"}});
+WYRM_BENCH_MAIN("sampling the same clips and writing the same transforms in a plain loop",
+                {{"BM_AnimatorAdvance", "BM_BareSampleAndWrite", "per object at 500 objects"}});

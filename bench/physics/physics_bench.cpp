@@ -136,4 +136,5 @@ BENCHMARK(BM_StepBare);
 }  // namespace
 }  // namespace wyrm
 
-WYRM_BENCH_MAIN({{"BM_RayOurs", "BM_RayBare", "goal <= 1.2x"}, {"BM_StepOurs", "BM_StepBare", "goal <= 1.2x"}});
+WYRM_BENCH_MAIN("raw Bullet rayTest and stepSimulation on the same world",
+                {{"BM_RayOurs", "BM_RayBare", "goal <= 1.2x"}, {"BM_StepOurs", "BM_StepBare", "goal <= 1.2x"}});

@@ -218,7 +218,8 @@ BENCHMARK(BM_BareEmptyFrame);
 }  // namespace
 }  // namespace wyrm
 
-WYRM_BENCH_MAIN({
+WYRM_BENCH_MAIN("raw SQLite/file writes with the same syncs, a std::map, a bare thread hand-off",
+                {
     {"BM_PrefsSetInt/real_time", "BM_BareWriteSync16B/real_time", "one synced transaction per write"},
     {"BM_WinSave/real_time", "BM_BareWriteSync16B/real_time", "a win's seven counters: the frame's share"},
     {"BM_WinSaveInMainFile/real_time", "BM_WinSave/real_time", "with the checkpoint into the main file (off the frame)"},

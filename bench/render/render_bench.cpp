@@ -129,7 +129,8 @@ BENCHMARK(BM_Draw500Plain)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace wyrm
 
-WYRM_BENCH_MAIN({
+WYRM_BENCH_MAIN("a plain integration loop; an empty frame with the same context",
+                {
     {"BM_ParticleUpdate/10000", "BM_BareIntegrate/10000"},
     {"BM_Draw500Instanced", "BM_DrawEmpty"},
     {"BM_Draw500Plain", "BM_DrawEmpty"},

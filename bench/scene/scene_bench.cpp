@@ -1,10 +1,10 @@
 // Core engine costs, each against a bare loop doing the same work without
 // the engine: Update dispatch, tween updates, a steady frame (and its heap
 // allocations), and the asynchronous reload of a 1,000-object scene.
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 
 #include <nlohmann/json.hpp>
@@ -12,29 +12,7 @@
 #include "bench/support/ratio_main.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
-
-namespace {
-std::atomic<size_t> gAllocs{0};
-}
-// The replaced global operators pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  gAllocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  gAllocs.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/support/alloc_counter.h"
 
 namespace wyrm {
 namespace {
@@ -146,17 +124,76 @@ void BM_TweenUpdateField(benchmark::State& state) {
 }
 BENCHMARK(BM_TweenUpdateField)->Arg(32768);
 
-void BM_TweenUpdateMove(benchmark::State& state) {
+// The transform tweens' floor: the same eased lerp (or slerp) written into
+// separately allocated transforms with a version bump and a dirty flag, as
+// the engine's transform write does.
+struct BareTransform {
+  Vec3 position{0};
+  Quat rotation{1, 0, 0, 0};
+  Vec3 scale{1};
+  uint32_t version = 0;
+  bool dirty = false;
+};
+template <bool kRotate>
+void BareTransformLoop(benchmark::State& state) {
+  struct Rec {
+    BareTransform* t;
+    Vec4 from, to;
+    float elapsed, duration;
+  };
+  std::vector<std::unique_ptr<BareTransform>> owned;
+  std::vector<Rec> recs;
+  const Quat q = EulerToQuat({0, 90, 0});
+  for (int i = 0; i < state.range(0); ++i) {
+    owned.push_back(std::make_unique<BareTransform>());
+    Vec4 to = kRotate ? Vec4(q.x, q.y, q.z, q.w) : Vec4(1, 2, 3, 0);
+    recs.push_back({owned.back().get(), kRotate ? Vec4(0, 0, 0, 1) : Vec4(0), to, 0.f, 1e9f});
+  }
+  for (auto _ : state) {
+    for (Rec& r : recs) {
+      r.elapsed += 0.016f;
+      float t = r.elapsed / r.duration;
+      t = t > 1 ? 1 : t;
+      float k = t * (2 - t);
+      if constexpr (kRotate) {
+        Quat a(r.from.w, r.from.x, r.from.y, r.from.z), b(r.to.w, r.to.x, r.to.y, r.to.z);
+        r.t->rotation = glm::normalize(glm::slerp(a, b, k));
+      } else {
+        r.t->position = Vec3(r.from + (r.to - r.from) * k);
+      }
+      ++r.t->version;
+      r.t->dirty = true;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_BareLerpTransform(benchmark::State& state) { BareTransformLoop<false>(state); }
+void BM_BareSlerpTransform(benchmark::State& state) { BareTransformLoop<true>(state); }
+BENCHMARK(BM_BareLerpTransform)->Arg(32768);
+BENCHMARK(BM_BareSlerpTransform)->Arg(32768);
+
+enum class TransformTween { Move, Rotate, Scale };
+template <TransformTween kKind>
+void TweenTransforms(benchmark::State& state) {
   World world;
   Tweens& tweens = Tweens::Of(world);
   for (int i = 0; i < state.range(0); ++i) {
     GameObject& o = world.CreateObject("o");
-    tweens.MoveLocal(o.transform(), {1, 2, 3}, 1e9f);
+    if (kKind == TransformTween::Move) tweens.MoveLocal(o.transform(), {1, 2, 3}, 1e9f);
+    if (kKind == TransformTween::Rotate) tweens.LocalRotate(o.transform(), EulerToQuat({0, 90, 0}), 1e9f);
+    if (kKind == TransformTween::Scale) tweens.Scale(o.transform(), {1, 2, 3}, 1e9f);
   }
+  tweens.Update(0.016f);  // every tween captures its start
   for (auto _ : state) tweens.Update(0.016f);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+void BM_TweenUpdateMove(benchmark::State& state) { TweenTransforms<TransformTween::Move>(state); }
+void BM_TweenUpdateRotate(benchmark::State& state) { TweenTransforms<TransformTween::Rotate>(state); }
+void BM_TweenUpdateScale(benchmark::State& state) { TweenTransforms<TransformTween::Scale>(state); }
 BENCHMARK(BM_TweenUpdateMove)->Arg(32768);
+BENCHMARK(BM_TweenUpdateRotate)->Arg(32768);
+BENCHMARK(BM_TweenUpdateScale)->Arg(32768);
 
 // --------------------------------------------------------- steady frame
 
@@ -186,10 +223,10 @@ void BM_SteadyFrame1000(benchmark::State& state) {
     if (i % 10 == 0) tweens.Move(o.transform(), {0, 100, 0}, 1e6f);
   }
   world.StepFrames(30);
-  size_t before = gAllocs.load();
+  size_t before = test::Allocations();
   for (auto _ : state) world.Step(1.f / 60.f);
   state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(gAllocs.load() - before) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(test::Allocations() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SteadyFrame1000);
 
@@ -263,11 +300,14 @@ BENCHMARK(BM_ReloadBigScene)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace wyrm
 
-WYRM_BENCH_MAIN({
+WYRM_BENCH_MAIN("the same work in plain C++ loops (virtual calls; eased lerps of floats, or into heap transforms with their dirty marks; parsing the JSON)",
+                {
     {"BM_UpdateDispatch/10000", "BM_BareVirtualCall/10000", "goal <= 2x"},
     {"BM_TweenUpdateField/32768", "BM_BareEasedLerp/32768", "goal <= 2x"},
     {"BM_TweenUpdateFloat/32768", "BM_BareEasedLerp/32768", "(through a setter callback)"},
-    {"BM_TweenUpdateMove/32768", "BM_BareEasedLerp/32768", "(writes transforms)"},
+    {"BM_TweenUpdateMove/32768", "BM_BareLerpTransform/32768", "goal <= 3x (bare: lerp + transform write)"},
+    {"BM_TweenUpdateScale/32768", "BM_BareLerpTransform/32768", "goal <= 3x (bare: lerp + transform write)"},
+    {"BM_TweenUpdateRotate/32768", "BM_BareSlerpTransform/32768", "goal <= 3x (bare: slerp + transform write)"},
     {"BM_SteadyFrame1000", "BM_BareTransformLoop1000", "(see allocs_per_frame: goal 0)"},
     {"BM_ReloadBigScene", "BM_BareParseBigScene", "(goal <= 50 ms absolute)"},
 })

@@ -1,9 +1,12 @@
 // One physics step of the dragon's aiming on a full level — the firing
 // cadence, the aiming ray with the aim mask and reach, and the hit dispatch
-// by tag — against a bare engine ray cast of the same ray on the same world.
+// by tag — against Bullet's own rayTest of the same ray on the same world
+// (and, second, against our engine ray alone).
 // The level: ground, 320 pieces of scenery, six waypoints of six soldiers,
 // crates, barrels, cages and aim-through foliage on layer 8; the dragon
 // breathes fire at a soldier 24 units away through a bush.
+#include <btBulletDynamicsCommon.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -97,7 +100,24 @@ void BM_AimStep(benchmark::State& state) {
   for (auto _ : state) l.rig.player->FixedUpdate();
 }
 
-void BM_BareRay(benchmark::State& state) {
+void BM_RawRayTest(benchmark::State& state) {
+  FullLevel& l = Level();
+  auto* bw = static_cast<btCollisionWorld*>(l.physics->scene().nativeWorld());
+  const btVector3 from(l.origin.x, l.origin.y, l.origin.z);
+  const Vec3 end = l.origin + l.direction * l.rig.player->breathDistance;
+  const btVector3 to(end.x, end.y, end.z);
+  size_t hits = 0;
+  for (auto _ : state) {
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_collisionFilterGroup = -1;
+    cb.m_collisionFilterMask = static_cast<int>(game::Player::kAimLayerMask);
+    bw->rayTest(from, to, cb);
+    hits += cb.hasHit() ? 1 : 0;
+  }
+  benchmark::DoNotOptimize(hits);
+}
+
+void BM_OurRay(benchmark::State& state) {
   FullLevel& l = Level();
   RaycastHit hit;
   size_t hits = 0;
@@ -107,9 +127,12 @@ void BM_BareRay(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AimStep);
-BENCHMARK(BM_BareRay);
+BENCHMARK(BM_OurRay);
+BENCHMARK(BM_RawRayTest);
 
 }  // namespace
 }  // namespace wyrm
 
-WYRM_BENCH_MAIN({{"BM_AimStep", "BM_BareRay", "<= 1.5x: cadence and dispatch add little to the ray"}});
+WYRM_BENCH_MAIN("raw Bullet rayTest of the same ray with the same mask and reach on the same world",
+                {{"BM_AimStep", "BM_RawRayTest", "<= 1.5x: cadence and dispatch add little to the ray"},
+                 {"BM_OurRay", "BM_RawRayTest", "our ray query alone"}});

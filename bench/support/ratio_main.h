@@ -1,13 +1,22 @@
-// A Google Benchmark main that also prints each measured figure as a ratio
-// to a bare baseline measured in the same binary and run (machines here are
-// shared and noisy, so absolute times mean little).
+// A Google Benchmark main that prints each measured figure as a ratio to a
+// bare baseline measured in the same binary and run: every benchmark runs
+// in interleaved repetitions (random order), each repetition's ratio pairs
+// the two sides of the same round, and min and median are printed
+// (machines here are shared and noisy, so absolute times mean little).
 //
-//   WYRM_BENCH_MAIN({{"BM_Ours/32768", "BM_Bare/32768"}, ...});
+//   WYRM_BENCH_MAIN("bare: the same loop without the engine",
+//                   {{"BM_Ours/32768", "BM_Bare/32768", "goal <= 2x"}, ...});
+//
+// Debian's libbenchmark is a debug build and says so: that only slows its
+// bookkeeping between timed batches (the timed loop is inlined from its
+// header into this release build), and both sides of a ratio pay it alike.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -21,29 +30,62 @@ struct RatioPair {
   const char* goal = nullptr;  ///< printed next to the ratio, e.g. "<= 2x"
 };
 
+/// Min and median of a set of samples.
+struct Spread {
+  double min = 0, median = 0;
+};
+inline Spread SpreadOf(std::vector<double> v) {
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return {v[0], n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2};
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+        times[r.run_name.str()].push_back(r.GetAdjustedRealTime());
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  /// Per benchmark, one time per repetition, in the order they ran.
+  std::map<std::string, std::vector<double>> times;
 };
 
-inline int RunWithRatios(int argc, char** argv, const std::vector<RatioPair>& pairs) {
-  benchmark::Initialize(&argc, argv);
+inline bool HasFlag(int argc, char** argv, const char* prefix) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) return true;
+  return false;
+}
+
+inline int RunWithRatios(int argc, char** argv, const char* baseline, const std::vector<RatioPair>& pairs) {
+  // Repetitions in random order unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  static char reps[] = "--benchmark_repetitions=7";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char minTime[] = "--benchmark_min_time=0.05";
+  if (!HasFlag(argc, argv, "--benchmark_repetitions")) args.push_back(reps);
+  if (!HasFlag(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
+  if (!HasFlag(argc, argv, "--benchmark_min_time")) args.push_back(minTime);
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nratios (ours / bare, same run):\n");
+  std::printf("\nbaseline: %s\n", baseline);
+  std::printf("ratios (ours / baseline, per interleaved repetition):   min    median\n");
   for (const RatioPair& p : pairs) {
     auto a = reporter.times.find(p.ours);
     auto b = reporter.times.find(p.bare);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) {
+    if (a == reporter.times.end() || b == reporter.times.end()) {
       std::printf("  %-48s  (not run)\n", p.ours.c_str());
       continue;
     }
-    std::printf("  %-48s  %6.2fx   %s\n", p.ours.c_str(), a->second / b->second, p.goal ? p.goal : "");
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i)
+      if (b->second[i] > 0) ratios.push_back(a->second[i] / b->second[i]);
+    Spread s = SpreadOf(ratios);
+    std::printf("  %-48s  %7.2fx %7.2fx   %s\n", p.ours.c_str(), s.min, s.median, p.goal ? p.goal : "");
   }
   benchmark::Shutdown();
   return 0;
@@ -51,5 +93,7 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<RatioPair>& pa
 
 }  // namespace wyrm::bench
 
-#define WYRM_BENCH_MAIN(...) \
-  int main(int argc, char** argv) { return ::wyrm::bench::RunWithRatios(argc, argv, __VA_ARGS__); }
+#define WYRM_BENCH_MAIN(baseline, ...)                                                      \
+  int main(int argc, char** argv) {                                                        \
+    return ::wyrm::bench::RunWithRatios(argc, argv, baseline, std::vector<::wyrm::bench::RatioPair> __VA_ARGS__); \
+  }

@@ -92,4 +92,5 @@ BENCHMARK(BM_BarePointInRects);
 }  // namespace
 }  // namespace wyrm
 
-WYRM_BENCH_MAIN({{"BM_RaycastAll", "BM_BarePointInRects", "200 elements"}});
+WYRM_BENCH_MAIN("point-in-rectangle tests over the same elements",
+                {{"BM_RaycastAll", "BM_BarePointInRects", "200 elements"}});

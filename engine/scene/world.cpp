@@ -3,6 +3,7 @@
 #include "engine/scene/scene_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace wyrm {
@@ -475,6 +476,17 @@ void World::SortSystems() {
   std::stable_sort(_systems.begin(), _systems.end(), [](System* a, System* b) { return a->order() < b->order(); });
 }
 
+namespace {
+// Adds the time `fn` takes to `slot` when profiling; otherwise just calls it.
+template <class F>
+void Timed(bool on, double& slot, F&& fn) {
+  if (!on) return fn();
+  auto t0 = std::chrono::steady_clock::now();
+  fn();
+  slot += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+}  // namespace
+
 void World::Step(float realDelta) {
   if (!(realDelta >= 0) || !std::isfinite(realDelta)) realDelta = 0;
   _time.unscaledDeltaTime = realDelta;
@@ -486,8 +498,26 @@ void World::Step(float realDelta) {
   double frameStart = _time.time;
   _frameArena.Reset();
 
-  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnInputPoll(*this);
-  FlushStarts();
+  FrameProfile& p = _profile;
+  const bool on = p.enabled;
+  if (on) {
+    p.behaviours = p.routines = p.settle = 0;
+    p.systems.resize(_systems.size());
+    for (size_t i = 0; i < _systems.size(); ++i) p.systems[i] = {_systems[i], 0.0};
+  }
+  // Each hook of each system, timed into that system's share.
+  // (By index: a hook may add a system; one added mid-frame goes untimed.)
+  auto hooks = [&](auto&& call) {
+    for (size_t i = 0; i < _systems.size(); ++i) {
+      if (on && i < p.systems.size())
+        Timed(true, p.systems[i].second, [&] { call(*_systems[i]); });
+      else
+        call(*_systems[i]);
+    }
+  };
+
+  hooks([&](System& s) { s.OnInputPoll(*this); });
+  Timed(on, p.behaviours, [&] { FlushStarts(); });
 
   _accumulator += dt;
   const float fixedDt = _time.fixedDeltaTime;
@@ -501,11 +531,11 @@ void World::Step(float realDelta) {
     _time.fixedTime += fixedDt;
     _time.time = _time.fixedTime;
     _time.deltaTime = fixedDt;
-    RunPhase(kFixed);
-    _routines.ResumeFixedStep();
-    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnFixedStep(*this, fixedDt);
-    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnAfterFixedStep(*this);
-    FlushStarts();
+    Timed(on, p.behaviours, [&] { RunPhase(kFixed); });
+    Timed(on, p.routines, [&] { _routines.ResumeFixedStep(); });
+    hooks([&](System& s) { s.OnFixedStep(*this, fixedDt); });
+    hooks([&](System& s) { s.OnAfterFixedStep(*this); });
+    Timed(on, p.behaviours, [&] { FlushStarts(); });
     _accumulator -= fixedDt;
     ++steps;
   }
@@ -513,16 +543,17 @@ void World::Step(float realDelta) {
   _time.time = frameStart + dt;
   _time.deltaTime = dt;
 
-  FlushStarts();
-  RunPhase(kUpdate);
-  _routines.ResumeFrame();
-  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnAnimate(*this, dt);
-  RunPhase(kLate);
-  if (!_headless)
-    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnRender(*this);
-  _routines.ResumeEndOfFrame();
-  for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnEndOfFrame(*this);
-  Settle();
+  Timed(on, p.behaviours, [&] {
+    FlushStarts();
+    RunPhase(kUpdate);
+  });
+  Timed(on, p.routines, [&] { _routines.ResumeFrame(); });
+  hooks([&](System& s) { s.OnAnimate(*this, dt); });
+  Timed(on, p.behaviours, [&] { RunPhase(kLate); });
+  if (!_headless) hooks([&](System& s) { s.OnRender(*this); });
+  Timed(on, p.routines, [&] { _routines.ResumeEndOfFrame(); });
+  hooks([&](System& s) { s.OnEndOfFrame(*this); });
+  Timed(on, p.settle, [&] { Settle(); });
 }
 
 }  // namespace wyrm

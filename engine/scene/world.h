@@ -44,6 +44,17 @@ struct WorldDesc {
   std::shared_ptr<Clock> clock;
 };
 
+/// Where one frame's time went, in seconds, when profiling is on (off, each
+/// timed part costs one branch). Cleared at the start of every Step.
+struct FrameProfile {
+  bool enabled = false;
+  double behaviours = 0;  ///< Start, FixedUpdate, Update, LateUpdate
+  double routines = 0;
+  double settle = 0;      ///< destroys, scene switches, list compaction
+  /// One entry per system in frame order: every hook of that system.
+  std::vector<std::pair<const System*, double>> systems;
+};
+
 class World {
  public:
   explicit World(const WorldDesc& desc = {});
@@ -147,6 +158,8 @@ class World {
   /// stops and it shuts down the way it does at any other exit, saving.
   void Quit() { _quitRequested = true; }
   bool quitRequested() const { return _quitRequested; }
+  /// The last frame's profile; set `enabled` to collect it (benchmarks).
+  FrameProfile& profile() { return _profile; }
 
   // Used by the scene layer's own types.
   GameObject* ResolveObject(ObjectHandle h) const {
@@ -236,6 +249,7 @@ class World {
   bool _listsDirty = false;
 
   std::vector<System*> _systems;
+  FrameProfile _profile;
   std::unordered_map<std::type_index, std::shared_ptr<void>> _persistent;
   std::unordered_map<std::type_index, std::shared_ptr<void>> _services;
   std::vector<std::type_index> _serviceOrder;

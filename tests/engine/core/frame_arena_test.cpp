@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/frame_arena.h"
-#include "tests/engine/scene/alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 
 namespace wyrm {
 namespace {

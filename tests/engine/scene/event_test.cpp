@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/event.h"
-#include "tests/engine/scene/alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/engine/scene/test_types.h"
 #include "tests/support/test_world.h"
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
-#include "tests/engine/scene/alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/engine/scene/test_types.h"
 #include "tests/support/test_world.h"
 
@@ -151,6 +153,19 @@ TEST(World, ASteadyFrameOfASmallSceneAllocatesNothing) {
   tw.Frames(30);  // warm up
   size_t n = CountAllocations([&] { tw.Frames(60); });
   EXPECT_EQ(n, 0u);
+}
+
+TEST(World, TheAllocationCounterSeesTheWholeMallocFamily) {
+  // Libraries allocate through the C functions, not operator new.
+  void* volatile keep = nullptr;
+  EXPECT_EQ(CountAllocations([&] { keep = std::malloc(24); }), 1u);
+  EXPECT_EQ(CountAllocations([&] { keep = std::realloc(keep, 4096); }), 1u);
+  std::free(keep);
+  EXPECT_EQ(CountAllocations([&] { keep = std::calloc(3, 8); }), 1u);
+  std::free(keep);
+  EXPECT_EQ(CountAllocations([&] { keep = std::aligned_alloc(64, 128); }), 1u);
+  std::free(keep);
+  EXPECT_EQ(CountAllocations([&] { delete new std::vector<int>(3); }), 2u) << "operator new counts too";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/tween/tween.h"
-#include "tests/engine/scene/alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/support/test_world.h"
 
 namespace wyrm::test {
