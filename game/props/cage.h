@@ -1,15 +1,26 @@
-// Cage: an iron cage with a captive dragon, freed when the player breathes
-// on it. This holds the entry point the dragon's aim calls and what it was
-// told; the rescue itself comes with the cage's own work.
+// Cage: an iron cage with a captive dragon. Any skill bursts it: the bars
+// fly or fall, the sad bubbles give way to happy ones, the captive plays its
+// rescue and climbs away from 2.6 s on. Chest: the chest at the route's end,
+// opened by the last waypoint.
 #pragma once
 
+#include <vector>
+
+#include "engine/anim/anim_param.h"
 #include "engine/core/hash.h"
 #include "engine/core/math.h"
-#include "engine/scene/world.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/routine.h"
 
 namespace wyrm {
 struct RaycastHit;
-}
+class Animator;
+class Rigidbody;
+class Collider;
+class ParticleSystem;
+class ClipPlayer;
+}  // namespace wyrm
 
 namespace wyrm::game {
 
@@ -18,12 +29,47 @@ class Cage : public Behaviour {
  public:
   static constexpr const char* kTag = "Cage";
   static constexpr uint32_t kTagId = HashName("Cage");
+  static const AnimParam Rescue;
+  /// How far and how long the captive climbs, and when it starts.
+  static constexpr float kClimb = 250, kClimbSeconds = 50, kClimbDelay = 2.6f;
 
-  /// Only `originatedFromPlayer` is read; the hit and direction ride along.
+  void Fields(FieldVisitor& v) override;
+
+  /// Only `originatedFromPlayer` is read: it pushes the bars outwards.
   void RescueDragon(bool originatedFromPlayer, const RaycastHit& hit, Vec3 direction);
+  bool rescued() const { return _rescued; }
 
-  int rescueCalls = 0;
-  bool lastFromPlayer = false;
+  Ref<Animator> animator;
+  Ref<GameObject> center;
+  std::vector<Ref<Rigidbody>> rigidbodies;
+  std::vector<Ref<Collider>> colliders;
+  Ref<Collider> mainCollider;
+  Ref<ParticleSystem> sadBubble;
+  Ref<ParticleSystem> happyBubble;
+
+ protected:
+  void Start() override;
+
+ private:
+  Routine CleanUp();
+  bool _rescued = false;
+};
+
+class Chest : public Behaviour {
+  WYRM_BEHAVIOUR(Chest, Behaviour)
+ public:
+  void Fields(FieldVisitor& v) override;
+  static void Describe(TypeBuilder<Chest>& t) { t.Method("Action", &Chest::Action); }
+
+  /// Opens the chest: the glow shows and the opening clip plays.
+  void Action();
+  bool opened() const { return _opened; }
+
+  Ref<GameObject> glow;
+
+ private:
+  Ref<ClipPlayer> _animation;
+  bool _opened = false;
 };
 
 }  // namespace wyrm::game

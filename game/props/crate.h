@@ -1,12 +1,22 @@
-// Crate: a wooden crate on the route that breaks when breathed on or caught
-// in a blast. This holds the entry point hits arrive at and what it was told;
-// the break-up itself comes with the crate's own work.
+// Crate: a wooden crate on the route. The ice skill encases it, the stone
+// gaze petrifies it, every other skill (and a barrel's blast) sets it alight
+// and breaks it into pieces that fly apart and vanish after 5 s.
 #pragma once
+
+#include <vector>
 
 #include "engine/core/hash.h"
 #include "engine/core/math.h"
-#include "engine/scene/world.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/routine.h"
 #include "game/core/enums.h"
+
+namespace wyrm {
+class Rigidbody;
+class Collider;
+class MeshRenderer;
+}  // namespace wyrm
 
 namespace wyrm::game {
 
@@ -16,14 +26,29 @@ class Crate : public Behaviour {
   static constexpr const char* kTag = "Crate";
   static constexpr uint32_t kTagId = HashName("Crate");
 
-  /// A hit; `direction` is read only when `tnt` is true.
+  void Fields(FieldVisitor& v) override;
+
+  /// A hit; `direction` (the barrel minus the crate) is read only when `tnt`.
+  /// The ray resting on a crate calls this every physics step.
   void DestroyCrate(bool tnt, Vec3 direction, Skills skill);
 
-  /// Calls so far and the arguments of the last one.
+  std::vector<Ref<Rigidbody>> crateRbs;
+  std::vector<Ref<Collider>> crateColliders;
+  std::vector<Ref<MeshRenderer>> meshes;
+  Ref<Collider> mainCollider;
+  Ref<GameObject> burnFx;
+  std::vector<Ref<GameObject>> icePieces;
+  std::vector<Ref<GameObject>> stonePieces;
+
+  /// DestroyCrate calls so far (what a ray resting on the crate counts up).
   int hits = 0;
-  bool lastTnt = false;
-  Vec3 lastDirection{0};
-  Skills lastSkill = Skills::Fire;
+
+ private:
+  Routine TurnStoneRoutine();
+  Routine FreezeRoutine();
+  Routine BurnForSeconds(float time);
+  Routine DestroyAndCleanUp(bool tnt, Vec3 direction);
+  void HideMeshes();
 };
 
 }  // namespace wyrm::game

@@ -1,11 +1,26 @@
-// TNT: the explosive barrel's charge (on the barrel or one of its children).
-// This holds the entry point the dragon's aim calls and what it was told; the
-// blast itself comes with the barrel's own work.
+// TNT: an explosive barrel's charge, on the barrel's own object (its parent
+// is the barrel root). It reacts once: ice or stone make it harmless and it
+// goes after 4 s; every other skill lights it, swells the root for 0.2 s and
+// blows it up. The blast volume stays live for 3 s: every soldier in it or
+// entering it dies, thrown away from the barrel, and every crate in it burns
+// and breaks.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "engine/core/hash.h"
-#include "engine/scene/world.h"
+#include "engine/core/math.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/routine.h"
 #include "game/core/enums.h"
+
+namespace wyrm {
+class Collider;
+class Material;
+class MeshRenderer;
+}  // namespace wyrm
 
 namespace wyrm::game {
 
@@ -15,10 +30,35 @@ class TNT : public Behaviour {
   static constexpr const char* kTag = "TNT";
   static constexpr uint32_t kTagId = HashName("TNT");
 
-  void Explode(Skills skill);
+  void Fields(FieldVisitor& v) override;
 
-  int explodeCalls = 0;
-  Skills lastSkill = Skills::Fire;
+  void Explode(Skills skill);
+  /// Tweens the main colour of `materials` to `color` over 1 s.
+  void ChangeColor(Color color);
+
+  /// True from the first reaction on.
+  bool reacted() const { return _reacted; }
+
+  Ref<Collider> mainCollider;
+  Ref<Collider> sphereCollider;
+  Ref<GameObject> boomFx;
+  std::vector<Ref<GameObject>> fireFx;
+  std::vector<Ref<MeshRenderer>> meshes;
+  std::vector<Ref<GameObject>> icePieces;
+  std::vector<Ref<GameObject>> stonePieces;
+  /// The material instances colour changes act on (the last renderer's).
+  std::vector<std::shared_ptr<Material>> materials;
+
+ protected:
+  void Start() override;
+  void OnTriggerEnter(Collider& other) override;
+
+ private:
+  void LightOnFire(bool on);
+  void Blow();
+  Routine ExplodeAndCleanUp();
+  Routine FreezeRoutine();
+  bool _reacted = false;
 };
 
 }  // namespace wyrm::game

@@ -560,6 +560,9 @@ TEST_F(SkillsTest, EachTagReachesItsHandlerWithTheActiveSkill) {
   Enemy* enemy = enemyObject.AddComponent<Enemy>();
   GameObject& crateObject = rig.Target("Crate", 10, "Crate");
   Crate* crate = crateObject.AddComponent<Crate>();
+  GameObject& crateFire = tw->CreateObject("Crate Fire", &crateObject.transform());
+  crateFire.SetActive(false);
+  crate->burnFx = Ref<GameObject>(&crateFire);
   GameObject& barrel = rig.Target("Barrel", 10, "TNT");
   GameObject& charge = tw->CreateObject("Charge", &barrel.transform());
   TNT* tnt = charge.AddComponent<TNT>();  // on a child of the tagged object
@@ -580,16 +583,11 @@ TEST_F(SkillsTest, EachTagReachesItsHandlerWithTheActiveSkill) {
   aimAt(&enemyObject);
   EXPECT_EQ(enemy->currentHitPoints, enemy->hitPoints - 1);
   aimAt(&crateObject);
-  EXPECT_GT(crate->hits, 0);
-  EXPECT_FALSE(crate->lastTnt);
-  EXPECT_EQ(crate->lastDirection, Vec3(0));
-  EXPECT_EQ(crate->lastSkill, Skills::Magic);
+  EXPECT_TRUE(crateFire.activeSelf()) << "magic burns a crate";
   aimAt(&barrel);
-  EXPECT_GT(tnt->explodeCalls, 0);
-  EXPECT_EQ(tnt->lastSkill, Skills::Magic);
+  EXPECT_TRUE(tnt->reacted());
   aimAt(&cageObject);
-  EXPECT_GT(cage->rescueCalls, 0);
-  EXPECT_TRUE(cage->lastFromPlayer);
+  EXPECT_TRUE(cage->rescued());
 }
 
 TEST_F(SkillsTest, HitsOnTaggedObjectsWithoutALiveBehaviourOrOnOtherTagsDoNothing) {
@@ -660,7 +658,7 @@ TEST_F(SkillsTest, TheHitObjectIsTheBodysObjectWhenTheColliderHasOneElseTheColli
     world.Seconds(1.1f, kStep);
     r.finger->held = true;
     world.Frames(3, kStep);
-    EXPECT_EQ(tnt->explodeCalls > 0, c.explodes);
+    EXPECT_EQ(tnt->reacted(), c.explodes);
   }
 }
 

@@ -1,0 +1,80 @@
+#include "game/props/crate.h"
+
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/scene/world.h"
+#include "engine/tween/tween.h"
+#include "game/props/prop_parts.h"
+
+namespace wyrm::game {
+
+void Crate::Fields(FieldVisitor& v) {
+  v.Field("crateRbs", crateRbs);
+  v.Field("crateColliders", crateColliders);
+  v.Field("meshes", meshes);
+  v.Field("mainCollider", mainCollider);
+  v.Field("burnFx", burnFx);
+  v.Field("icePieces", icePieces);
+  v.Field("stonePieces", stonePieces);
+}
+
+void Crate::DestroyCrate(bool tnt, Vec3 direction, Skills skill) {
+  ++hits;
+  switch (skill) {
+    case Skills::StoneGaze:
+      StartRoutine(TurnStoneRoutine());
+      break;
+    case Skills::Ice:
+      StartRoutine(FreezeRoutine());
+      break;
+    default:
+      StartRoutine(BurnForSeconds(3));
+      StartRoutine(DestroyAndCleanUp(tnt, direction));
+      break;
+  }
+}
+
+void Crate::HideMeshes() { SetEnabledAll(meshes, false); }
+
+Routine Crate::TurnStoneRoutine() {
+  SetActiveAll(stonePieces, true);
+  co_await WaitSeconds(1);
+  HideMeshes();
+}
+
+Routine Crate::FreezeRoutine() {
+  SetActiveAll(icePieces, true);
+  co_await WaitSeconds(1);
+  HideMeshes();
+}
+
+Routine Crate::BurnForSeconds(float time) {
+  GameObject* fx = burnFx.get();
+  if (fx) {
+    fx->SetActive(true);
+    Tweens::Of(world()).Scale(fx->transform(), Vec3(0), time).SetEase(Ease::OutSine);
+  }
+  co_await WaitSeconds(time);
+  if (GameObject* f = burnFx.get()) f->SetActive(false);
+}
+
+Routine Crate::DestroyAndCleanUp(bool tnt, Vec3 direction) {
+  for (auto& ref : crateRbs) {
+    Rigidbody* rb = ref.get();
+    if (!rb) continue;
+    rb->SetKinematic(false);
+    // Away from the barrel, harder the farther it stood; else a push either way along x.
+    Vec3 impulse = tnt ? direction * -2.f : Vec3(1, 0, 0) * random().Range(-5.f, 5.f);
+    rb->AddForce(impulse, ForceMode::Impulse);
+  }
+  SetEnabledAll(crateColliders, true);
+  co_await WaitSeconds(5);
+  for (auto& ref : crateRbs)
+    if (Rigidbody* rb = ref.get()) rb->SetKinematic(true);
+  SetEnabledAll(crateColliders, false);
+  if (Collider* c = mainCollider.get()) c->SetEnabled(false);
+  gameObject().SetActive(false);
+}
+
+}  // namespace wyrm::game
