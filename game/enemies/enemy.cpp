@@ -99,6 +99,7 @@ void Enemy::Start() {
   _deathDictionary[int(Skills::StoneGaze)] = &Enemy::OnStoneDeath;
   _deathDictionary[int(Skills::Sonic)] = &Enemy::OnSonicDeath;
   if (MeshRenderer* body = meshRenderer.get()) _mat = body->materials();
+  TakeDissolveMaterial();
   float speed = random().Range(0.85f, 1.15f);
   if (enemyType == EnemyTypes::BossKnight) speed = animatorSpeed;
   if (Animator* a = animator.get()) a->SetSpeed(speed);

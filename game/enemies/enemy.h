@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,12 @@ class Enemy : public Behaviour {
   void OnStoneDeath();
   void OnSonicDeath();
 
+  /// The acid death's own copy of dissolveMat (null before an acid death).
+  const std::shared_ptr<Material>& dissolveInstance() const { return _dissolveInstance; }
+  /// The acid sweep's current "_Edge" and the magic swell's blend weight.
+  float dissolveT() const { return _dissolveT; }
+  float magicT() const { return _magicT; }
+
  private:
   using DeathHandler = void (Enemy::*)();
   void Trigger(const AnimParam& which);
@@ -127,8 +134,22 @@ class Enemy : public Behaviour {
   void SetAgentSpeed(float speed);
   Routine SetLookRotation();
   Routine TakeDamageRoutine();
-  /// Until each skill has its own death: stop, fall and lie still.
+  /// A death with no handler: stop, fall and lie still.
   void FallDeath();
+  bool IsKnightKind() const;
+  /// Tweens the body's instances (and a knight kind's helmet) to `color`;
+  /// rampOff also turns the toon ramp and specular off, material by material.
+  void Tint(Color color, float seconds, bool rampOff);
+  void FreezePose();
+  void HideBody();
+  void TakeDissolveMaterial();
+  Routine FireDeathRoutine();
+  Routine AcidDeathRoutine();
+  Routine ShellDeathRoutine(const std::vector<Ref<GameObject>>& pieces, float hideAfterFreeze);
+  Routine ElectricDeathRoutine();
+  Routine MagicDeathRoutine();
+  Routine TeethDeathRoutine();
+  Routine SonicDeathRoutine();
 
   Ref<GameObject> _lookAtTransform;
   std::vector<std::shared_ptr<Material>> _mat;
@@ -137,6 +158,10 @@ class Enemy : public Behaviour {
   std::array<DeathHandler, kSkillCount> _deathDictionary{};
   float _hitTime = 0;
   float _cachedSpeed = 0;
+  std::shared_ptr<const Material> _dissolveTemplate;
+  std::shared_ptr<Material> _dissolveInstance;
+  float _dissolveT = 0;
+  float _magicT = 0;
 };
 
 }  // namespace wyrm::game
