@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "apps/wyrm/window_icon.h"
@@ -24,6 +25,7 @@
 #include "engine/spline/spline_path.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/world_picker.h"
+#include "game/core/sounds.h"
 #include "game/register.h"
 #include "game/utilities/autoplay.h"
 #include "engine/tween/tween.h"
@@ -78,7 +80,12 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
   RenderWorld::Install(*world);
   UISystem::Install(*world);
   InstallWorldPointerPicker(*world);
-  InstallAudio(*world);
+  // A cap well under what a full wave of deaths asks for: the quietest go
+  // and the mix stays clean.
+  AudioDesc audio;
+  audio.maxVoices = 24;
+  InstallAudio(*world, audio);
+  game::Sounds::Install(*world);
   game::InstallGameAssets(*world);
   if (Status s = world->scenes().LoadBuildList(); !s) return MakeError(s.error());
   Status loaded = o.scene.empty() ? world->scenes().LoadScene(0)
@@ -149,6 +156,14 @@ int RunHeadless(const Options& given) {
   world.log().SetEcho(false);
   std::printf("wyrm: scene '%s' (build index %d), %zu objects\n", world.scenes().activeSceneFile().c_str(),
               world.scenes().activeBuildIndex(), world.objectCount());
+  Audio* audio = world.FindService<Audio>();
+  if (!o.audioOut.empty()) {
+    Status s = audio ? audio->CaptureTo(o.audioOut) : Status(MakeError("there is no audio service"));
+    if (!s) {
+      std::fprintf(stderr, "wyrm: --audio-out: %s\n", s.error().c_str());
+      return 1;
+    }
+  }
   Input* input = world.FindService<Input>();
   ReplaySource* replay = nullptr;
   if (recording && input) {
@@ -218,6 +233,19 @@ int RunHeadless(const Options& given) {
       code = 1;
     } else {
       std::printf("wyrm: recorded %zu frames to %s\n", saved.value(), o.record.c_str());
+    }
+  }
+  if (audio && audio->capturing()) {
+    Status s = audio->FinishCapture();
+    const WavWriter& w = audio->capture();
+    if (!s) {
+      std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
+      code = 1;
+    } else {
+      double peakDb = w.peak() > 0 ? 20.0 * std::log10(static_cast<double>(w.peak())) : -200.0;
+      std::printf("wyrm: wrote %s: %.2f s of sound, peak %.3f (%.1f dBFS), %lld samples clipped\n", o.audioOut.c_str(),
+                  static_cast<double>(w.frames()) / audio->sampleRate(), static_cast<double>(w.peak()), peakDb,
+                  static_cast<long long>(w.clipped()));
     }
   }
   if (recording && recording->finalHash) {

@@ -24,7 +24,8 @@ const char* Usage() {
          "  --levels N          with --autoplay: stop after N levels\n"
          "  --hold-fire         with --autoplay: never attack; done when the dragon falls\n"
          "  --record FILE       record the input to FILE\n"
-         "  --replay FILE       replay the input recorded in FILE\n";
+         "  --replay FILE       replay the input recorded in FILE\n"
+         "  --audio-out FILE    with --headless: write the mixed sound to a WAV file\n";
 }
 
 namespace {
@@ -63,7 +64,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       if (s && (o.levels < 1 || o.levels > kMaxLevels))
         s = MakeError(fmt::format("--levels needs a count from 1 to {}, not {}", kMaxLevels, o.levels));
     } else if (a == "--data-dir" || a == "--assets" || a == "--scene" || a == "--screenshot" || a == "--record" ||
-               a == "--replay") {
+               a == "--replay" || a == "--audio-out") {
       auto v = value("a value");
       if (!v) return MakeError(v.error());
       if (v.value().empty()) return MakeError(a + " needs a value, not an empty one");
@@ -72,6 +73,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
                             : a == "--scene"  ? o.scene
                             : a == "--screenshot" ? o.screenshot
                             : a == "--record" ? o.record
+                            : a == "--audio-out" ? o.audioOut
                                               : o.replay;
       target = v.value();
     } else if (a == "--size") {

@@ -26,6 +26,7 @@ struct Options {
   int levels = 1;
   bool holdFire = false;
   std::string record;
+  std::string audioOut;  ///< headless: the mixed sound written to a WAV
   std::string replay;
   bool fps = false;         ///< the frame-rate counter in the corner
   bool frameStats = false;  ///< print frame-interval statistics at exit

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/synth.h"
 #include "engine/scene/type_info.h"
@@ -151,6 +152,39 @@ void Audio::SetLoop(VoiceId id, bool loop) {
   _mixer.SetLoop(id, loop);
 }
 
+void Audio::SetPan(VoiceId id, float pan) {
+  std::lock_guard lock(_mutex);
+  _mixer.SetPan(id, pan);
+}
+
+void Audio::SetBusVolume(int bus, float volume) {
+  std::lock_guard lock(_mutex);
+  _mixer.SetBusVolume(bus, volume);
+}
+
+float Audio::busVolume(int bus) const {
+  std::lock_guard lock(_mutex);
+  return _mixer.busVolume(bus);
+}
+
+void Audio::SetListener(const Listener& listener) {
+  std::lock_guard lock(_mutex);
+  _listener = listener;
+}
+
+Listener Audio::listener() const {
+  std::lock_guard lock(_mutex);
+  return _listener;
+}
+
+VoiceId Audio::PlayAt(std::shared_ptr<const AudioClip> clip, Vec3 position, PlayDesc desc, const SpatialDesc& spatial) {
+  SpatialGain g = Spatialize(listener(), position, spatial);
+  if (g.volume <= 0.f) return {};
+  desc.volume *= g.volume;
+  desc.pan = g.pan;
+  return Play(std::move(clip), desc);
+}
+
 bool Audio::IsPlaying(VoiceId id) const {
   std::lock_guard lock(_mutex);
   return _mixer.IsPlaying(id);
@@ -164,6 +198,11 @@ void Audio::SetMasterVolume(float volume) {
 int Audio::activeVoices() const {
   std::lock_guard lock(_mutex);
   return _mixer.activeVoices();
+}
+
+int Audio::CountPlaying(const std::shared_ptr<const AudioClip>& clip) const {
+  std::lock_guard lock(_mutex);
+  return _mixer.CountPlaying(clip.get());
 }
 
 void Audio::SetPaused(bool paused) {
@@ -191,7 +230,37 @@ void Audio::AdvanceTime(double seconds) {
   double whole = std::floor(_pendingFrames);
   _pendingFrames -= whole;
   std::lock_guard lock(_mutex);
-  _mixer.Advance(static_cast<int>(std::min(whole, 1e9)));
+  auto frames = static_cast<int>(std::min(whole, 1e9));
+  if (!_capture.isOpen()) {
+    _mixer.Advance(frames);
+    return;
+  }
+  const int block = static_cast<int>(_captureBlock.size()) / _mixer.channels();
+  while (frames > 0) {
+    int n = std::min(frames, block);
+    _mixer.Mix(_captureBlock.data(), n);
+    frames -= n;
+    if (Status s = _capture.Write(_captureBlock.data(), n); !s && _captureError.empty()) {
+      _captureError = s.error();
+      _log.Error("audio: {}", s.error());
+    }
+  }
+}
+
+Status Audio::CaptureTo(const std::string& path) {
+  if (_output != AudioOutput::None)
+    return MakeError(fmt::format("audio capture to '{}' needs a run without an audio device (headless)", path));
+  std::lock_guard lock(_mutex);
+  _captureError.clear();
+  _captureBlock.assign(static_cast<size_t>(1024 * _mixer.channels()), 0.f);
+  return _capture.Open(path, _mixer.sampleRate(), _mixer.channels());
+}
+
+Status Audio::FinishCapture() {
+  std::lock_guard lock(_mutex);
+  Status s = _capture.Close();
+  if (!_captureError.empty()) return MakeError(_captureError);
+  return s;
 }
 
 Audio& InstallAudio(World& world, const AudioDesc& desc) {
@@ -201,6 +270,9 @@ Audio& InstallAudio(World& world, const AudioDesc& desc) {
   return audio;
 }
 
-void RegisterAudioTypes(TypeRegistry& registry) { registry.Add<AudioSource>(); }
+void RegisterAudioTypes(TypeRegistry& registry) {
+  registry.Add<AudioSource>();
+  registry.Add<AudioListener>();
+}
 
 }  // namespace wyrm

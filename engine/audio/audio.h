@@ -14,6 +14,8 @@
 
 #include "engine/audio/clip.h"
 #include "engine/audio/mixer.h"
+#include "engine/audio/spatial.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/core/log.h"
 #include "engine/core/result.h"
 #include "engine/scene/system.h"
@@ -66,9 +68,21 @@ class Audio final : public System {
   void SetVolume(VoiceId id, float volume);
   void SetPitch(VoiceId id, float pitch);
   void SetLoop(VoiceId id, bool loop);
+  void SetPan(VoiceId id, float pan);
   bool IsPlaying(VoiceId id) const;
   void SetMasterVolume(float volume);
+  void SetBusVolume(int bus, float volume);
+  float busVolume(int bus) const;
+
+  /// Where the ears are (the camera, set by the game each frame).
+  void SetListener(const Listener& listener);
+  Listener listener() const;
+  /// Play() with the volume scaled and the pan set by where the sound is
+  /// relative to the listener; a sound beyond hearing does not start.
+  VoiceId PlayAt(std::shared_ptr<const AudioClip> clip, Vec3 position, PlayDesc desc,
+                 const SpatialDesc& spatial = {});
   int activeVoices() const;
+  int CountPlaying(const std::shared_ptr<const AudioClip>& clip) const;
   /// Holds every voice where it is (the app going to the background) and
   /// lets them go on again.
   void SetPaused(bool paused);
@@ -77,6 +91,15 @@ class Audio final : public System {
   /// Mixes the next `frames` frames into `out` (Manual output: tests,
   /// offline capture). With a device, the device does this.
   void Render(float* out, int frames);
+
+  /// From now on the mixed output of each frame's time goes to a WAV file
+  /// (headless runs: no device, the mixer mixes instead of advancing).
+  Status CaptureTo(const std::string& path);
+  /// Ends the capture; an error if any write failed. Peak and clipping of
+  /// what was written are kept for the report.
+  Status FinishCapture();
+  bool capturing() const { return _capture.isOpen(); }
+  const WavWriter& capture() const { return _capture; }
 
   bool hasDevice() const { return _device != nullptr; }
   /// The SDL driver in use ("dummy", "pulseaudio", ...), empty without a device.
@@ -101,6 +124,10 @@ class Audio final : public System {
   std::string _driver;
   double _pendingFrames = 0;
   bool _paused = false;
+  Listener _listener;
+  WavWriter _capture;
+  std::vector<float> _captureBlock;
+  std::string _captureError;
   std::unordered_map<std::string, std::shared_ptr<const AudioClip>> _clips;
 };
 

@@ -221,6 +221,84 @@ AudioClip CoinTick(std::string name, float seconds) {
   return Make(std::move(name), std::move(out), 0.7f);
 }
 
+namespace {
+float Oscillator(Wave w, float phase) {  // phase in cycles, 0..1
+  switch (w) {
+    case Wave::Sine: return std::sin(kTau * phase);
+    case Wave::Triangle: return 4.f * std::abs(phase - 0.5f) - 1.f;
+    case Wave::Square: return phase < 0.5f ? 0.8f : -0.8f;
+    case Wave::Saw: return 2.f * phase - 1.f;
+  }
+  return 0.f;
+}
+}  // namespace
+
+AudioClip Tone(const ToneDesc& d) {
+  const size_t n = Count(d.seconds);
+  Noise noise(d.seed);
+  std::vector<float> out(n);
+  const float f0 = std::max(d.startHz, 1.f), f1 = std::max(d.endHz, 1.f);
+  const float mix = std::clamp(d.noise, 0.f, 1.f);
+  Biquad band = Biquad::BandPass(f0, 2.f);
+  double phase = 0;
+  for (size_t i = 0; i < n; ++i) {
+    float u = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.f;
+    float t = static_cast<float>(i) / kRate;
+    float hz = f0 * std::pow(f1 / f0, u);
+    if (d.vibratoHz > 0) hz *= 1.f + d.vibratoDepth * std::sin(kTau * d.vibratoHz * t);
+    phase += hz / kRate;
+    phase -= std::floor(phase);
+    if (mix > 0 && i % 32 == 0) band.SetBandPass(hz, 2.f);
+    float x = Oscillator(d.wave, static_cast<float>(phase)) * (1 - mix);
+    if (mix > 0) x += band.Process(noise.Next()) * 3.f * mix;
+    float env = d.attack > 0 ? std::min(1.f, t / d.attack) : 1.f;
+    if (d.decay > 0 && t > d.attack) env *= std::exp(-(t - d.attack) * d.decay);
+    // A short fade at the very end so a cut-off tail does not click.
+    env *= std::min(1.f, static_cast<float>(n - i) / 96.f);
+    out[i] = x * env;
+  }
+  return Make(d.name, std::move(out), d.level);
+}
+
+AudioClip MusicLoop(const MusicDesc& d) {
+  const float beat = 60.f / std::clamp(d.bpm, 30.f, 300.f);
+  const int bars = std::max(d.bars, 1);
+  // Whole samples per eighth note, so the loop's length is exact and the
+  // end meets the start on a note boundary.
+  const auto eighth = static_cast<size_t>(beat * 0.5f * kRate);
+  const size_t n = eighth * 8 * static_cast<size_t>(bars);
+  std::vector<float> out(n, 0.f);
+  const std::vector<int>& scale = d.scale.empty() ? std::vector<int>{0} : d.scale;
+  auto degreeHz = [&](int degree, int octave) {
+    int size = static_cast<int>(scale.size());
+    int oct = octave + (degree >= 0 ? degree / size : -((-degree + size - 1) / size));
+    int idx = ((degree % size) + size) % size;
+    return d.rootHz * std::pow(2.f, static_cast<float>(scale[static_cast<size_t>(idx)]) / 12.f + static_cast<float>(oct));
+  };
+  auto note = [&](size_t start, size_t len, float hz, Wave w, float amp, float decay) {
+    for (size_t i = 0; i < len && start + i < n; ++i) {
+      float t = static_cast<float>(i) / kRate;
+      float phase = hz * t;
+      phase -= std::floor(phase);
+      float env = std::min(1.f, t / 0.005f) * std::exp(-t * decay) * std::min(1.f, static_cast<float>(len - i) / 120.f);
+      out[start + i] += amp * env * Oscillator(w, phase);
+    }
+  };
+  Noise pick(d.seed);
+  const int arp[] = {0, 2, 4, 7};  // chord tones as scale steps (with the octave)
+  for (int bar = 0; bar < bars; ++bar) {
+    int root = d.chords.empty() ? 0 : d.chords[static_cast<size_t>(bar) % d.chords.size()];
+    size_t barStart = eighth * 8 * static_cast<size_t>(bar);
+    for (int b = 0; b < 4; ++b)
+      note(barStart + eighth * 2 * static_cast<size_t>(b), eighth * 2, degreeHz(root, -1), Wave::Sine, 0.5f, 3.f);
+    for (int e = 0; e < 8; ++e) {
+      int step = arp[static_cast<size_t>(pick.Unit() * 4.f) % 4];
+      note(barStart + eighth * static_cast<size_t>(e), eighth, degreeHz(root + step, 0), d.lead, 0.25f, 6.f);
+    }
+  }
+  return Make(d.name, std::move(out), d.level);
+}
+
 std::vector<std::shared_ptr<const AudioClip>> StandardClips() {
   std::vector<std::shared_ptr<const AudioClip>> v;
   v.push_back(std::make_shared<const AudioClip>(Hiss({})));

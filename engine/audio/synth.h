@@ -75,6 +75,40 @@ AudioClip Chime(std::string name = "chime", float seconds = 1.2f);
 /// A very short two-note blip (a coin, a counter step).
 AudioClip CoinTick(std::string name = "coin", float seconds = 0.12f);
 
+/// A pitched blip or sweep with an optional band of noise under it: clicks,
+/// chirps, zaps, grunts, twangs, a rising fill.
+enum class Wave { Sine, Triangle, Square, Saw };
+struct ToneDesc {
+  std::string name = "tone";
+  float seconds = 0.2f;
+  float startHz = 440.f;
+  float endHz = 440.f;       ///< swept exponentially from startHz
+  Wave wave = Wave::Sine;
+  float attack = 0.003f;     ///< seconds to full level
+  float decay = 8.f;         ///< exponential fall per second after the attack (0: none)
+  float vibratoHz = 0.f;     ///< pitch wobble
+  float vibratoDepth = 0.f;  ///< fraction of the pitch
+  float noise = 0.f;         ///< 0..1 of the mix: noise band-passed at the tone's pitch
+  float level = 0.7f;
+  uint32_t seed = 6;
+};
+AudioClip Tone(const ToneDesc& d);
+
+/// A short seamless music loop: a bass on each beat's root and an
+/// arpeggiated melody over a four-chord progression in one scale.
+struct MusicDesc {
+  std::string name = "music";
+  float rootHz = 220.f;
+  float bpm = 100.f;
+  int bars = 4;                       ///< one chord per bar
+  std::vector<int> scale{0, 2, 4, 5, 7, 9, 11};  ///< semitones
+  std::vector<int> chords{0, 5, 3, 4};           ///< scale degrees, one per bar
+  Wave lead = Wave::Triangle;
+  float level = 0.5f;
+  uint32_t seed = 7;                  ///< picks the melody's order of chord notes
+};
+AudioClip MusicLoop(const MusicDesc& d);
+
 /// The standard set, named "hiss", "whoosh", "crack", "shatter", "boom",
 /// "chime", "coin".
 std::vector<std::shared_ptr<const AudioClip>> StandardClips();

@@ -17,6 +17,7 @@
 #include "engine/core/math.h"
 #include "engine/scene/world.h"
 #include "game/core/enums.h"
+#include "game/core/sounds.h"
 #include "game/enemies/route.h"
 
 namespace wyrm {
@@ -160,6 +161,8 @@ class Player : public Behaviour {
   void StopSkills();
   /// Hides all nine effects at once (their scale is left alone).
   void StopAllEffects();
+  /// Ends the held breath's loop (release, firing taken away, destroy).
+  void StopBreathSound();
 
   // Fire actions: arm the ray and show the effect.
   void FireBreath();
@@ -232,6 +235,9 @@ class Player : public Behaviour {
   std::array<SkillAction, kSkillCount> _stopDictionary{};
   int _filledSkillSlots = 0;
   bool _skillUseEnabled = false;
+  VoiceId _breathVoice;
+  Skills _breathSkill = Skills::Fire;
+  bool _breathing = false;
   bool _drawRays = false;
   double _lastShotTime = 0;
 

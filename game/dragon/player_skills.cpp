@@ -180,10 +180,12 @@ Routine Player::EnableSkillUseRoutine() {
 void Player::DisableSkillUse() {
   _skillUseEnabled = false;
   _drawRays = false;
+  StopBreathSound();
   SkillOnDestroy();
 }
 
 void Player::SkillOnDestroy() {
+  StopBreathSound();
   TapEvents& e = InputManager::Events(world());
   // Remove takes out one copy; loop so that none is left, whatever added it.
   while (e.ClickHold.Contains(this, &Player::FireSkill)) e.ClickHold.Remove(this, &Player::FireSkill);
@@ -197,7 +199,23 @@ void Player::FireSkill() {
   isUsingSkill = true;
   ShakeJaws();
   if (!ValidSkill(activeSkill)) return;
+  // Held by our own flag, not by asking the mixer: whether a sound card
+  // is there must not change how often the pitch is drawn.
+  if (!_breathing || _breathSkill != activeSkill) {
+    Sounds& sounds = Sounds::Of(world());
+    sounds.Stop(_breathVoice);
+    _breathVoice = sounds.StartBreath(activeSkill);
+    _breathSkill = activeSkill;
+    _breathing = true;
+  }
   if (SkillAction a = _skillDictionary[Index(activeSkill)]) (this->*a)();
+}
+
+void Player::StopBreathSound() {
+  if (!_breathing) return;
+  Sounds::Of(world()).Stop(_breathVoice);
+  _breathVoice = {};
+  _breathing = false;
 }
 
 void Player::SkillFixedUpdate() {
@@ -218,6 +236,7 @@ void Player::SkillFixedUpdate() {
 void Player::StopSkills() {
   _drawRays = false;
   isUsingSkill = false;
+  StopBreathSound();
   StopShakingJaws();
   if (!ValidSkill(activeSkill)) return;
   if (SkillAction a = _stopDictionary[Index(activeSkill)]) (this->*a)();

@@ -99,6 +99,7 @@ Routine Player::StartingRoutine() {
   if (route.empty()) co_return;
   co_await WaitSeconds(3.f);
   if (FollowerCamera* f = followerCamera.get()) f->GoFollowCameraPosition();
+  Sounds::Of(world()).Play(Sfx::Whoosh);
   StartRoutine(FlyRoutine());
   route = Route();
   if (!route.empty()) currentWaypoint = route.front();
@@ -224,6 +225,7 @@ void Player::Fly() { StartRoutine(TakeOffAndFlyRoutine()); }
 
 Routine Player::TakeOffAndFlyRoutine() {
   inTransition = true;
+  Sounds::Of(world()).Play(Sfx::Whoosh);
   Tweens& tw = Tweens::Of(world());
   CameraScriptMain* rig = cameraScriptMain.get();
   if (rig) tw.LookAt(rig->transform(), destination, 0.5f);
@@ -315,6 +317,7 @@ Routine Player::FinishingRoutine() {
     model->SetTrigger(kFinal);
     model->SetApplyRootMotion(true);
   }
+  Sounds::Of(world()).Play(Sfx::Whoosh);
   Ref<Player> self(this);
   Tweens::Of(world())
       .MoveAxis(ModelTransform(), 1, transform().position().y + 20.f, 2.5f)

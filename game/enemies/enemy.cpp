@@ -10,6 +10,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "game/core/dragon_links.h"
+#include "game/core/sounds.h"
 #include "game/enemies/agent_mover.h"
 #include "game/enemies/archer_model_animator.h"
 #include "game/enemies/knight_helmet.h"
@@ -178,6 +179,8 @@ void Enemy::TakeDamage(Skills skill, bool tnt, Vec3 direction) {
       bar->fillAmount = hitPoints > 0 ? std::clamp(float(currentHitPoints) / float(hitPoints), 0.f, 1.f) : 0.f;
     StartRoutine(TakeDamageRoutine());
     Trigger(Hurt);
+    // The last hit is heard as the death instead.
+    if (currentHitPoints > 0) Sounds::Of(world()).PlayAt(Sfx::Hurt, transform().position());
   }
   if (currentHitPoints == 0) {
     Die(skill, false, direction);
@@ -203,6 +206,7 @@ void Enemy::Die(Skills skill, bool tnt, Vec3 direction) {
   if (Canvas* c = enemyCanvas.get()) c->SetEnabled(false);
   if (tnt) Ragdoll(direction);
   if (!alive) return;
+  Sounds::Of(world()).PlayAt(DeathSound(skill), transform().position());
   Vec3 d = transform().position() - CameraRigPosition(world());
   const float len = glm::length(d);
   d = len > 0.00001f ? d / len : Vec3(0);

@@ -1,6 +1,7 @@
 #include "game/enemies/waypoint.h"
 
 #include "game/core/route_links.h"
+#include "game/core/sounds.h"
 #include "game/enemies/enemy.h"
 
 namespace wyrm::game {
@@ -71,6 +72,7 @@ Behaviour* FindOfType(GameObject& o, const TypeInfo& type) {
 }  // namespace
 
 void Waypoint::OpenChest() {
+  Sounds::Of(world()).Play(Sfx::Chime);
   // The chest lives with the props; it is reached through its type and its
   // scene-callable "Action" so the encounter does not depend on the props.
   const TypeInfo* chest = world().types().Find("Chest");

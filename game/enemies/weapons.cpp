@@ -5,6 +5,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/tween/tween.h"
 #include "game/core/dragon_links.h"
+#include "game/core/sounds.h"
 #include "game/enemies/archer_model_animator.h"
 #include "game/enemies/arrow.h"
 #include "game/enemies/enemy.h"
@@ -42,6 +43,7 @@ void Arrow::Arrive() {
   // An arrow of a fallen archer lands harmlessly; a dead dragon ignores it.
   Enemy* archer = mainEnemyScript.get();
   if (archer && archer->alive) HurtDragon(world(), archer->dmg);
+  Sounds::Of(world()).PlayAt(Sfx::ArrowImpact, transform().position());
   if (MeshRenderer* r = _renderer.get()) r->SetEnabled(false);
 }
 
@@ -97,6 +99,7 @@ void ArcherModelAnimator::FireArrow() {
   Arrow* a = Active();
   if (!a) return;
   a->transform().SetParent(nullptr, true);
+  Sounds::Of(world()).PlayAt(Sfx::ArrowRelease, a->transform().position());
   a->TravelToPlayer();
   _activeIndex = (_activeIndex + 1) % static_cast<int>(arrows.size());
 }
@@ -126,7 +129,9 @@ void KnightModelAnimator::HitPlayer() {
     log().Once(LogLevel::Warning, "knight:no-enemy", "KnightModelAnimator.HitPlayer: no mainEnemyScript; the blow is skipped");
     return;
   }
-  if (knight->alive) HurtDragon(world(), knight->dmg);
+  if (!knight->alive) return;
+  Sounds::Of(world()).PlayAt(Sfx::SwordBlow, knight->transform().position());
+  HurtDragon(world(), knight->dmg);
 }
 
 // ------------------------------------------------------------------ Sword

@@ -8,6 +8,7 @@
 #include "game/core/combat_links.h"
 #include "game/core/route_links.h"
 #include "game/core/singleton.h"
+#include "game/core/sounds.h"
 #include "game/dragon/player.h"
 #include "game/enemies/waypoint.h"
 #include "game/flow/game_manager.h"
@@ -136,6 +137,7 @@ void LevelManager::ApplyLook(const Level& level) {
     log().Error("LevelManager: level '{}' field 'SkyboxMaterial': {}", level.gameObject().path(), m.error());
   }
   s.fogColor = level.FogColor;
+  Sounds::Of(world()).PlayMusic(ThemeOfSky(level.SkyboxMaterial));
 }
 
 Routine LevelManager::ElementGetterRoutine() {

@@ -146,23 +146,78 @@ TEST(MixerTest, StereoGetsTheMonoClipOnBothChannels) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
 }
 
-TEST(MixerTest, WhenVoicesRunOutTheOneShotNearestItsEndIsCut) {
-  Mixer m(1000, 1, 3);
-  VoiceId nearlyDone = m.Play(Constant(0.1f, 100), {});
-  MixMono(m, 90);
-  VoiceId fresh = m.Play(Constant(0.1f, 100), {});
-  VoiceId loop = m.Play(Constant(0.1f, 100), {1.f, 1.f, true});
-  VoiceId extra = m.Play(Constant(0.1f, 100), {});
-  EXPECT_TRUE(extra);
-  EXPECT_FALSE(m.IsPlaying(nearlyDone));
-  EXPECT_TRUE(m.IsPlaying(fresh));
-  EXPECT_TRUE(m.IsPlaying(loop));
-  EXPECT_NE(extra, nearlyDone) << "the reused slot has a new generation";
+TEST(MixerTest, WhenVoicesRunOutTheQuietestOneShotIsStolenAndTheOldestOfEquals) {
+  struct Case {
+    const char* what;
+    std::vector<float> busy;  // volumes of the one-shots filling the mixer, oldest first
+    float incoming;
+    int stolen;  // index into busy, -1: the newcomer is dropped
+  };
+  const Case cases[] = {
+      {"equal volumes: the oldest goes", {0.5f, 0.5f, 0.5f}, 0.5f, 0},
+      {"the quietest goes, however new", {0.9f, 0.8f, 0.2f}, 0.5f, 2},
+      {"equally quiet: the older of them", {0.9f, 0.3f, 0.3f}, 0.5f, 1},
+      {"a newcomer quieter than all is dropped", {0.6f, 0.7f, 0.8f}, 0.1f, -1},
+  };
+  for (const Case& c : cases) {
+    Mixer m(1000, 1, static_cast<int>(c.busy.size()));
+    std::vector<VoiceId> ids;
+    for (float v : c.busy) ids.push_back(m.Play(Constant(0.1f, 100), {v}));
+    VoiceId extra = m.Play(Constant(0.1f, 100), {c.incoming});
+    EXPECT_EQ(static_cast<bool>(extra), c.stolen >= 0) << c.what;
+    for (size_t i = 0; i < ids.size(); ++i)
+      EXPECT_EQ(m.IsPlaying(ids[i]), static_cast<int>(i) != c.stolen) << c.what << ", voice " << i;
+    if (c.stolen >= 0) {
+      EXPECT_NE(extra, ids[static_cast<size_t>(c.stolen)]) << c.what << ": the reused slot has a new generation";
+    }
+  }
 
   Mixer loops(1000, 1, 2);
+  VoiceId held = loops.Play(Constant(0.1f, 100), {0.1f, 1.f, true});
   loops.Play(Constant(0.1f, 100), {1.f, 1.f, true});
-  loops.Play(Constant(0.1f, 100), {1.f, 1.f, true});
-  EXPECT_FALSE(loops.Play(Constant(0.1f, 100), {})) << "loops are never cut";
+  EXPECT_FALSE(loops.Play(Constant(0.1f, 100), {})) << "loops are never cut, even quiet ones";
+  EXPECT_TRUE(loops.IsPlaying(held));
+}
+
+TEST(MixerTest, ThirtyDeathsAtOnceKeepTheNearestWithinTheCap) {
+  // Thirty one-shots at falling loudness into twelve voices: the twelve
+  // loudest play, the sum stays within range.
+  Mixer m(1000, 2, 12);
+  std::vector<VoiceId> ids;
+  for (int i = 0; i < 30; ++i) ids.push_back(m.Play(Constant(0.2f, 100), {1.f - 0.03f * static_cast<float>(i)}));
+  EXPECT_EQ(m.activeVoices(), 12);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(m.IsPlaying(ids[static_cast<size_t>(i)]), i < 12) << i;
+  auto out = MixMono(m, 10);
+  for (float x : out) EXPECT_LE(std::abs(x), 1.f);
+}
+
+TEST(MixerTest, PanAndBusesScaleTheChannels) {
+  struct Case {
+    float pan;
+    float left, right;
+  };
+  // Equal power with the centre at full level on both sides.
+  const Case cases[] = {{0.f, 0.5f, 0.5f}, {-1.f, 0.5f, 0.f}, {1.f, 0.f, 0.5f}, {0.5f, 0.5f * 0.5412f, 0.5f},
+                        {std::nanf(""), 0.5f, 0.5f}, {7.f, 0.f, 0.5f}};
+  for (const Case& c : cases) {
+    Mixer m(1000, 2, 2);
+    PlayDesc d;
+    d.pan = c.pan;
+    m.Play(Constant(0.5f, 10), d);
+    auto out = MixMono(m, 1);
+    EXPECT_NEAR(out[0], c.left, 1e-3f) << "pan " << c.pan;
+    EXPECT_NEAR(out[1], c.right, 1e-3f) << "pan " << c.pan;
+  }
+  Mixer m(1000, 1, 4);
+  PlayDesc music;
+  music.bus = 1;
+  m.Play(Constant(0.25f, 10), {});
+  m.Play(Constant(0.5f, 10), music);
+  m.SetBusVolume(1, 0.f);
+  EXPECT_FLOAT_EQ(MixMono(m, 1)[0], 0.25f) << "a silenced bus keeps the others";
+  m.SetBusVolume(1, 0.5f);
+  EXPECT_FLOAT_EQ(MixMono(m, 1)[0], 0.5f);
+  EXPECT_EQ(m.activeVoices(), 2) << "a bus at 0 keeps its voices running";
 }
 
 TEST(MixerTest, AdvanceEndsVoicesLikeMixing) {
