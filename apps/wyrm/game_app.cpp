@@ -243,9 +243,10 @@ int RunHeadless(const Options& given) {
       code = 1;
     } else {
       double peakDb = w.peak() > 0 ? 20.0 * std::log10(static_cast<double>(w.peak())) : -200.0;
+      // The mixer limits its sum, so clipping is counted there.
       std::printf("wyrm: wrote %s: %.2f s of sound, peak %.3f (%.1f dBFS), %lld samples clipped\n", o.audioOut.c_str(),
                   static_cast<double>(w.frames()) / audio->sampleRate(), static_cast<double>(w.peak()), peakDb,
-                  static_cast<long long>(w.clipped()));
+                  static_cast<long long>(w.clipped() + audio->clippedSamples()));
     }
   }
   if (recording && recording->finalHash) {

@@ -205,6 +205,11 @@ int Audio::CountPlaying(const std::shared_ptr<const AudioClip>& clip) const {
   return _mixer.CountPlaying(clip.get());
 }
 
+int64_t Audio::clippedSamples() const {
+  std::lock_guard lock(_mutex);
+  return _mixer.clippedSamples();
+}
+
 void Audio::SetPaused(bool paused) {
   _paused = paused;
   if (_device) _device->SetPaused(paused);

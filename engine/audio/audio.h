@@ -83,6 +83,8 @@ class Audio final : public System {
                  const SpatialDesc& spatial = {});
   int activeVoices() const;
   int CountPlaying(const std::shared_ptr<const AudioClip>& clip) const;
+  /// Output samples the mixer's limiter clamped so far.
+  int64_t clippedSamples() const;
   /// Holds every voice where it is (the app going to the background) and
   /// lets them go on again.
   void SetPaused(bool paused);

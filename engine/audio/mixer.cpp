@@ -164,7 +164,10 @@ void Mixer::Mix(float* out, int frames) {
     }
     if (!v.loop && v.pos >= n) Finish(slot);
   }
-  for (size_t i = 0; i < total; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
+  for (size_t i = 0; i < total; ++i) {
+    if (std::abs(out[i]) > 1.f) ++_clipped;
+    out[i] = std::clamp(out[i], -1.f, 1.f);
+  }
 }
 
 void Mixer::Advance(int frames) {

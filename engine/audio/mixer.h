@@ -75,6 +75,9 @@ class Mixer {
   int activeVoices() const;
   /// Voices playing this clip.
   int CountPlaying(const AudioClip* clip) const;
+  /// Output samples the limiter had to clamp since the start (a clean mix
+  /// keeps this at 0).
+  int64_t clippedSamples() const { return _clipped; }
   int maxVoices() const { return static_cast<int>(_voices.size()); }
 
  private:
@@ -101,6 +104,7 @@ class Mixer {
   int _channels;
   float _master = 1;
   uint64_t _starts = 0;
+  int64_t _clipped = 0;
   float _bus[kBuses] = {1, 1, 1, 1};
   IdPool<VoiceId> _ids;
   std::vector<Voice> _voices;  // by id index; the pool never outgrows it

@@ -189,6 +189,7 @@ TEST(MixerTest, ThirtyDeathsAtOnceKeepTheNearestWithinTheCap) {
   for (int i = 0; i < 30; ++i) EXPECT_EQ(m.IsPlaying(ids[static_cast<size_t>(i)]), i < 12) << i;
   auto out = MixMono(m, 10);
   for (float x : out) EXPECT_LE(std::abs(x), 1.f);
+  EXPECT_GT(m.clippedSamples(), 0) << "twelve voices at 0.2 do sum past full scale, and it is counted";
 }
 
 TEST(MixerTest, PanAndBusesScaleTheChannels) {
