@@ -324,6 +324,8 @@ class Player : public Behaviour {
  public:
   /// Which dragon model (and animator in `dragon`) is in use.
   int dragonModelIndex = 0;
+  /// The egg's model; an index without a model plays model 0 (logged once).
+  void SetDragonModel(int id);
 
   /// Jaw shake while breathing: the bool "Fire" on both jaw animators.
   void ShakeJaws();

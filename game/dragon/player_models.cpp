@@ -3,6 +3,8 @@
 #include "engine/anim/animator.h"
 #include "game/dragon/player.h"
 
+#include <fmt/format.h>
+
 namespace wyrm::game {
 
 namespace {
@@ -12,6 +14,16 @@ constexpr AnimParam kJawFire("Fire");
 void Player::ModelFields(FieldVisitor& v) {
   v.Field("upperJawAnimator", upperJawAnimator);
   v.Field("lowerJawAnimator", lowerJawAnimator);
+}
+
+void Player::SetDragonModel(int id) {
+  const int models = static_cast<int>(dragon.size());
+  if (models > 0 && (id < 0 || id >= models)) {
+    log().Once(LogLevel::Warning, "Player.dragonModelIndex",
+               fmt::format("Player: dragon model index {} is outside the {} models; playing model 0", id, models));
+    id = 0;
+  }
+  dragonModelIndex = id;
 }
 
 void Player::ShakeJaws() {

@@ -7,6 +7,7 @@
 #include "game/cameras/camera_script_main.h"
 #include "game/core/combat_links.h"
 #include "game/core/route_links.h"
+#include "game/core/selection_links.h"
 #include "game/core/singleton.h"
 #include "game/core/sounds.h"
 #include "game/dragon/player.h"
@@ -61,6 +62,33 @@ void LevelManager::InstallLinks(World& world) {
   if (!route.levelComplete)
     route.levelComplete = [](World& w) {
       if (LevelManager* lm = instance(w)) lm->LevelComplete();
+    };
+  SelectionLinks& sel = Selection(world);
+  if (!sel.areSlotsFull)
+    sel.areSlotsFull = [](World& w) {
+      Player* p = Player::Instance(w);
+      return !p || p->AreSlotsFull();
+    };
+  if (!sel.fillSkillSlots)
+    sel.fillSkillSlots = [](World& w) {
+      if (Player* p = InstanceFor<Player>(w, "Player", "FillSkillSlots")) p->FillSkillSlots();
+    };
+  if (!sel.addToSkills)
+    sel.addToSkills = [](World& w, Skills s) {
+      if (LevelManager* lm = instance(w)) lm->AddToSkills(s);
+    };
+  if (!sel.setDragonModel)
+    sel.setDragonModel = [](World& w, int id) {
+      if (Player* p = InstanceFor<Player>(w, "Player", "SetDragonModel")) p->SetDragonModel(id);
+    };
+  if (!sel.dragonModelIndex)
+    sel.dragonModelIndex = [](World& w) {
+      Player* p = Player::Instance(w);
+      return p ? p->dragonModelIndex : 0;
+    };
+  if (!sel.startLevel)
+    sel.startLevel = [](World& w) {
+      if (Player* p = InstanceFor<Player>(w, "Player", "StartGameState")) p->StartGameState();
     };
   CombatLinks& combat = Combat(world);
   if (!combat.gameState)

@@ -1,22 +1,45 @@
-// ElementScreen: the hatching screen. For now it takes the level flow's
-// CrackEgg call; the egg, the growing dragon and the galleries grow here
-// with the selection work.
+// ElementScreen: the hatching screen. It holds the chosen egg and cracks it
+// at the start of the game phase, growing the chosen dragon out of it.
 #pragma once
+
+#include <vector>
 
 #include "engine/scene/behaviour.h"
 
+namespace wyrm {
+class Animator;
+}
+
 namespace wyrm::game {
+
+class EggModel;
 
 class ElementScreen : public Behaviour {
   WYRM_BEHAVIOUR(ElementScreen, Behaviour)
-
  public:
-  /// Cracks the egg at the start of the game phase.
+  static void Describe(TypeBuilder<ElementScreen>& t);
+  void Fields(FieldVisitor& v) override;
+  void Start() override;
+
+  /// Takes the chosen egg and switches its animator on.
+  void SetAnimatorAndRenderer(Ref<Animator> animator, EggModel& receivedEggModelScript);
+  /// Cracks the egg at the start of the game phase; with no egg handed over
+  /// it only logs.
   void CrackEgg();
 
-  bool eggCracked = false;
+  /// One dragon per egg, by the dragon's model index.
+  std::vector<Ref<GameObject>> dragonModel;
+  Ref<GameObject> eggModel;
+  Ref<EggModel> eggModelScript;
+  Ref<Animator> eggAnimator;
+  Ref<GameObject> crackEffects;
+  bool eggCracked() const { return _eggCracked; }
 
-  static void Describe(TypeBuilder<ElementScreen>& t) { t.Method("CrackEgg", &ElementScreen::CrackEgg); }
+ private:
+  /// The hatchling of the dragon's model index (model 0 for an index
+  /// without one), or null when there are none.
+  GameObject* ChosenDragon();
+  bool _eggCracked = false;
 };
 
 }  // namespace wyrm::game

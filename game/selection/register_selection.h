@@ -3,6 +3,6 @@
 #include "engine/scene/type_info.h"
 
 namespace wyrm::game {
-/// ElementScreen.
+/// The egg and element selection, the galleries and the hatching screen.
 void RegisterSelectionTypes(TypeRegistry& registry);
 }  // namespace wyrm::game
