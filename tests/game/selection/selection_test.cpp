@@ -37,7 +37,7 @@ struct Selection : Game {
     EXPECT_TRUE(prefs().SetInt("ElementsUnlocked", elements));
     InstallWorldPointerPicker(world());
     // The camera's screen is the pointer's (the app sets both from the window).
-    RenderWorld::Install(world()).screen() = Screen{1080, 1920};
+    RenderWorld::Install(world()).SetScreen(Screen{1080, 1920});
     Load(kGameScene);
     tw.Seconds(1.f);  // the slot count and the route are known
   }
