@@ -15,10 +15,16 @@ float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match) {
 }
 
 void Canvas::Layout(Vec2 screenSize) {
-  _scale = ScaleFor(screenSize, referenceResolution, match);
-  _size = screenSize / _scale;
+  _screenSize = screenSize;
+  _screenMin = Vec2(0);
+  if (maxAspect > 0.f && screenSize.y > 0.f && screenSize.x > screenSize.y * maxAspect) {
+    _screenSize.x = screenSize.y * maxAspect;
+    _screenMin.x = std::floor((screenSize.x - _screenSize.x) * 0.5f);
+  }
+  _scale = ScaleFor(_screenSize, referenceResolution, match);
+  _size = _screenSize / _scale;
   Transform& tr = transform();
-  if (tr.position() != Vec3(0)) tr.SetPosition(Vec3(0));
+  if (tr.position() != Vec3(_screenMin, 0)) tr.SetPosition(Vec3(_screenMin, 0));
   if (tr.rotation() != Quat(1, 0, 0, 0)) tr.SetRotation(Quat(1, 0, 0, 0));
   if (tr.localScale() != Vec3(_scale)) tr.SetLocalScale(Vec3(_scale));
 }

@@ -16,6 +16,7 @@ class Canvas : public Behaviour {
     v.Field("referenceResolution", referenceResolution, Vec2(1080, 1920));
     v.Field("match", match, 0.5f);
     v.Field("sortOrder", sortOrder, 0);
+    v.Field("maxAspect", maxAspect, 0.f);
   }
 
   Vec2 referenceResolution{1080, 1920};
@@ -25,10 +26,17 @@ class Canvas : public Behaviour {
   /// Higher draws on top and is hit first.
   int sortOrder = 0;
 
+  /// Widest width / height the canvas takes (0: the whole screen). A wider
+  /// screen gets the canvas centred at this aspect, full height, so a
+  /// portrait layout stays portrait in a landscape window.
+  float maxAspect = 0;
   /// Screen pixels per canvas unit.
   float scaleFactor() const { return _scale; }
   /// Canvas size in canvas units.
   Vec2 size() const { return _size; }
+  /// The canvas's rectangle on screen, pixels.
+  Vec2 screenMin() const { return _screenMin; }
+  Vec2 screenSize() const { return _screenSize; }
 
   /// Fits the canvas to the screen: its object sits at the screen origin,
   /// scaled by the scale factor (UISystem's layout pass).
@@ -43,6 +51,8 @@ class Canvas : public Behaviour {
  private:
   float _scale = 1;
   Vec2 _size{1080, 1920};
+  Vec2 _screenMin{0};
+  Vec2 _screenSize{1080, 1920};
 };
 
 /// Makes its RectTransform cover the screen's safe area (UISystem's insets),

@@ -24,6 +24,16 @@ void RectTransform::Layout(Vec2 parentMin, Vec2 parentSize) {
 
 void RectTransform::Awake() { _builtLocal = Vec2(transform().localPosition()); }
 
+void RectTransform::SetAnchoredPosition(Vec2 position) {
+  const Vec2 delta = position - anchoredPosition;
+  anchoredPosition = position;
+  if (!_laidOut) return;
+  // A code move still waiting for the next layout stays waiting.
+  Transform& tr = transform();
+  tr.SetLocalPosition(tr.localPosition() + Vec3(delta, 0));
+  _written += delta;
+}
+
 void RectTransform::Stretch(Vec2 minInset, Vec2 maxInset) {
   anchorMin = Vec2(0);
   anchorMax = Vec2(1);

@@ -27,6 +27,9 @@ class RectTransform : public Behaviour {
   Vec2 anchoredPosition{0};     ///< pivot offset from the anchor point
   Vec2 sizeDelta{100};          ///< size beyond the anchors' span
 
+  /// Moves the pivot's offset from the anchors now (the Transform too, once
+  /// laid out), rather than at the next layout.
+  void SetAnchoredPosition(Vec2 position);
   /// Size from the last layout, canvas units.
   Vec2 size() const { return _size; }
   /// This rectangle in its own space (relative to the pivot): min corner.

@@ -79,8 +79,13 @@ void UISystem::LayoutObject(GameObject& o, Vec2 parentMin, Vec2 parentSize, cons
   Vec2 myMin, mySize;
   if (RectTransform* rt = o.GetComponent<RectTransform>()) {
     if (o.GetComponent<SafeArea>()) {
+      // Insets are the screen's; a canvas narrower than the screen already
+      // keeps clear of part of them.
       float s = canvas.scaleFactor();
-      rt->Stretch(Vec2(_safe.left, _safe.bottom) / s, Vec2(_safe.right, _safe.top) / s);
+      Vec2 lo = canvas.screenMin(), hi = _screen - canvas.screenMin() - canvas.screenSize();
+      Vec2 minInset = glm::max(Vec2(_safe.left, _safe.bottom) - lo, Vec2(0));
+      Vec2 maxInset = glm::max(Vec2(_safe.right, _safe.top) - hi, Vec2(0));
+      rt->Stretch(minInset / s, maxInset / s);
     }
     rt->Layout(parentMin, parentSize);
     myMin = rt->localMin();

@@ -26,6 +26,19 @@ enum class RouteUi {
   SetFirstSkillActive,
 };
 
+inline const char* RouteUiName(RouteUi call) {
+  switch (call) {
+    case RouteUi::ShowGameScreen: return "ShowGameScreen";
+    case RouteUi::UpdatePlayerHealth: return "UpdatePlayerHealth";
+    case RouteUi::FadeInHealthBar: return "FadeInHealthBar";
+    case RouteUi::FadeOutHealthBar: return "FadeOutHealthBar";
+    case RouteUi::ShowSkillButtons: return "ShowSkillButtons";
+    case RouteUi::HideSkillButtons: return "HideSkillButtons";
+    case RouteUi::SetFirstSkillActive: return "SetFirstSkillActive";
+  }
+  return "?";
+}
+
 struct RouteLinks {
   /// The current level's waypoints; empty when it has none. Unset: the
   /// scene's active waypoints in scene order.

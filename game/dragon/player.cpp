@@ -3,6 +3,7 @@
 #include "game/dragon/player.h"
 
 #include "game/core/dragon_links.h"
+#include "game/core/hud_links.h"
 #include "game/core/singleton.h"
 
 namespace wyrm::game {
@@ -36,8 +37,28 @@ void Player::Awake() {
   links.takeDamage = [](World& w, int amount) {
     if (Player* p = Player::Instance(w)) p->TakeDamage(amount);
   };
+  InstallHudLinks(world());
   TravelAwake();
   HealthAwake();
+}
+
+// What the HUD reads of the dragon and asks of it; each call finds the
+// dragon of the scene loaded at the time. A link a test has set stays.
+void Player::InstallHudLinks(World& world) {
+  HudLinks& hud = Hud(world);
+  if (!hud.selectSkill)
+    hud.selectSkill = [](World& w, Skills s) {
+      if (Player* p = InstanceFor<Player>(w, "Player", "SetSelectedSkillFromButton")) p->SetSelectedSkillFromButton(s);
+    };
+  if (!hud.setActiveSkill)
+    hud.setActiveSkill = [](World& w, Skills s) {
+      if (Player* p = InstanceFor<Player>(w, "Player", "activeSkill")) p->activeSkill = s;
+    };
+  if (!hud.hitPoints)
+    hud.hitPoints = [](World& w) {
+      Player* p = InstanceFor<Player>(w, "Player", "hit points");
+      return p ? HitPoints{p->currentHitPoints, p->totalHitPoints} : HitPoints{};
+    };
 }
 
 void Player::Start() {

@@ -53,6 +53,9 @@ class Player : public Behaviour {
   /// events (the level reload calls this before the scene goes).
   void Unsubscribe();
 
+ private:
+  static void InstallHudLinks(World& world);
+
   // ---- route travel (player_travel.cpp) ----
  public:
   /// Starts StartingRoutine (the egg selection starts it when the slots

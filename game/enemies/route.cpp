@@ -1,5 +1,7 @@
 #include "game/enemies/route.h"
 
+#include <string>
+
 #include "game/enemies/waypoint.h"
 
 namespace wyrm::game {
@@ -31,7 +33,12 @@ void LevelComplete(World& world) {
 }
 
 void RouteUiCall(World& world, RouteUi call) {
-  if (auto& fn = Links(world).ui) fn(world, call);
+  if (auto& fn = Links(world).ui) {
+    fn(world, call);
+  } else {
+    world.log().Once(LogLevel::Warning, std::string("route:no-hud:") + RouteUiName(call),
+                     std::string("route: no HUD linked; ") + RouteUiName(call) + " skipped");
+  }
 }
 
 }  // namespace wyrm::game

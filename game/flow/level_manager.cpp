@@ -6,6 +6,7 @@
 #include "engine/tween/tween.h"
 #include "game/cameras/camera_script_main.h"
 #include "game/core/combat_links.h"
+#include "game/core/hud_links.h"
 #include "game/core/route_links.h"
 #include "game/core/selection_links.h"
 #include "game/core/singleton.h"
@@ -105,6 +106,23 @@ void LevelManager::InstallLinks(World& world) {
     combat.levelFailed = [](World& w) {
       if (LevelManager* lm = instance(w)) lm->LevelFailed();
     };
+  HudLinks& hud = Hud(world);
+  if (!hud.gameState) hud.gameState = combat.gameState;
+  if (!hud.pickedSkills)
+    hud.pickedSkills = [](World& w) -> std::span<const Skills> {
+      LevelManager* lm = instance(w);
+      return lm ? std::span<const Skills>(lm->pickedSkills) : std::span<const Skills>();
+    };
+  if (!hud.levelNumberToDisplay)
+    hud.levelNumberToDisplay = [](World& w) {
+      GameManager* gm = InstanceFor<GameManager>(w, "GameManager", "levelNumberToDisplay");
+      return gm ? gm->levelNumberToDisplay : 0;
+    };
+  if (!hud.reloadScene)
+    hud.reloadScene = [](World& w) {
+      if (LevelManager* lm = instance(w)) lm->ReLoadScene();
+    };
+  if (!hud.elementsComplete) hud.elementsComplete = route.elementsComplete;
 }
 
 void LevelManager::Start() {

@@ -3,6 +3,6 @@
 #include "engine/scene/type_info.h"
 
 namespace wyrm::game {
-/// UIManager.
+/// UIManager, SkillButton, HandSwerve, the reward cards.
 void RegisterUiTypes(TypeRegistry& registry);
 }  // namespace wyrm::game

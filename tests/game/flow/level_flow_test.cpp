@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/render/render_world.h"
+#include "engine/scene/game_object.h"
 #include "engine/tween/tween.h"
 #include "game/cameras/camera_script_main.h"
 #include "game/dragon/player.h"
@@ -15,6 +16,8 @@
 #include "game/flow/loading.h"
 #include "game/input/input_manager.h"
 #include "game/selection/element_screen.h"
+#include "engine/ui/button.h"
+#include "game/ui/skill_button.h"
 #include "game/ui/ui_manager.h"
 #include "tests/game/flow/game_fixture.h"
 
@@ -41,11 +44,15 @@ TEST(LevelFlow, OneWonLevelFromElementsToTheNextLevelAfterTheReload) {
   lm->ElementsComplete();
   EXPECT_TRUE(lm->gameState);
   EXPECT_FALSE(lm->elementsState);
-  EXPECT_TRUE(game::UIManager::instance(w)->spritesSet);
+  game::UIManager* ui = game::UIManager::instance(w);
+  ASSERT_NE(ui, nullptr);
+  EXPECT_TRUE(ui->skillButtons[1]->active) << "both picked skills reach the skill row";
+  EXPECT_EQ(ui->skillButtons[1]->selectedSkill, Skills::Fire);
   EXPECT_EQ(w.log().CountCaptured("CrackEgg with no egg handed over"), 1) << "the level asked for the crack; no egg was chosen here";
 
   lm->LevelComplete();
-  EXPECT_TRUE(game::UIManager::instance(w)->successScreen);
+  EXPECT_TRUE(ui->successScreen->activeSelf());
+  EXPECT_TRUE(ui->next->gameObject().activeSelf());
   EXPECT_TRUE(lm->gameState) << "completion leaves the phase flags";
   EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), 1);
   // Analytics report the display number of the level just won.
@@ -86,7 +93,7 @@ TEST(LevelFlow, AFailedLevelIsPlayedAgainAfterTheRetry) {
   LevelManager* lm = LevelManager::instance(g.world());
   lm->ElementsComplete();
   lm->LevelFailed();
-  EXPECT_TRUE(game::UIManager::instance(g.world())->failScreen);
+  EXPECT_TRUE(game::UIManager::instance(g.world())->failScreen->activeSelf());
   EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), 4);
   lm->ReLoadScene();
   ASSERT_TRUE(g.FramesUntilLoaded());

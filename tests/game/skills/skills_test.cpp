@@ -821,6 +821,8 @@ TEST_F(SkillsTest, TheLevelManagerInstallsTheCombatLinks) {
   Combat(*world) = CombatLinks{};
   LevelManager* lm = world->CreateObject("LevelManager").AddComponent<LevelManager>();
   UIManager* ui = world->CreateObject("UIManager").AddComponent<UIManager>();
+  GameObject& failScreen = world->CreateObject("Fail Screen");
+  ui->failScreen = failScreen.ref();
   Crate* crate = r.Target("Crate", 10, Crate::kTag).AddComponent<Crate>();
   world.Frames(1, kStep);
   lm->elementCount = 3;
@@ -835,7 +837,7 @@ TEST_F(SkillsTest, TheLevelManagerInstallsTheCombatLinks) {
   world.Frames(5, kStep);
   EXPECT_EQ(crate->hits, 5);
   r.player->TakeDamage(r.player->totalHitPoints);
-  EXPECT_TRUE(ui->failScreen);
+  EXPECT_TRUE(failScreen.activeSelf());
 }
 
 // --- view states around an arrival ---
