@@ -18,7 +18,8 @@ bool Graphic::HitLocal(const RectTransform& rect, Vec2 p) const {
 // ------------------------------------------------------------------ image
 
 void UIImage::Awake() {
-  if (!_spritePath.empty()) {
+  // A sprite set from code before the image woke stays.
+  if (!_spritePath.empty() && !_sprite) {
     Status s = SetSprite(_spritePath);
     if (!s) log().Error("{}", s.error());
   }

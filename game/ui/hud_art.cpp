@@ -35,10 +35,11 @@ std::vector<Vec2> Arc(Vec2 c, float r, float fromDeg, float toDeg, int steps) {
 
 // Glyphs on a 160-pixel icon, white, centred on (80, 80); y runs down.
 void Flame(Image& g) {
-  const Vec2 outer[] = {{80, 16},  {96, 44},  {114, 62}, {122, 90}, {116, 116}, {98, 134}, {80, 140},
-                        {62, 134}, {44, 116}, {38, 90},  {46, 64},  {60, 80},   {64, 50}};
+  // A main tongue with one on each side.
+  const Vec2 outer[] = {{80, 12},  {92, 44},  {106, 30}, {116, 66}, {122, 94}, {114, 120}, {96, 136}, {80, 140},
+                        {64, 136}, {46, 120}, {38, 94},  {44, 66},  {54, 30},  {68, 46}};
   paint::FillPolygon(g, outer, Solid(kWhite));
-  const Vec2 inner[] = {{80, 70}, {94, 94}, {96, 114}, {80, 128}, {64, 114}, {66, 94}};
+  const Vec2 inner[] = {{80, 62}, {90, 86}, {98, 108}, {92, 126}, {80, 132}, {68, 126}, {62, 108}, {70, 86}};
   paint::FillPolygon(g, inner, Solid(Color(1, 0.8f, 0.3f, 1)));
 }
 

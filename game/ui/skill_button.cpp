@@ -21,32 +21,29 @@ void SkillButton::Describe(TypeBuilder<SkillButton>& t) {
   t.Method("SetButtonInactive", &SkillButton::SetButtonInactive);
 }
 
-void SkillButton::Start() { Rect(); }
+void SkillButton::Start() { RestingPlace(); }
 
 // A press can come before the button's first frame (its row still hidden):
-// the resting place is taken at the first need, and a button starts out
-// not selected, without its shadow.
-RectTransform* SkillButton::Rect() {
+// the resting place is taken at the first need.
+Vec2 SkillButton::RestingPlace() {
   if (!_rested) {
     _rested = true;
     _rectTransform = Ref<RectTransform>(GetComponent<RectTransform>());
     if (RectTransform* rt = _rectTransform.get()) _startPos = rt->anchoredPosition;
-    if (Shadow* s = uiShadow.get()) s->SetEnabled(false);
   }
-  return _rectTransform.get();
+  return _startPos;
 }
 
 void SkillButton::MoveTo(Vec2 anchored) {
-  if (RectTransform* rt = Rect()) rt->SetAnchoredPosition(anchored);
+  if (RectTransform* rt = _rectTransform.get()) rt->SetAnchoredPosition(anchored);
 }
 
 void SkillButton::SetSelectedSkill(bool sendBack) {
   if (!active) return;
   if (UIManager* ui = UIManager::instance(world()); ui && ui->skillTransitionAnimationActive) return;
-  Rect();
   if (Shadow* s = uiShadow.get()) s->SetEnabled(true);
   // From the resting place, so repeated presses do not add up.
-  MoveTo(_startPos + Vec2(odd ? kShift : -kShift, 0));
+  MoveTo(RestingPlace() + Vec2(odd ? kShift : -kShift, 0));
   if (const auto* select = HudLink(world(), Hud(world()).selectSkill, "selectSkill")) (*select)(world(), selectedSkill);
   if (!sendBack) return;
   for (const Ref<SkillButton>& r : skillButtons)
@@ -54,8 +51,7 @@ void SkillButton::SetSelectedSkill(bool sendBack) {
 }
 
 void SkillButton::BackToPosition() {
-  Rect();
-  MoveTo(_startPos);
+  MoveTo(RestingPlace());
   if (Shadow* s = uiShadow.get()) s->SetEnabled(false);
 }
 

@@ -48,7 +48,7 @@ class SkillButton : public Behaviour {
  private:
   void SetSelectedSkillNumber(int sendBack) { SetSelectedSkill(sendBack != 0); }
   void MoveTo(Vec2 anchored);
-  RectTransform* Rect();
+  Vec2 RestingPlace();
 
   Ref<RectTransform> _rectTransform;
   // The resting place as a layout offset rather than a screen position, so

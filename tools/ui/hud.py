@@ -96,7 +96,8 @@ def skill_row():
         buttons.append(obj(names[i], [
             rect(anchor=anchor, pivot=anchor, pos=pos, size=(200, 200)),
             image('slot'),
-            {'type': 'Shadow', 'fields': {'effectColor': [1, 0.85, 0.25, 0.95], 'effectDistance': [0, -12]}},
+            {'type': 'Shadow', 'enabled': False,
+             'fields': {'effectColor': [1, 0.85, 0.25, 0.95], 'effectDistance': [0, -12]}},
             {'type': 'Button', 'fields': {'onClick': [{'target': path, 'method': 'SetSelectedSkill', 'int': 1}]}},
             {'type': 'SkillButton', 'fields': {'odd': odd, 'uiShadow': path,
                                                'skillButtons': [ROW + '/' + n for n in names if n != names[i]]}},

@@ -1,0 +1,147 @@
+// The HUD drawn in a real window over the game scene (Xvfb in CI, SDL's
+// offscreen driver with no display): the start, game, fail and success
+// screens at 720x1280 and the start screen in a 1280x720 window. Each shot
+// is written into the build tree (hud_*.png) and checked where the layout
+// puts its parts.
+#include <gtest/gtest.h>
+
+#include "apps/wyrm/game_app.h"
+#include "engine/platform/app/app.h"
+#include "engine/ui/canvas.h"
+#include "game/core/route_links.h"
+#include "game/enemies/route.h"
+#include "tests/engine/platform/temp_dir.h"
+#include "tests/game/ui/hud.h"
+#include "tests/support/window_shot.h"
+
+namespace wyrm::test {
+namespace {
+
+using game::Skills;
+using game::UIManager;
+
+struct Window {
+  TempDir dir;
+  std::unique_ptr<World> world;
+  std::unique_ptr<App> app;
+
+  Window(int width, int height) {
+    app::Options o;
+    o.dataDir = (dir.path() / "data").string();
+    o.assetsDir = AssetsDir().string();
+    o.scene = "game";
+    auto made = app::MakeGameWorld(o, false);
+    EXPECT_TRUE(made.ok()) << made.error();
+    if (!made) return;
+    world = std::move(made.value());
+    AppDesc ad;
+    ad.title = "wyrm hud test";
+    ad.width = width;
+    ad.height = height;
+    if (const char* d = std::getenv("DISPLAY"); !d || !*d) ad.videoDriver = "offscreen";
+    auto a = App::Create(ad);
+    EXPECT_TRUE(a.ok()) << a.error();
+    if (!a) return;
+    app = std::move(a.value());
+    Status s = app->Attach(*world);
+    EXPECT_TRUE(s) << s.error();
+  }
+  bool ok() const { return world && app; }
+  UIManager& ui() { return *UIManager::instance(*world); }
+  Image Shot(const std::string& png, int frames) {
+    auto img = Screenshot(*app, *world, png, frames);
+    EXPECT_TRUE(img.ok()) << img.error();
+    return img.ok() ? std::move(img.value()) : Image();
+  }
+};
+
+Color At(const Image& img, Vec2 screen) {
+  return img.GetPixel(static_cast<int>(screen.x), img.height() - 1 - static_cast<int>(screen.y)).ToColor();
+}
+
+float Dist(Color a, Color b) { return glm::length(Vec3(a) - Vec3(b)); }
+
+GameObject& Find(World& w, const char* path) {
+  GameObject* o = w.Find(path);
+  EXPECT_NE(o, nullptr) << path;
+  return *o;
+}
+
+TEST(HudWindow, TheFourScreensAtPhoneSize) {
+  Window win(720, 1280);
+  ASSERT_TRUE(win.ok());
+  World& w = *win.world;
+  UIManager& ui = win.ui();
+
+  // The loading screen fades out first.
+  Image start = win.Shot("hud_start.png", 60);
+  ASSERT_FALSE(start.empty());
+  EXPECT_EQ(start.width(), 720);
+  EXPECT_LT(Dist(At(start, ScreenCentre(ui.pill1->gameObject())), UIManager::kCurrentPillColor), 0.05f);
+  EXPECT_LT(Dist(At(start, ScreenCentre(ui.pill3->gameObject())), UIManager::kPillColor), 0.05f);
+
+  auto* lm = game::LevelManager::instance(w);
+  for (Skills s : {Skills::Fire, Skills::Ice, Skills::Electric}) lm->AddToSkills(s);
+  lm->ElementsComplete();
+  ui.HideStartScreen();
+  auto* dragon = game::Player::Instance(w);
+  dragon->currentHitPoints = dragon->totalHitPoints * 7 / 10;
+  for (auto call : {game::RouteUi::ShowGameScreen, game::RouteUi::UpdatePlayerHealth, game::RouteUi::FadeInHealthBar,
+                    game::RouteUi::ShowSkillButtons, game::RouteUi::SetFirstSkillActive})
+    game::RouteUiCall(w, call);
+  Image play = win.Shot("hud_game.png", 30);
+  ASSERT_FALSE(play.empty());
+  Vec2 c[4];
+  ui.healthFillImage->GetComponent<RectTransform>()->GetScreenCorners(c);
+  const float midY = (c[0].y + c[2].y) * 0.5f, width = c[2].x - c[0].x;
+  Color filled = At(play, Vec2(c[0].x + width * 0.4f, midY)), empty = At(play, Vec2(c[0].x + width * 0.9f, midY));
+  EXPECT_GT(filled.g, 0.5f) << "the filled part is green";
+  EXPECT_GT(filled.g, filled.r + 0.2f);
+  EXPECT_LT(empty.g, filled.g - 0.2f) << "past 70 % the bar is empty";
+  // Slot 0 is selected: its fire icon pops out and its glow shows below it.
+  ui.skillButtons[0]->GetComponent<RectTransform>()->GetScreenCorners(c);
+  int fiery = 0;
+  for (float y = c[0].y; y < c[2].y; y += 2)
+    for (float x = c[0].x; x < c[2].x; x += 2) {
+      Color p = At(play, {x, y});
+      fiery += p.r > 0.8f && p.g > 0.2f && p.g < 0.6f && p.b < 0.3f;
+    }
+  EXPECT_GT(fiery, 100) << "the flame icon's orange";
+
+  lm->LevelFailed();
+  Image fail = win.Shot("hud_fail.png", 3);
+  ASSERT_FALSE(fail.empty());
+  Color retry = At(fail, ScreenCentre(ui.retry->gameObject()) + Vec2(150, 0));
+  EXPECT_GT(retry.r, 0.8f);
+  EXPECT_LT(retry.b, 0.35f) << "the orange retry button";
+
+  lm->LevelComplete();
+  Image won = win.Shot("hud_success.png", 3);
+  ASSERT_FALSE(won.empty());
+  Color next = At(won, ScreenCentre(ui.next->gameObject()) + Vec2(150, 0));
+  EXPECT_GT(next.g, next.r + 0.2f) << "the green next button";
+  for (const std::string& line : w.log().captured())
+    EXPECT_EQ(line.find("error"), std::string::npos) << line;
+}
+
+TEST(HudWindow, ALandscapeWindowKeepsThePortraitLayoutCentred) {
+  Window win(1280, 720);
+  ASSERT_TRUE(win.ok());
+  World& w = *win.world;
+  Image img = win.Shot("hud_landscape.png", 60);
+  ASSERT_FALSE(img.empty());
+  EXPECT_EQ(img.width(), 1280);
+  auto* canvas = Find(w, "UIManager").GetComponent<Canvas>();
+  EXPECT_NEAR(canvas->screenSize().x, 720 * canvas->maxAspect, 1.f) << "portrait, full height";
+  EXPECT_NEAR(canvas->screenMin().x + canvas->screenSize().x * 0.5f, 640, 1.f) << "centred";
+  GameObject& bar = Find(w, "UIManager/Safe/Start Screen/Level Bar");
+  EXPECT_NEAR(ScreenCentre(bar).x, 640, 1.f);
+  Vec2 c[4];
+  bar.GetComponent<RectTransform>()->GetScreenCorners(c);
+  EXPECT_LT(c[2].x - c[0].x, canvas->screenSize().x) << "the bar fits the portrait column";
+  EXPECT_NEAR((c[2].x - c[0].x) / (c[2].y - c[0].y), 960.f / 270.f, 0.01f) << "not stretched";
+  EXPECT_LT(Dist(At(img, ScreenCentre(win.ui().pill1->gameObject())), UIManager::kCurrentPillColor), 0.05f);
+}
+
+}  // namespace
+}  // namespace wyrm::test
