@@ -3,11 +3,14 @@
 #include <string>
 #include <utility>
 
+#include "engine/scene/game_object.h"
+#include "engine/ui/button.h"
 #include "game/dragon/player.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/route.h"
 #include "game/enemies/waypoint.h"
 #include "game/flow/level_manager.h"
+#include "game/ui/ui_manager.h"
 
 namespace wyrm::game {
 
@@ -98,7 +101,14 @@ void Autoplay::OnEndOfFrame(World& w) {
   }
   if (_wonAt >= 0 && !_nextAsked && !done() && now >= _wonAt + _settings.nextDelay) {
     _nextAsked = true;
-    lm->ReLoadScene();
+    // The player's way on: the success screen's next button.
+    UIManager* ui = UIManager::instance(w);
+    if (Button* next = ui ? ui->next.get() : nullptr; next && next->gameObject().activeInHierarchy()) {
+      next->Click();
+    } else {
+      w.log().Warn("autoplay: no next button on screen; reloading through the level manager");
+      lm->ReLoadScene();
+    }
   }
 }
 
