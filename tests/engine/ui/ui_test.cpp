@@ -218,6 +218,46 @@ TEST_F(UITest, CanvasScalesFromTheReferenceAndCodeMovesStick) {
   EXPECT_FLOAT_EQ(Canvas::ScaleFor({1080, 2400}, {1080, 1920}, 1.f), 1.25f);
 }
 
+TEST_F(UITest, AWideScreenKeepsACappedCanvasCentredAtItsAspect) {
+  auto* canvas = tw->Find("Canvas")->GetComponent<Canvas>();
+  canvas->maxAspect = 0.75f;
+  ui->SetScreenSize({1920, 1080});
+  ui->SetSafeInsets({100, 0, 100, 0});  // side cut-outs the centred canvas already clears
+  GameObject& panel = tw->CreateObject("Hud", &canvas->transform());
+  auto* safe = panel.AddComponent<RectTransform>();
+  panel.AddComponent<SafeArea>();
+  tw.Frames(1);
+  EXPECT_EQ(canvas->screenSize(), Vec2(810, 1080));
+  EXPECT_EQ(canvas->screenMin(), Vec2(555, 0));
+  Vec2 c[4];
+  next->GetComponent<RectTransform>()->GetScreenCorners(c);
+  EXPECT_FLOAT_EQ((c[0].x + c[2].x) * 0.5f, 960.f) << "centred";
+  EXPECT_FLOAT_EQ((c[2].x - c[0].x) / (c[2].y - c[0].y), 2.f) << "not stretched";
+  safe->GetScreenCorners(c);
+  EXPECT_EQ(c[0], Vec2(555, 0));
+  EXPECT_EQ(c[2], Vec2(1365, 1080));
+  // A press at the moved button still clicks it.
+  Tap({960, 540}, {960, 540});
+  EXPECT_EQ(menu->calls.size(), 2u);
+  // A screen narrower than the cap gets the whole width.
+  ui->SetScreenSize({1080, 1920});
+  tw.Frames(1);
+  EXPECT_EQ(canvas->screenMin(), Vec2(0));
+  EXPECT_EQ(canvas->screenSize(), Vec2(1080, 1920));
+}
+
+TEST_F(UITest, SetAnchoredPositionMovesNowAndKeepsAPendingCodeMove) {
+  auto* rt = next->GetComponent<RectTransform>();
+  const Vec3 p = next->transform().localPosition();
+  rt->SetAnchoredPosition(Vec2(50, 0));
+  EXPECT_EQ(next->transform().localPosition(), p + Vec3(50, 0, 0)) << "at once";
+  next->transform().SetLocalPosition(p + Vec3(50, 20, 0));  // a tween's move
+  rt->SetAnchoredPosition(Vec2(-50, 0));
+  tw.Frames(1);
+  EXPECT_EQ(next->transform().localPosition(), p + Vec3(-50, 20, 0));
+  EXPECT_EQ(rt->anchoredPosition, Vec2(-50, 20));
+}
+
 TEST_F(UITest, SafeAreaInsetsAPanel) {
   GameObject& panel = tw->CreateObject("Hud", &tw->Find("Canvas")->transform());
   auto* rt = panel.AddComponent<RectTransform>();

@@ -115,7 +115,7 @@ TEST(HudWindow, TheFourScreensAtPhoneSize) {
   EXPECT_GT(retry.r, 0.8f);
   EXPECT_LT(retry.b, 0.35f) << "the orange retry button";
 
-  lm->LevelComplete();
+  ui.OnLevelComplete();  // the level flow ignores a win after a loss
   Image won = win.Shot("hud_success.png", 3);
   ASSERT_FALSE(won.empty());
   Color next = At(won, ScreenCentre(ui.next->gameObject()) + Vec2(150, 0));
