@@ -127,7 +127,7 @@ TEST(LevelFlow, ALostLevelStaysLostWhenTheGroupsDieAfterTheDragon) {
   g.tw.Seconds(2.f);  // the landing settles; the group fights
   dragon->TakeDamage(dragon->totalHitPoints);
   ASSERT_TRUE(dragon->dead());
-  EXPECT_TRUE(game::UIManager::instance(w)->failScreen);
+  EXPECT_TRUE(game::UIManager::instance(w)->failScreen->activeSelf());
   const Vec3 diedAt = dragon->transform().position();
   for (const Ref<game::Waypoint>& stop : route)
     if (game::Waypoint* at = stop.get())
@@ -147,14 +147,14 @@ TEST(LevelFlow, ALostLevelStaysLostWhenTheGroupsDieAfterTheDragon) {
   EXPECT_EQ(dragon->currentWaypointNumber, 1);
   EXPECT_NEAR(glm::distance(dragon->transform().position(), diedAt), 0, 1e-3f);
   EXPECT_FALSE(dragon->finished());
-  EXPECT_FALSE(game::UIManager::instance(w)->successScreen);
-  EXPECT_TRUE(game::UIManager::instance(w)->failScreen);
+  EXPECT_FALSE(game::UIManager::instance(w)->successScreen->activeSelf());
+  EXPECT_TRUE(game::UIManager::instance(w)->failScreen->activeSelf());
   EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), 0) << "a lost level levelled up";
   EXPECT_EQ(g.ProgressionEvents(), (std::vector<std::string>{"start Level 0", "fail Level 0"}));
 
   // Nor does a late completion call from anywhere else.
   lm->LevelComplete();
-  EXPECT_FALSE(game::UIManager::instance(w)->successScreen);
+  EXPECT_FALSE(game::UIManager::instance(w)->successScreen->activeSelf());
   EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), 0);
 }
 
@@ -174,7 +174,7 @@ TEST(LevelFlow, TheDisplayNumberSaturatesAtItsLargestAndSaysSoOnce) {
   EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), kMax);
   EXPECT_EQ(w.log().CountCaptured("GameManager.LevelUp: the display number is at its largest (2147483647); it stays there"), 1);
   LevelManager::instance(w)->LevelComplete();
-  EXPECT_TRUE(game::UIManager::instance(w)->successScreen);
+  EXPECT_TRUE(game::UIManager::instance(w)->successScreen->activeSelf());
   EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), kMax);
 }
 
