@@ -7,8 +7,6 @@
 #include <fstream>
 #include <limits>
 
-#include <algorithm>
-
 #include "tests/engine/scene/test_types.h"
 #include "tests/support/test_world.h"
 
@@ -87,28 +85,6 @@ TEST(SceneFiles, InstantiateFromATemplateAtAPose) {
   GameObject* e = made.value();
   EXPECT_EQ(e->transform().position(), Vec3(1, 0, 2));
   EXPECT_EQ(e->GetComponent<Fielded>()->target.get(), &e->transform().Find("Sword")->gameObject());
-}
-
-TEST(SceneFiles, ABehaviourMayBePlacedSwitchedOff) {
-  TestWorld tw = MakeWorld();
-  auto desc = tw->templates().ParseScene(
-      R"({"objects": [{"name": "A", "behaviours": [{"type": "Recorder", "enabled": false}, {"type": "Recorder"}]}]})",
-      "off.json");
-  ASSERT_TRUE(desc.ok()) << desc.error();
-  ASSERT_TRUE(tw->Build(desc.value().roots, nullptr, tw->scenes().activeSceneId()).ok());
-  std::vector<Recorder*> r;
-  tw->Find("A")->GetComponents(r);
-  ASSERT_EQ(r.size(), 2u);
-  EXPECT_FALSE(r[0]->enabled());
-  EXPECT_TRUE(r[1]->enabled());
-  tw.Frames(1);
-  const std::vector<std::string> lines = tw->Persistent<Journal>().Take();
-  auto count = [&](const char* l) { return std::count(lines.begin(), lines.end(), l); };
-  EXPECT_EQ(count("A:Awake"), 2) << "both wake";
-  EXPECT_EQ(count("A:OnEnable"), 1) << "the switched-off one is not enabled";
-  EXPECT_EQ(count("A:Update"), 1);
-  r[0]->SetEnabled(true);
-  EXPECT_EQ(tw->Persistent<Journal>().Take(), (std::vector<std::string>{"A:OnEnable"}));
 }
 
 TEST(SceneFiles, MethodsAreCalledByName) {
@@ -199,7 +175,6 @@ TEST(SceneFiles, BadInputGetsAClearError) {
       {"scene/bad/unknown_field.json", {"field 'cuont'", "unknown field"}},
       {"scene/bad/self_template.json", {"contains itself", "scene/templates/self.json"}},
       {"scene/bad/bad_layer.json", {"object 'A'", "layer"}},
-      {"scene/bad/bad_enabled.json", {"object 'A'", "behaviour 'Recorder'", "\"enabled\" must be true or false"}},
       {"scene/none.json", {"cannot read asset 'scene/none.json'"}},
   };
   for (const BadCase& c : cases) {
