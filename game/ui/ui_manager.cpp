@@ -9,6 +9,7 @@
 #include "engine/ui/graphic.h"
 #include "game/core/hud_links.h"
 #include "game/core/route_links.h"
+#include "game/core/selection_links.h"
 #include "game/core/singleton.h"
 #include "game/input/input_manager.h"
 #include "game/ui/hud_art.h"
@@ -77,6 +78,10 @@ void UIManager::Awake() {
   // The route's HUD calls reach the UI manager of the scene loaded at the
   // time. A link a test or tool has set stays.
   if (RouteLinks& route = Links(world()); !route.ui) route.ui = [](World& w, RouteUi call) { Answer(w, call); };
+  if (SelectionLinks& sel = Selection(world()); !sel.hideStartScreen)
+    sel.hideStartScreen = [](World& w) {
+      if (UIManager* ui = InstanceFor<UIManager>(w, "UIManager", "HideStartScreen")) ui->HideStartScreen();
+    };
 }
 
 void UIManager::Answer(World& world, RouteUi call) {
