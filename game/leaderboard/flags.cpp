@@ -1,5 +1,7 @@
 #include "game/leaderboard/flags.h"
 
+#include "game/leaderboard/card.h"
+
 #include <array>
 #include <cmath>
 
@@ -173,15 +175,7 @@ struct FlagAtlasesInstalled {
 
 }  // namespace
 
-std::string FlagAtlasName(REGION region) {
-  switch (region) {
-    case REGION::Hispanic: return "flags_hispanic";
-    case REGION::Anglican: return "flags_anglican";
-    case REGION::Hindu: return "flags_hindu";
-    case REGION::Germanic: break;
-  }
-  return "flags_germanic";
-}
+std::string FlagAtlasName(REGION region) { return std::string("flags_") + RegionKey(region); }
 
 void InstallLeaderboardAtlases(World& world) {
   auto& installed = world.Persistent<FlagAtlasesInstalled>();

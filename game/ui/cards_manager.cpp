@@ -10,6 +10,15 @@
 
 namespace wyrm::game {
 
+namespace {
+// A tween setter for a card picture's fill, safe once the picture is gone.
+auto FillOf(UIImage* image) {
+  return [target = Ref<UIImage>(image)](float t) {
+    if (UIImage* img = target.get()) img->fillAmount = t;
+  };
+}
+}  // namespace
+
 void CardsManager::Fields(FieldVisitor& v) {
   v.Field("cards", cards);
   v.Field("rewardIndex", rewardIndex);
@@ -82,10 +91,7 @@ void CardsManager::RewardProgression() {
   const float end = step * static_cast<float>(d - previous);
   if (UIText* t = percentText.get()) t->text = fmt::format("{:.7g}%", end * 100);
   if (card) {
-    Ref<UIImage> target(card);
-    Tweens::Of(w).Value(&gameObject(), step * static_cast<float>(d - previous - 1), end, 0.5f, [target](float t) {
-      if (UIImage* img = target.get()) img->fillAmount = t;
-    });
+    Tweens::Of(w).Value(&gameObject(), step * static_cast<float>(d - previous - 1), end, 0.5f, FillOf(card));
   }
   if (d == next) {
     auto& reward = isAbility[static_cast<size_t>(i)] ? p.rewardAbility : p.rewardEgg;
@@ -127,10 +133,7 @@ void CardsManager2::Start() {
   Preferences* prefs = w.FindService<Preferences>();
   const int last = prefs ? prefs->GetInt(kKeyLastIndex, -1) : -1;
   if (UIText* t = percentText.get()) t->text = "50%";
-  Ref<UIImage> target(activeCard.get());
-  auto fill = [target](float t) {
-    if (UIImage* img = target.get()) img->fillAmount = t;
-  };
+  auto fill = FillOf(activeCard.get());
   Tweens& tweens = Tweens::Of(w);
   tweens.Value(&gameObject(), 0, 0.5f, 0.5f, fill);
   const int index = k > 0 ? k : 0;
