@@ -97,6 +97,13 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
     if (!counter) return MakeError(counter.error());
     world->DontDestroyOnLoad(*counter.value());
   }
+  if (const Store* store = world->FindService<Store>(); store && store->readOnly()) {
+    // The player is told on screen, for the whole run, not only on a
+    // terminal they may never see.
+    auto notice = world->Instantiate(kStoreNoticeTemplate);
+    if (!notice) return MakeError(notice.error());
+    world->DontDestroyOnLoad(*notice.value());
+  }
   return world;
 }
 

@@ -13,6 +13,8 @@ namespace wyrm::app {
 
 /// Added by --fps to every run.
 inline constexpr const char* kFpsCounterTemplate = "templates/fps_counter.json";
+/// Kept on screen in a window whose store cannot be written.
+inline constexpr const char* kStoreNoticeTemplate = "templates/store_notice.json";
 
 /// Every behaviour type of the engine and the game.
 const TypeRegistry& AllTypes();

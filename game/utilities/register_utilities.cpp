@@ -4,6 +4,7 @@
 #include "game/utilities/fps_counter.h"
 #include "game/utilities/frame_rate_manager.h"
 #include "game/utilities/pitch_shift.h"
+#include "game/utilities/screen_notice.h"
 
 namespace wyrm::game {
 
@@ -12,6 +13,7 @@ void RegisterUtilitiesTypes(TypeRegistry& r) {
   r.Add<PitchShift>();
   r.Add<FrameRateManager>();
   r.Add<FpsCounter>();
+  r.Add<ScreenNotice>();
 }
 
 }  // namespace wyrm::game

@@ -73,6 +73,19 @@ wyrm="run_as"
 expect 1 "cannot save progress" -- --headless --frames 1 --data-dir "$tmp/ro"
 expect 0 "progress will not be saved" -- --screenshot "$tmp/shots/ro.png" --frames 2 --data-dir "$tmp/ro"
 wyrm="$wyrm_real"
+# The window says so too: the notice's yellow line along the top, which a
+# run that can save does not show.
+"$wyrm" --screenshot "$tmp/shots/rw.png" --frames 2 --data-dir "$tmp/rw" >/dev/null 2>&1
+notice_pixels() {
+  convert "$1" -crop 600x24+0+4 +repage -fuzz 12% -fill white -opaque "rgb(255,219,89)" \
+    -fill black +opaque white -format "%[fx:round(mean*w*h)]" info:
+}
+ro_px=$(notice_pixels "$tmp/shots/ro.png")
+rw_px=$(notice_pixels "$tmp/shots/rw.png")
+if [ "$ro_px" -lt 200 ] || [ "$rw_px" -gt 20 ]; then
+  echo "FAIL: the read-only notice is not on screen ($ro_px notice pixels read-only, $rw_px writable)"
+  failures=$((failures + 1))
+fi
 [ -z "$(ls -A "$tmp/ro")" ] || { echo "FAIL: files were left in the read-only directory"; failures=$((failures + 1)); }
 
 [ "$failures" = 0 ] || { echo "$failures case(s) failed"; exit 1; }

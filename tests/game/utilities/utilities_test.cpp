@@ -18,6 +18,7 @@
 #include "game/utilities/frame_rate_manager.h"
 #include "game/utilities/pitch_shift.h"
 #include "game/utilities/register_utilities.h"
+#include "game/utilities/screen_notice.h"
 #include "tests/support/test_world.h"
 
 namespace wyrm::game {
@@ -271,6 +272,25 @@ TEST(FpsCounterTest, AtTimeScaleZeroItHoldsItsLastReading) {
   tw->time().timeScale = 0;
   tw.Frames(100, kFrame);
   EXPECT_EQ(Label(tw), "64.0FPS");
+}
+
+// --- ScreenNotice ---
+
+TEST(ScreenNoticeTest, KeepsItsLineOnScreenEveryFrameAndShowsNothingWhenEmpty) {
+  test::TestWorld tw(Types);
+  ScreenNotice& notice = *tw->CreateObject("Notice").AddComponent<ScreenNotice>();
+  notice.text = "Progress will not be saved";
+  for (int frame = 0; frame < 3; ++frame) {
+    tw.Frames(1, kFrame);
+    auto labels = Gui::Of(*tw).labels();
+    ASSERT_EQ(labels.size(), 2u) << "frame " << frame << ": the line and its shadow";
+    EXPECT_EQ(labels[1].text, notice.text);
+    EXPECT_EQ(labels[1].rect, ScreenNotice::kRect);
+    EXPECT_EQ(labels[0].text, notice.text) << "the shadow is drawn first, under it";
+  }
+  notice.text.clear();
+  tw.Frames(1, kFrame);
+  EXPECT_TRUE(Gui::Of(*tw).labels().empty());
 }
 
 }  // namespace
