@@ -25,7 +25,6 @@ class PreferencesTest : public testing::Test {
     _store.reset();
     StoreOptions o;
     o.dataDir = _dir.path();
-    o.busyTimeoutMs = 100;
     auto s = Store::Open(o, _log);
     EXPECT_TRUE(s) << s.error();
     _store = std::move(*s);
