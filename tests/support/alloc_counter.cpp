@@ -10,12 +10,13 @@ namespace {
 void Count() { ++wyrm::test::detail::tAllocations; }
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // From the sanitizer runtime's interface (GCC ships no header for it).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                         void (*free_hook)(const volatile void*));
 
-// ASan owns malloc and operator new; its hook sees every allocation.
+// The sanitizer owns malloc and operator new (interposing them again
+// crashes at start-up); its hook sees every allocation.
 namespace {
 void OnMalloc(const volatile void*, size_t) { Count(); }
 void OnFree(const volatile void*) {}

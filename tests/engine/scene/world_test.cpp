@@ -163,8 +163,11 @@ TEST(World, TheAllocationCounterSeesTheWholeMallocFamily) {
   std::free(keep);
   EXPECT_EQ(CountAllocations([&] { keep = std::calloc(3, 8); }), 1u);
   std::free(keep);
+#if !defined(__SANITIZE_THREAD__)
+  // The thread sanitizer's runtime calls no hook for aligned_alloc.
   EXPECT_EQ(CountAllocations([&] { keep = std::aligned_alloc(64, 128); }), 1u);
   std::free(keep);
+#endif
   EXPECT_EQ(CountAllocations([&] { delete new std::vector<int>(3); }), 2u) << "operator new counts too";
 }
 
