@@ -25,6 +25,7 @@ namespace wyrm::tool {
 
 std::vector<std::string> CheckRoutes(World& world);    // cmd_validate_routes.cpp
 std::vector<std::string> CheckSoldiers(World& world);  // cmd_validate_soldiers.cpp
+std::vector<std::string> CheckDragon(World& world);    // cmd_validate_dragon.cpp
 
 namespace {
 
@@ -66,6 +67,10 @@ void CheckSoldierData(SceneUnderTest& s, Problems& out) {
   for (std::string& p : CheckSoldiers(s.world)) out.push_back(std::move(p));
 }
 
+void CheckDragonData(SceneUnderTest& s, Problems& out) {
+  for (std::string& p : CheckDragon(s.world)) out.push_back(std::move(p));
+}
+
 // Every pick of a leaderboard assumes names in each region and flags.
 void CheckLeaderboards(SceneUnderTest& s, Problems& out) {
   std::vector<game::Leaderboard*> boards;
@@ -89,6 +94,7 @@ const SceneCheck kSceneChecks[] = {
     {"leaderboard", &CheckLeaderboards},
     {"routes", &CheckRouteData},
     {"soldiers", &CheckSoldierData},
+    {"dragon", &CheckDragonData},
 };
 
 // A headless World with every type; error lines of its log are problems.

@@ -124,24 +124,30 @@ void SaveGameAtExit(World& world) {
     if (Status s = saves->SaveNow(); !s) std::fprintf(stderr, "wyrm: saving at exit failed: %s\n", s.error().c_str());
 }
 
+// The recording of --replay, with the run's seed taken from it unless one
+// was given; false (and a line on stderr) when it cannot be replayed.
+bool LoadReplay(Options& o, std::shared_ptr<const InputRecording>& recording) {
+  if (o.replay.empty()) return true;
+  auto r = LoadRecording(o.replay);
+  if (!r) {
+    std::fprintf(stderr, "wyrm: %s\n", r.error().c_str());
+    return false;
+  }
+  if (!o.seedGiven) o.seed = r.value().seed;
+  if (Status s = CheckRecordingSeed(r.value(), o.seed); !s) {
+    std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
+    return false;
+  }
+  recording = std::make_shared<const InputRecording>(std::move(r.value()));
+  return true;
+}
+
 }  // namespace
 
 int RunHeadless(const Options& given) {
   Options o = given;
   std::shared_ptr<const InputRecording> recording;
-  if (!o.replay.empty()) {
-    auto r = LoadRecording(o.replay);
-    if (!r) {
-      std::fprintf(stderr, "wyrm: %s\n", r.error().c_str());
-      return 1;
-    }
-    if (!o.seedGiven) o.seed = r.value().seed;
-    if (Status s = CheckRecordingSeed(r.value(), o.seed); !s) {
-      std::fprintf(stderr, "wyrm: %s\n", s.error().c_str());
-      return 1;
-    }
-    recording = std::make_shared<const InputRecording>(std::move(r.value()));
-  }
+  if (!LoadReplay(o, recording)) return 1;
   // A headless run is a check (CI, bots): an error the game logged fails it.
   // Declared before the World, whose log may still call the sink as it ends.
   int errors = 0;
@@ -271,7 +277,10 @@ int RunHeadless(const Options& given) {
   return code;
 }
 
-int RunWindowed(const Options& o, bool offscreen) {
+int RunWindowed(const Options& given, bool offscreen) {
+  Options o = given;
+  std::shared_ptr<const InputRecording> recording;
+  if (!LoadReplay(o, recording)) return 1;
   AppDesc ad;
   ad.title = "Wyrm";
   ad.icon = DrawWindowIcon();
@@ -328,6 +337,17 @@ int RunWindowed(const Options& o, bool offscreen) {
     ro.fixedDelta = 1.f / 60.f;
   }
   Input* input = world.FindService<Input>();
+  if (recording && input) {
+    // The recording drives the run in the window as it does headless: its
+    // input instead of the window's, its time steps, its length.
+    auto source = std::make_unique<ReplaySource>(recording, world.log());
+    ReplaySource* replay = source.get();
+    input->SetSource(std::move(source));
+    ro.nextDelta = [replay] { return replay->NextDelta(); };
+    const int length = static_cast<int>(recording->frames.size());
+    if (ro.maxFrames < 0 || ro.maxFrames > length) ro.maxFrames = length;
+    if (o.frames <= 0) ro.screenshotFrame = length;
+  }
   if (!o.record.empty() && input) input->StartRecording(world.seed());
   Status ran = (*app)->Run(world, ro);
   if (o.frameStats) std::printf("%s\n", stats.Report().c_str());

@@ -15,6 +15,7 @@ void Player::Describe(TypeBuilder<Player>& t) {
   DescribeSkills(t);
   DescribeAim(t);
   DescribeHealth(t);
+  DescribeModels(t);
 }
 
 void Player::Fields(FieldVisitor& v) {
@@ -62,12 +63,15 @@ void Player::InstallHudLinks(World& world) {
 }
 
 void Player::Start() {
+  ModelStart();
   SkillStart();
   HealthStart();
   TravelStart();
 }
 
 void Player::FixedUpdate() { SkillFixedUpdate(); }
+
+void Player::OnDisable() { ModelOnDisable(); }
 
 void Player::OnDestroy() { SkillOnDestroy(); }
 

@@ -16,6 +16,7 @@
 
 #include "engine/core/math.h"
 #include "engine/scene/world.h"
+#include "engine/tween/tween.h"
 #include "game/core/enums.h"
 #include "game/core/sounds.h"
 #include "game/enemies/route.h"
@@ -23,6 +24,7 @@
 namespace wyrm {
 class Animator;
 class EventSystem;
+class MeshRenderer;
 class GraphicRaycaster;
 class ParticleSystem;
 struct RaycastHit;
@@ -34,6 +36,7 @@ namespace wyrm::game {
 class CameraControllerFPS;
 class CameraScriptMain;
 class FollowerCamera;
+class RobotTongueSMR;
 class Waypoint;
 
 class Player : public Behaviour {
@@ -47,6 +50,7 @@ class Player : public Behaviour {
   void Awake() override;
   void Start() override;
   void FixedUpdate() override;
+  void OnDisable() override;
   void OnDestroy() override;
 
   /// Stops firing and takes the hold and release handlers off the tap
@@ -325,26 +329,67 @@ class Player : public Behaviour {
 
   // ---- dragon models and mouth parts (player_models.cpp) ----
  public:
-  /// Which dragon model (and animator in `dragon`) is in use.
+  /// Which dragon model (body, eyes and animator) is in use.
   int dragonModelIndex = 0;
-  /// The egg's model; an index without a model plays model 0 (logged once).
+  /// The egg's model: shows that model and puts the others away. An index
+  /// without a model plays model 0 (logged once).
   void SetDragonModel(int id);
 
+  /// The body (with the limbs hung under it) and eyes of the model in use.
+  void EnableDragonModel();
+  void DisableDragonModel();
+  /// The first-person jaws with the mouth part in use; off: jaws, both
+  /// tongues and the robot overlay hidden.
+  void EnableJawMeshes();
+  void DisableJawMeshes();
   /// Jaw shake while breathing: the bool "Fire" on both jaw animators.
   void ShakeJaws();
   void StopShakingJaws();
-  /// The mouth part for the skill: robot (Electric, Laser) or flesh tongue.
+  /// The mouth part for the skill: robot (Electric, Laser; the robot
+  /// tongue takes that skill's material) or flesh tongue. A change of part
+  /// is a 1 s swap that blocks the skill buttons.
   void RobotActivation();
   void FleshActivation();
+  /// Scene entry points: "Dive" and "Land" on the model in use.
+  void DiveTrigger();
+  void LandTrigger();
   bool fleshActive() const { return _fleshActive; }
   bool robotActive() const { return _robotActive; }
+  /// A swap between the mouth parts is running.
+  bool swapping() const;
 
+  std::vector<Ref<MeshRenderer>> dragonModel;
+  std::vector<Ref<MeshRenderer>> dragonEyes;
+  std::vector<Ref<MeshRenderer>> jawMeshes;
   Ref<Animator> upperJawAnimator;
   Ref<Animator> lowerJawAnimator;
+  Ref<MeshRenderer> tongueMesh;
+  Ref<MeshRenderer> robotTongue;
+  Ref<GameObject> robotCanvas;
+  Ref<RobotTongueSMR> robotTongueSmr;
+  Ref<GameObject> tongueModel, robotModel;
+  Ref<GameObject> tongueFinalPos, tongueBackPos, robotFinalPos, robotBackPos;
 
  private:
+  Routine ActivationAnimationsRobot();
+  Routine ActivationAnimationsTongue();
+  /// Ends a swap still running (its tweens too), so two never fight over
+  /// the parts.
+  void EndSwap();
+  /// Places `part` on `anchor` at once, or starts its slide there.
+  void PlacePart(const Ref<GameObject>& part, const Ref<GameObject>& anchor);
+  TweenHandle SlidePart(const Ref<GameObject>& part, const Ref<GameObject>& anchor);
+  void SetSkillTransition(bool on);
+  void ShowModel(bool on);
+  void ModelStart();
+  void ModelOnDisable();
+
   bool _fleshActive = true;
   bool _robotActive = false;
+  RoutineHandle _swap;
+  bool _transitionHeld = false;
+  bool _jawsShown = false;
+  TweenHandle _outgoingSlide, _incomingSlide;
 
   // ---- each concern's share of the fields, the methods and the lifecycle ----
  private:
@@ -357,6 +402,7 @@ class Player : public Behaviour {
   static void DescribeSkills(TypeBuilder<Player>& t);
   static void DescribeAim(TypeBuilder<Player>& t);
   static void DescribeHealth(TypeBuilder<Player>& t);
+  static void DescribeModels(TypeBuilder<Player>& t);
   void TravelAwake();
   void TravelStart();
   void SkillStart();

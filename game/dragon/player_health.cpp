@@ -46,9 +46,12 @@ void Player::HealthAwake() {
   cams.viewReached.Add(this, &Player::OnCameraView);
 }
 
+// The travel view shows the dragon, the aiming view its mouth.
 void Player::OnCameraView(bool firstPerson) {
   if (!firstPerson) {
     SwitchStates(false);
+    DisableJawMeshes();
+    EnableDragonModel();
     return;
   }
   // A dragon that died while the rig moved is not handed the aiming view.
@@ -57,7 +60,9 @@ void Player::OnCameraView(bool firstPerson) {
     return;
   }
   SwitchStates(true);
+  EnableJawMeshes();
   if (activeSkill == Skills::Electric || activeSkill == Skills::Laser) RobotActivation();
+  DisableDragonModel();
 }
 
 void Player::HealthStart() {

@@ -293,7 +293,7 @@ Status App::Run(World& world, const RunOptions& o) {
   bool shotTaken = false;
   for (int frame = 0; o.maxFrames < 0 || frame < o.maxFrames; ++frame) {
     if (!PumpEvents()) break;
-    if (_paused && o.screenshotPath.empty() && o.fixedDelta <= 0.f) {
+    if (_paused && o.screenshotPath.empty() && o.fixedDelta <= 0.f && !o.nextDelta) {
       // Nothing moves while paused; wait for the next event instead of spinning.
       SDL_WaitEventTimeout(nullptr, 100);
       --frame;
@@ -306,7 +306,8 @@ Status App::Run(World& world, const RunOptions& o) {
     last = now;
     if (o.frameStats && frame > 0) o.frameStats->Add(interval);
     if (o.fixedDelta > 0.f) dt = o.fixedDelta;
-    if (_resumed) {
+    if (o.nextDelta) dt = o.nextDelta();
+    if (_resumed && !o.nextDelta) {
       dt = std::min(dt, kResumeStep);
       _resumed = false;
     }

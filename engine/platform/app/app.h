@@ -49,6 +49,9 @@ struct RunOptions {
   int screenshotFrame = 3;
   /// > 0: each frame advances by this instead of real time (repeatable shots).
   float fixedDelta = 0.f;
+  /// When set, each frame advances by what it returns (a replay's recorded
+  /// steps); it wins over fixedDelta.
+  std::function<float()> nextDelta;
   /// Asked after each frame; true ends the run (a bot that has finished).
   std::function<bool()> stopWhen;
   /// When set, every frame's real interval is added to it.

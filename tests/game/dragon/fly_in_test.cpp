@@ -54,7 +54,10 @@ struct ModelRoute : TestWorld {
     EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error());
     GameObject& d = world->CreateObject("Dragon");
     GameObject& m = world->CreateObject("Model", &d.transform());
-    world->CreateObject("Body", &m.transform());
+    // The shape the shipped controller animates: the body and its wings.
+    GameObject& body = world->CreateObject("Body", &m.transform());
+    world->CreateObject("Wing R", &body.transform());
+    world->CreateObject("Wing L", &body.transform());
     model = m.AddComponent<Animator>();
     auto controller = world->assets().Load<AnimatorController>("assets/anim/dragon.controller.json");
     EXPECT_TRUE(controller.ok()) << (controller.ok() ? "" : controller.error());

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "engine/input/input.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
@@ -46,5 +47,22 @@ inline Vec2 ScreenCentre(GameObject& o) {
   o.GetComponent<RectTransform>()->GetScreenCorners(c);
   return (c[0] + c[2]) * 0.5f;
 }
+
+/// The HUD pressed through the real pointer path at a 720x1280 screen.
+struct Pointer : Hud {
+  using Hud::Hud;
+  void Screen() {
+    input().Push(InputEvent::Screen(Vec2(720, 1280)));
+    tw.Frames(1);
+  }
+  /// A press and release over `o`, a frame each.
+  void Click(GameObject& o) {
+    input().Push(InputEvent::Warp(ScreenCentre(o)));
+    Press();
+    tw.Frames(1);
+    Release();
+    tw.Frames(1);
+  }
+};
 
 }  // namespace wyrm::test

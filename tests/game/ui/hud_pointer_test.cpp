@@ -1,6 +1,5 @@
 // The HUD's buttons pressed through the real pointer path: input events,
 // the UI's ray cast and the buttons' scene bindings, at a 720x1280 screen.
-#include "engine/input/input.h"
 #include "game/core/route_links.h"
 #include "game/enemies/route.h"
 #include "tests/game/ui/hud.h"
@@ -9,22 +8,6 @@ namespace wyrm::test {
 namespace {
 
 using game::Skills;
-
-struct Pointer : Hud {
-  using Hud::Hud;
-  void Screen() {
-    input().Push(InputEvent::Screen(Vec2(720, 1280)));
-    tw.Frames(1);
-  }
-  /// A press and release over `o`, a frame each.
-  void Click(GameObject& o) {
-    input().Push(InputEvent::Warp(ScreenCentre(o)));
-    Press();
-    tw.Frames(1);
-    Release();
-    tw.Frames(1);
-  }
-};
 
 TEST(HudPointer, RetryAfterALossReloadsTheSameLevel) {
   Pointer h(3);
