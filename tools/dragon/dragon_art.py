@@ -241,10 +241,14 @@ def dragon_controller():
 # ---- the first-person mouth (in the camera's frame: +z ahead, +y up) ----
 
 GUM, PALATE, TOOTH = "#b23a4a", "#6e1f2c", "#fbf4e4"
-UPPER_JAW_AT = [0, 0.8, 1.3]
-LOWER_JAW_AT = [0, -0.78, 1.3]
-TONGUE_FINAL, TONGUE_BACK = [0, -0.86, 1.25], [0, -1.5, 0.5]
-ROBOT_FINAL, ROBOT_BACK = [0, -0.8, 1.25], [0, -1.5, 0.5]
+# The jaws frame the view: the upper one's front teeth hang from the top
+# edge, the lower jaw with the mouth part fills the bottom fifth; the aim at
+# the centre stays clear.
+UPPER_JAW_AT = [0, 1.38, 1.7]
+LOWER_JAW_AT = [0, -1.08, 1.7]
+TONGUE_FINAL, TONGUE_BACK = [0, -1.12, 1.7], [0, -1.8, 0.8]
+ROBOT_FINAL, ROBOT_BACK = [0, -1.02, 1.75], [0, -1.8, 0.8]
+ROBOT_SCALE = 0.75
 
 
 def jaw_parts(up):
@@ -364,7 +368,7 @@ def robot_parts():
 
 
 def robot():
-    return {"name": "Robot", "transform": {"position": r3(ROBOT_FINAL)}, "children": [
+    return {"name": "Robot", "transform": {"position": r3(ROBOT_FINAL), "scale": [ROBOT_SCALE] * 3}, "children": [
         {"name": "Tongue", "behaviours": [
             {"type": "MeshRenderer", "fields": {
                 "parts": robot_parts(), "flat": True,
