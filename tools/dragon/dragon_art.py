@@ -136,10 +136,10 @@ def wing(side, shell, mark):
         # the arm along the leading edge, then fingers out to the trailing points
         part("cylinder", mark, radius=0.07, radiusTop=0.04, height=3.0, position=[1.3, 0.75, 0], rotation=[0, 0, -60],
              segments=6),
-        part("cylinder", mark, radius=0.04, radiusTop=0.02, height=1.0, position=[2.0, 0.9, 0], rotation=[0, 0, -143],
+        part("cylinder", mark, radius=0.04, radiusTop=0.02, height=0.97, position=[2.0, 0.825, 0], rotation=[0, 0, 168],
              segments=5),
-        part("cylinder", mark, radius=0.04, radiusTop=0.02, height=1.3, position=[1.25, 0.55, 0], rotation=[0, 0, -174],
-             segments=5),
+        part("cylinder", mark, radius=0.04, radiusTop=0.02, height=1.82, position=[1.55, 0.575, 0],
+             rotation=[0, 0, 143], segments=5),
         part("cone", BONE, radius=0.06, height=0.25, position=[2.7, 1.57, 0], rotation=[0, 0, -60], segments=5),
     ]
     rot = [0, -25, WING_REST] if side > 0 else [0, 205, -WING_REST]
@@ -472,8 +472,24 @@ def materials():
                    {"shader": "Unlit", "name": f"Robot {skill.capitalize()}", "color": colour}, indent=1)
 
 
+def dragon_sheet():
+    """A contact sheet of the six dragons hovering, for looking at them:
+    wyrm --scene dragon_sheet --size 1080x1080 --frames 45 --screenshot F."""
+    objs = [{"name": "Main Camera", "tag": "MainCamera", "transform": {"position": [0, 1.5, -24], "rotation": [4, 0, 0]},
+             "behaviours": [{"type": "Camera", "fields": {"fieldOfView": 60, "nearClipPlane": 0.3,
+                                                           "farClipPlane": 200}}]}]
+    for i in range(len(PALETTES)):
+        m = model(i)
+        m.pop("active", None)
+        m["transform"] = {"position": [(i % 3 - 1) * 8.0, 4.5 - (i // 3) * 8.0, 0], "rotation": [10, 215, 0]}
+        objs.append(m)
+    return {"settings": {"render": {"fog": {"enabled": False, "color": [0.55, 0.75, 0.95, 1]},
+                                    "light": {"direction": [-0.3, -0.6, 0.75]}}}, "objects": objs}
+
+
 def main():
     write_json(os.path.join(ASSETS, "templates", "dragon.json"), dragon_template())
+    write_json(os.path.join(ASSETS, "scenes", "dragon_sheet.json"), dragon_sheet())
     write_json(os.path.join(ASSETS, "anim", "dragon.controller.json"), dragon_controller())
     write_json(os.path.join(ASSETS, "anim", "dragon_jaw_upper.controller.json"), jaw_controller(UPPER_JAW_AT, -1))
     write_json(os.path.join(ASSETS, "anim", "dragon_jaw_lower.controller.json"), jaw_controller(LOWER_JAW_AT, 1))

@@ -140,18 +140,22 @@ TEST(MouthParts, TheCameraViewsShowTheModelOrTheJaws) {
   EXPECT_FALSE(wing->enabled()) << "the wings go with the body";
   EXPECT_FALSE(p.swapping()) << "Fire keeps the flesh tongue";
 
-  // The jaws shake while the breath is held and rest when it is let go.
+  // The jaws shake while a finger holds the breath and rest when it lifts.
+  m.tw.Seconds(1.1f);  // firing is allowed a second into the aiming view
   Transform& lower = p.jawMeshes[1]->transform();
   const Vec3 rest = lower.localPosition();
-  p.ShakeJaws();
+  m.input().Push(InputEvent::Warp(Vec2(360, 700)));
+  m.Press();
   float moved = 0;
   for (int i = 0; i < 20; ++i) {
     m.tw.Frames(1);
     moved = std::max(moved, glm::distance(lower.localPosition(), rest));
   }
+  EXPECT_TRUE(p.isUsingSkill);
   EXPECT_GT(moved, 0.01f);
-  p.StopShakingJaws();
+  m.Release();
   m.tw.Seconds(0.5f);
+  EXPECT_FALSE(p.isUsingSkill);
   EXPECT_LT(glm::distance(lower.localPosition(), rest), 1e-4f);
 
   m.rig().ThirdPersonCamera();
