@@ -1,7 +1,9 @@
 # Rewrites the look of the game scene's levels: ground, path and props per
 # theme, sky and fog colours. Routes and gameplay objects are left alone.
-import json, math, os, random, copy
+import json, math, os, random, copy, sys
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, 'tools', 'selection'))
+from selection_art import PALETTES  # one captive colour per level, in turn
 
 SCENE = os.path.join(ROOT, 'assets/scenes/game.json')
 THEMES = ['meadow', 'desert', 'snow', 'volcano', 'swamp']
@@ -114,6 +116,94 @@ def props(theme, n, pts):
     add(far, (rng.uniform(-20, 20), 0, rng.uniform(230, 250)), rng.uniform(0, 360), rng.uniform(1.2, 1.4))
     return out
 
+# ---- props that react: crates, barrels among the soldiers, a cage -------------
+BLAST_REACH = 4.0  # inside the barrel's blast (radius 5) with a margin
+CLEAR = {'barrel': 1.6, 'crate': 1.8, 'cage': 2.4}  # from every soldier's walk in
+
+def stops(n):
+    # Each waypoint's position and its soldiers' offsets, from the route.
+    d = json.load(open(os.path.join(ROOT, 'assets/routes/level_%02d.json' % n)))
+    out = []
+    for c in d['objects'][0]['children']:
+        if not c['name'].startswith('Waypoint'): continue
+        at = c['transform']['position']
+        area = next(k for k in c['children'] if k['name'] == 'Walk Area')
+        ground = at[1] + area['transform']['position'][1] + area['behaviours'][0]['fields']['size'][1] / 2
+        men = [(k['transform']['position'][0], k['transform']['position'][2]) for k in c['children']
+               if k.get('template', '').split('/')[-1] in ('archer.json', 'knight.json', 'big_knight.json', 'boss_knight.json')]
+        out.append((at, ground, men))
+    return out
+
+def seg_dist(p, a, b):
+    ax, az = a; bx, bz = b
+    dx, dz = bx - ax, bz - az
+    L = dx * dx + dz * dz
+    t = 0 if L == 0 else max(0, min(1, ((p[0] - ax) * dx + (p[1] - az) * dz) / L))
+    return math.hypot(p[0] - ax - t * dx, p[1] - az - t * dz)
+
+def aim_from(men):
+    # Where the dragon's head is at the stop: ahead towards the group.
+    ax, az = sum(m[0] for m in men), sum(m[1] for m in men)
+    L = math.hypot(ax, az)
+    return (ax / L * 3.8, az / L * 3.8) if L > 1e-4 else (0, 0)
+
+def spots(at, men, others, kind, bearings, dists, all_stops):
+    # Candidate spots (offsets from the stop) clear of every walk in, of the
+    # props already placed, of the aim's line to each soldier and from it to
+    # the spot, and nearer this stop than any other.
+    out = []
+    head = aim_from(men)
+    for b in bearings:
+        for d in dists:
+            p = (d * math.sin(math.radians(b)), d * math.cos(math.radians(b)))
+            if any(seg_dist(p, m, (0, 0)) < CLEAR[kind] for m in men): continue
+            if any(seg_dist(m, head, p) < 1.2 or seg_dist(p, head, m) < 1.2 for m in men): continue
+            if any(math.hypot(p[0] - q[0], p[1] - q[1]) < 3.2 for q in others): continue
+            w = (at[0] + p[0], at[2] + p[1])
+            if min(math.hypot(w[0] - s[0][0], w[1] - s[0][2]) for s in all_stops) < math.hypot(*p) - 1e-6: continue
+            out.append((b, d, p))
+    return out
+
+def interactive(n, rng):
+    all_stops = stops(n)
+    out, count = [], {}
+    def add(tpl, kind, at, ground, p, yaw):
+        count[kind] = count.get(kind, 0) + 1
+        out.append({"template": "templates/%s.json" % tpl, "name": "%s %d" % (kind, count[kind]),
+                    "transform": {"position": [v + 0.0 for v in r3([at[0] + p[0], ground, at[2] + p[1]])], "rotation": [0, round(yaw, 1), 0]}})
+    fan = [x * 2.5 for x in range(-20, 21)]
+    cage_at = min(1, len(all_stops) - 1)
+    caged = False
+    for i, (at, ground, men) in enumerate(all_stops):
+        placed = []
+        # A barrel among the soldiers: the spot whose blast reaches the most walks in.
+        cands = spots(at, men, placed, 'barrel', fan, [x * 0.5 for x in range(16, 29)], all_stops)
+        best = max(cands, key=lambda c: (sum(seg_dist(c[2], m, (0, 0)) < BLAST_REACH for m in men), -abs(c[1] - 10), rng.random()))
+        add('barrel', 'Barrel', at, ground, best[2], best[0])
+        placed.append(best[2])
+        # A crate beside it, so the blast throws its planks.
+        near = [c for c in spots(at, men, placed, 'crate', fan, [x * 0.5 for x in range(12, 33)], all_stops)
+                if 2.6 <= math.hypot(c[2][0] - best[2][0], c[2][1] - best[2][1]) <= 3.8]
+        if near:
+            c = rng.choice(near)
+            add('crate', 'Crate', at, ground, c[2], rng.uniform(-20, 20))
+            placed.append(c[2])
+        # Another crate out on a flank.
+        side = [c for c in spots(at, men, placed, 'crate', [b for b in fan if abs(b) >= 30], [x * 0.5 for x in range(14, 23)], all_stops)]
+        if side:
+            c = rng.choice(side)
+            add('crate', 'Crate', at, ground, c[2], rng.uniform(-20, 20))
+            placed.append(c[2])
+        if i >= cage_at and not caged:
+            # The captive faces the dragon across the clearing (the next stop if this one is crowded).
+            cands = spots(at, men, placed, 'cage', [b for b in fan if abs(b) >= 20], [x * 0.5 for x in range(14, 25)], all_stops)
+            if cands:
+                c = rng.choice(cands)
+                add('cage_' + PALETTES[(n - 1) % len(PALETTES)][0], 'Cage', at, ground, c[2], c[0])
+                caged = True
+    assert count.get('Barrel') and count.get('Crate') and count.get('Cage'), n
+    return out
+
 def main():
     d = json.load(open(SCENE))
     levels = next(o for o in d['objects'] if o['name'] == 'Levels')
@@ -130,7 +220,7 @@ def main():
         pts = route_points(n)
         ground = {"template": "templates/props/ground_%s.json" % theme, "name": "Ground",
                   "transform": {"position": [0, 0, 60], "rotation": [0, [0, 180, 0][variant], 0], "scale": [1, 1, 1]}}
-        content['children'] = [ground, path_object(theme, pts)] + props(theme, n, pts) + route
+        content['children'] = [ground, path_object(theme, pts)] + props(theme, n, pts) + interactive(n, random.Random(3000 + n)) + route
         # The level's nav mesh, from the walk areas of its route.
         content['behaviours'] = [{"type": "NavMeshHandler"}]
         if n == 1:
@@ -139,5 +229,6 @@ def main():
                                         "fill": [0.22, 0.27, 0.4, 1], "ambient": [0.38, 0.4, 0.47, 1]}
     with open(SCENE, 'w') as f:
         json.dump(d, f, indent=1)
+        f.write('\n')
 
 main()

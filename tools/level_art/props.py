@@ -305,3 +305,358 @@ ground('desert', '#b27a40', '#c48c4c', '#d09a56', ['#d8a660', '#b98244', '#cc965
 ground('snow', '#8e9db0', '#9dabba', '#a9b4c1', ['#b4bfcc', '#96a5b8', '#bcc7d3'], 3)
 ground('volcano', '#3b2e2b', '#4a3a36', '#5a4842', ['#6b5a52', '#e0582a', '#453531'], 4)
 ground('swamp', '#3f5836', '#4a6540', '#58744a', ['#3d5750', '#66824c', '#4a6a5a'], 5)
+
+# ---- props that react ----------------------------------------------------------
+# Crates, barrels, cages and the chest: templates in assets/templates/ with
+# every reference their behaviours read, and the clips they play.
+import sys
+sys.path.insert(0, os.path.join(ROOT, 'tools', 'selection'))
+from selection_art import PALETTES  # the hatchlings' colours, for the captives
+
+TPL = os.path.join(ROOT, 'assets/templates')
+ANIM = os.path.join(ROOT, 'assets/anim/props')
+AIM_THROUGH = 8  # what the dragon's aim passes through (blast volumes)
+
+def dump(path, doc):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w') as f:
+        json.dump(doc, f, indent=1)
+        f.write('\n')
+
+def mesh(parts, materials=('shader:Lit Outline',), flat=True):
+    return {"type": "MeshRenderer", "fields": {"parts": parts, "materials": list(materials), "flat": flat}}
+
+def obj(name, pos=(0, 0, 0), behaviours=(), children=(), active=True, rot=None, **kw):
+    o = {"name": name}
+    if not active: o["active"] = False
+    o.update(kw)
+    t = {"position": rnd(list(pos))}
+    if rot: t["rotation"] = rnd(list(rot))
+    o["transform"] = t
+    if behaviours: o["behaviours"] = list(behaviours)
+    if children: o["children"] = list(children)
+    return o
+
+def body(mass, gravity=True):
+    f = {"mass": mass, "isKinematic": True}
+    if not gravity: f["useGravity"] = False
+    return {"type": "Rigidbody", "fields": f}
+
+def box_collider(size, center=(0, 0, 0), enabled=True, trigger=False):
+    c = {"type": "BoxCollider", "fields": {"size": rnd(list(size)), "center": rnd(list(center))}}
+    if trigger: c["fields"]["isTrigger"] = True
+    if not enabled: c["enabled"] = False
+    return c
+
+def particles(**f):
+    return {"type": "ParticleSystem", "fields": f}
+
+def rgba(hexcol, a=1.0):
+    h = hexcol.lstrip('#')
+    return [round(int(h[i:i + 2], 16) / 255, 3) for i in (0, 2, 4)] + [a]
+
+def flames(radius, rate, size, life=(0.5, 0.8), rise=-0.6, loop=True, burst=0):
+    f = dict(playOnAwake=True, looping=loop, duration=1.0, space="local", shape="sphere", radius=radius,
+             startSpeed=[0.3, 0.9], startLifetime=list(life), startSize=list(size), gravityModifier=rise, drag=0.5,
+             startColor=[1, 0.9, 0.45, 1], startColor2=[1, 0.6, 0.15, 1], rateOverTime=rate, maxParticles=200,
+             sizeOverLifetime=[{"time": 0, "value": 0.7}, {"time": 0.4, "value": 1.1}, {"time": 1, "value": 0.2}],
+             colorOverLifetime=[{"time": 0, "color": [1, 1, 1, 1]}, {"time": 0.5, "color": [1, 0.5, 0.12, 0.9]},
+                                {"time": 1, "color": [0.5, 0.08, 0.02, 0]}],
+             material="shader:Particles Additive")
+    if burst: f["bursts"] = [{"time": 0, "count": burst}]
+    return particles(**f)
+
+def smoke(radius, rate, size, life=(1.0, 1.6), burst=0, loop=True, speed=(0.4, 0.9)):
+    f = dict(playOnAwake=True, looping=loop, duration=1.0, space="local", shape="sphere", radius=radius,
+             startSpeed=list(speed), startLifetime=list(life), startSize=list(size), gravityModifier=-0.25, drag=0.8,
+             startColor=[0.32, 0.3, 0.3, 1], startColor2=[0.45, 0.43, 0.42, 1], rateOverTime=rate, maxParticles=120,
+             sizeOverLifetime=[{"time": 0, "value": 0.6}, {"time": 1, "value": 2.2}],
+             colorOverLifetime=[{"time": 0, "color": [1, 1, 1, 0]}, {"time": 0.15, "color": [1, 1, 1, 0.6]},
+                                {"time": 1, "color": [1, 1, 1, 0]}],
+             material="shader:Particles")
+    if burst: f["bursts"] = [{"time": 0, "count": burst}]
+    return particles(**f)
+
+# -- crate: six plank panels, each a piece that flies when the crate breaks --
+CRATE = 1.3
+PLANKS = ('#b07a42', '#c08a4e', '#a26e3a')
+BATTEN, GAP = '#7a4c26', '#5e3a1e'
+
+def face(u, v, n, sign, U, V, t, planks, batten, gap, cracks=None):
+    # A panel in its own frame: boards along u, battens and a brace on the outside.
+    def bx(cu, cv, cn, su, sv, sn, color, turn=0.0):
+        pos, size, rot = [0.0] * 3, [0.0] * 3, [0.0] * 3
+        pos[u], pos[v], pos[n] = cu, cv, cn * sign
+        size[u], size[v], size[n] = su, sv, sn
+        rot[n] = turn
+        return P('box', color, pos, rot if turn else None, size=size)
+    out = [bx(0, 0, -t * 0.25, U - 0.02, V - 0.02, t * 0.5, gap)]
+    for k in range(3):
+        out.append(bx(0, -V / 2 + (k + 0.5) * V / 3, 0, U, V / 3 - 0.035, t, planks[k % len(planks)]))
+    e, o = 0.15, t / 2 + 0.025
+    out += [bx(0, V / 2 - e / 2, o, U, e, 0.05, batten), bx(0, -V / 2 + e / 2, o, U, e, 0.05, batten),
+            bx(U / 2 - e / 2, 0, o, e, V - 2 * e, 0.05, batten), bx(-U / 2 + e / 2, 0, o, e, V - 2 * e, 0.05, batten)]
+    diag = math.hypot(U - 2 * e, V - 2 * e)
+    turn = math.degrees(math.atan2(V - 2 * e, U - 2 * e)) * (1 if sign > 0 else -1)
+    out.append(bx(0, 0, o, diag, e * 0.85, 0.05, batten, turn))
+    if cracks:
+        out += [bx(U * 0.18, V * 0.1, o + 0.03, 0.04, V * 0.45, 0.02, cracks, 25),
+                bx(-U * 0.22, -V * 0.2, o + 0.03, 0.04, V * 0.3, 0.02, cracks, -35)]
+    return out
+
+def crate_faces(S, t=0.1):
+    # name, (u, v, n), sign, panel size (u, v), centre
+    h = S / 2
+    return [('Front', (0, 1, 2), 1, (S, S), (0, h, h - t / 2)), ('Back', (0, 1, 2), -1, (S, S), (0, h, -h + t / 2)),
+            ('Right', (2, 1, 0), 1, (S - 2 * t, S), (h - t / 2, h, 0)), ('Left', (2, 1, 0), -1, (S - 2 * t, S), (-h + t / 2, h, 0)),
+            ('Top', (0, 2, 1), 1, (S - 2 * t, S - 2 * t), (0, S - t / 2, 0)), ('Bottom', (0, 2, 1), -1, (S - 2 * t, S - 2 * t), (0, t / 2, 0))]
+
+def whole_crate(S, planks, batten, gap, grow=1.0, cracks=None, slot=0):
+    # The crate as one mesh about its base (the ice and stone versions).
+    parts = []
+    for name, (u, v, n), sign, (U, V), c in crate_faces(S * grow):
+        for q in face(u, v, n, sign, U, V, 0.1 * grow, planks, batten, gap, cracks if name not in ('Bottom',) else None):
+            q['position'] = rnd([q['position'][i] + c[i] for i in range(3)])
+            if slot: q['slot'] = slot
+            parts.append(q)
+    return parts
+
+def crate():
+    S, t = CRATE, 0.1
+    pieces = []
+    for name, (u, v, n), sign, (U, V), c in crate_faces(S, t):
+        size = [0.0] * 3
+        size[u], size[v], size[n] = U, V, t
+        pieces.append(obj('Piece ' + name, c, [mesh(face(u, v, n, sign, U, V, t, PLANKS, BATTEN, GAP)), body(1),
+                                              box_collider(size, enabled=False)]))
+    frost = whole_crate(S, ('#d6eef8', '#c4e4f4', '#e2f4fb'), '#9cc8e0', '#86b4cf', 1.01)
+    shell = [dict(P('box', '#bfe6ff', (0, S / 2, 0), size=[S * 1.14] * 3), slot=1)]
+    for k in range(7):
+        a = math.radians(k * 51)
+        shell.append(dict(P('cone', '#dff4ff', (math.sin(a) * S * 0.5, S * (0.25 + 0.1 * (k % 3)), math.cos(a) * S * 0.5),
+                            (math.cos(a) * 55, 0, -math.sin(a) * 55), radius=0.16, height=0.65, segments=5), slot=1))
+    ice = obj('Ice', active=False, behaviours=[mesh(frost + shell, ('shader:Lit Outline', 'shader:Ice'))])
+    stone = obj('Stone', active=False, behaviours=[mesh(whole_crate(S, ('#8e8c86', '#9a9892', '#84827c'), '#6c6a66', '#55534f', 1.02, '#3e3d3b'),
+                                                        ('shader:Stone Outline',))])
+    burn = obj('Burn', (0, S * 0.55, 0), active=False, children=[
+        obj('Flames', behaviours=[flames(S * 0.45, 70, (0.45, 0.85))]),
+        obj('Smoke', (0, S * 0.5, 0), behaviours=[smoke(S * 0.3, 12, (0.5, 0.8))])])
+    paths = ['Crate/Piece ' + f[0] for f in crate_faces(S)]
+    root = {"name": "Crate", "tag": "Crate", "transform": {"position": [0, 0, 0]},
+            "behaviours": [box_collider([S * 0.8] * 3, (0, S / 2, 0)),
+                           {"type": "Crate", "fields": {"crateRbs": paths, "crateColliders": paths, "meshes": paths,
+                                                        "mainCollider": "Crate", "burnFx": "Crate/Burn",
+                                                        "icePieces": ["Crate/Ice"], "stonePieces": ["Crate/Stone"]}}],
+            "children": pieces + [ice, stone, burn]}
+    dump(os.path.join(TPL, 'crate.json'), {"objects": [root]})
+
+# -- barrel: red, a yellow band with "TNT" round it, a fuse; ice shards and a stone twin --
+BARREL_R, BARREL_H, BLAST = 0.6, 1.5, 5.0
+
+def letters(text, r, y, facing, ink, h=0.3, w=0.2, s=0.06, gap=0.27):
+    # Strokes for each letter as seen from outside, each laid on the curve.
+    strokes = []
+    for i, ch in enumerate(text):
+        cx = (i - (len(text) - 1) / 2) * gap
+        if ch == 'T':
+            strokes += [((cx - w / 2, h / 2 - s / 2), (cx + w / 2, h / 2 - s / 2)), ((cx, h / 2 - s), (cx, -h / 2))]
+        elif ch == 'N':
+            l, rr = cx - w / 2 + s / 2, cx + w / 2 - s / 2
+            strokes += [((l, -h / 2), (l, h / 2)), ((rr, -h / 2), (rr, h / 2)), ((l, h / 2 - s / 2), (rr, -h / 2 + s / 2))]
+    out = []
+    for (a, b) in strokes:
+        # Seen from outside, the viewer's right is the barrel's -u.
+        ua, ub = -a[0], -b[0]
+        mu, mv = (ua + ub) / 2, (a[1] + b[1]) / 2
+        length = math.hypot(ub - ua, b[1] - a[1]) + s
+        turn = math.degrees(math.atan2(b[1] - a[1], ub - ua))
+        yaw = facing + math.degrees(mu / r)
+        ya = math.radians(yaw)
+        out.append(P('box', ink, (math.sin(ya) * r, y + mv, math.cos(ya) * r), (0, yaw, turn), size=[length, s, 0.04]))
+    return out
+
+def barrel_shape(R, H, red, band, hoop, lid, ink, grow=1.0):
+    R, H = R * grow, H * grow
+    prof = [[0, 0], [R * 0.86, 0], [R * 0.97, H * 0.2], [R, H * 0.5], [R * 0.97, H * 0.8], [R * 0.86, H], [0, H]]
+    parts = [P('lathe', red, points=[[x, y, 0] for x, y in prof], segments=18),
+             P('cylinder', band, (0, H * 0.5, 0), radius=R * 1.02, height=H * 0.32, segments=18)]
+    for y, rr in [(H * 0.08, 0.9), (H * 0.92, 0.9)]:
+        parts.append(P('cylinder', hoop, (0, y, 0), radius=R * rr, height=0.07 * grow, segments=18))
+    parts.append(P('cylinder', lid, (0, H, 0), radius=R * 0.78, height=0.04, segments=18))
+    if ink:
+        parts += letters('TNT', R * 1.02 + 0.02, H * 0.5, 180, ink) + letters('TNT', R * 1.02 + 0.02, H * 0.5, 0, ink)
+    return parts
+
+def barrel():
+    R, H = BARREL_R, BARREL_H
+    parts = barrel_shape(R, H, '#d23228', '#ffd23c', '#7a1c16', '#a3231d', '#3a1410')
+    parts += [P('cylinder', '#3a2a20', (0.2, H + 0.12, 0.1), (0, 0, -20), radius=0.04, height=0.26, segments=6),
+              P('sphere', '#ffcc55', (0.245, H + 0.25, 0.1), radius=0.05, segments=6)]
+    shards = []
+    for k in range(6):
+        a = math.radians(k * 60 + 15)
+        y = H * (0.3 + 0.25 * (k % 3))
+        shards.append(obj('Ice %d' % (k + 1), (math.sin(a) * R * 0.95, y, math.cos(a) * R * 0.95), active=False,
+                          rot=(math.cos(a) * 60, 0, -math.sin(a) * 60),
+                          behaviours=[mesh([P('cone', '#d8f2ff', radius=0.2, height=0.8, segments=5),
+                                            P('cone', '#b4e2fa', (0.12, -0.1, 0), (0, 0, -25), radius=0.12, height=0.5, segments=5)],
+                                           ('shader:Ice',)),
+                                      body(0.5), box_collider([0.3, 0.6, 0.3], enabled=False), {"type": "Ice"}]))
+    stone = obj('Stone', active=False, behaviours=[mesh(barrel_shape(R, H, '#8f8d88', '#a6a49e', '#5e5c58', '#7a7874', '#4a4946', 1.03)
+                                                        + [P('box', '#3e3d3b', (0, H * 0.7, -R * 1.04), (0, 0, 30), size=[0.04, 0.45, 0.02]),
+                                                           P('box', '#3e3d3b', (R * 1.04, H * 0.3, 0), (0, 90, -25), size=[0.04, 0.4, 0.02])],
+                                                        ('shader:Stone Outline',))])
+    fire = obj('Fire', (0, H * 0.6, 0), active=False, behaviours=[flames(R, 160, (0.5, 0.9), (0.25, 0.45), -1.0)])
+    blast = obj('Blast', (0, H / 2, 0), layer=AIM_THROUGH,
+                behaviours=[{"type": "SphereCollider", "enabled": False, "fields": {"radius": BLAST, "isTrigger": True}}])
+    charge = {"name": "TNT", "tag": "TNT", "transform": {"position": [0, 0, 0]},
+              "behaviours": [mesh(parts), body(20), {"type": "CapsuleCollider", "fields": {"radius": R, "height": H, "center": [0, H / 2, 0]}},
+                             {"type": "TNT", "fields": {"mainCollider": "Barrel/TNT", "sphereCollider": "Barrel/TNT/Blast",
+                                                        "boomFx": "Barrel/Boom", "fireFx": ["Barrel/TNT/Fire"], "meshes": ["Barrel/TNT"],
+                                                        "icePieces": ['Barrel/TNT/' + s['name'] for s in shards],
+                                                        "stonePieces": ["Barrel/TNT/Stone"]}}],
+              "children": [blast, fire, stone] + shards}
+    boom = obj('Boom', (0, H / 2, 0), active=False, children=[
+        obj('Fireball', behaviours=[particles(playOnAwake=True, looping=False, duration=0.6, rateOverTime=0, bursts=[{"time": 0, "count": 70}],
+                                              shape="sphere", radius=0.8, startSpeed=[5, 11], startLifetime=[0.45, 0.8], startSize=[1.4, 2.6],
+                                              drag=3.0, gravityModifier=-0.4, startColor=[1, 0.92, 0.5, 1], startColor2=[1, 0.55, 0.12, 1],
+                                              sizeOverLifetime=[{"time": 0, "value": 0.5}, {"time": 0.3, "value": 1.3}, {"time": 1, "value": 1.6}],
+                                              colorOverLifetime=[{"time": 0, "color": [1, 1, 1, 1]}, {"time": 0.4, "color": [1, 0.45, 0.1, 0.9]},
+                                                                 {"time": 1, "color": [0.4, 0.06, 0.02, 0]}],
+                                              maxParticles=120, material="shader:Particles Additive")]),
+        obj('Sparks', behaviours=[particles(playOnAwake=True, looping=False, duration=0.6, rateOverTime=0, bursts=[{"time": 0, "count": 60}],
+                                            shape="sphere", radius=0.5, startSpeed=[9, 16], startLifetime=[0.5, 1.0], startSize=[0.12, 0.25],
+                                            gravityModifier=1.0, drag=0.5, startColor=[1, 0.95, 0.6, 1], startColor2=[1, 0.7, 0.3, 1],
+                                            colorOverLifetime=[{"time": 0, "color": [1, 1, 1, 1]}, {"time": 1, "color": [1, 0.4, 0.1, 0]}],
+                                            maxParticles=80, material="shader:Particles Additive")]),
+        obj('Smoke', (0, 0.5, 0), behaviours=[smoke(1.2, 0, (2.0, 3.2), (1.6, 2.6), burst=24, loop=False, speed=(1.5, 3.5))])])
+    root = {"name": "Barrel", "transform": {"position": [0, 0, 0]}, "children": [charge, boom]}
+    dump(os.path.join(TPL, 'barrel.json'), {"objects": [root]})
+
+# -- cage: iron bars round a captive hatchling, bubbles over its head --------
+CAGE_W, CAGE_H = 1.9, 2.1
+IRON, IRON_DARK = '#5d636d', '#3a3e46'
+
+def hatchling_parts(body_c, mark, belly):
+    # The selection's hatchling, wings apart so they can flap.
+    return [P('capsule', body_c, rot=(90, 0, 0), radius=0.28, height=0.9, segments=10),
+            P('sphere', belly, (0, -0.08, -0.12), scale=(1, 0.9, 1.3), radius=0.22, segments=10),
+            P('box', body_c, (0, 0.42, -0.42), (10, 0, 0), size=[0.34, 0.26, 0.42]),
+            P('box', belly, (0, 0.27, -0.46), size=[0.3, 0.08, 0.36]),
+            P('cone', mark, (-0.11, 0.62, -0.32), (-20, 0, 0), radius=0.05, height=0.22, segments=6),
+            P('cone', mark, (0.11, 0.62, -0.32), (-20, 0, 0), radius=0.05, height=0.22, segments=6),
+            P('sphere', '#ffffff', (-0.12, 0.47, -0.62), radius=0.06, segments=8),
+            P('sphere', '#ffffff', (0.12, 0.47, -0.62), radius=0.06, segments=8),
+            P('sphere', '#111111', (-0.12, 0.46, -0.67), radius=0.03, segments=6),
+            P('sphere', '#111111', (0.12, 0.46, -0.67), radius=0.03, segments=6),
+            P('cone', body_c, (0, -0.05, 0.62), (90, 0, 0), radius=0.12, height=0.5, segments=8)]
+
+def bubbles(name, colors, rate, speed, life, size, rise):
+    return obj(name, (0, 1.45, -0.2), behaviours=[particles(
+        playOnAwake=False, looping=True, duration=1.0, shape="sphere", radius=0.2, space="world",
+        startSpeed=list(speed), startLifetime=list(life), startSize=list(size), gravityModifier=rise, drag=1.0,
+        startColor=rgba(colors[0], 0.9), startColor2=rgba(colors[1], 0.9), rateOverTime=rate, maxParticles=60,
+        sizeOverLifetime=[{"time": 0, "value": 0.4}, {"time": 0.3, "value": 1.0}, {"time": 1, "value": 1.2}],
+        colorOverLifetime=[{"time": 0, "color": [1, 1, 1, 0.9]}, {"time": 0.8, "color": [1, 1, 1, 0.7]}, {"time": 1, "color": [1, 1, 1, 0]}],
+        material="shader:Particles")])
+
+def cage(palette):
+    name, body_c, mark, belly = palette
+    W, H = CAGE_W, CAGE_H
+    h = W / 2
+    bars, k = [], 0
+    for i in range(4):
+        for j in range(3):
+            f = -h + j * W / 3
+            x, z = [(f, -h), (h, f), (-f, h), (-h, -f)][i]
+            k += 1
+            bars.append(obj('Bar %d' % k, (x, 0.15 + (H - 0.15) / 2, z), [
+                mesh([P('cylinder', IRON, radius=0.05, height=H - 0.15, segments=6),
+                      P('sphere', IRON_DARK, (0, (H - 0.15) / 2, 0), radius=0.08, segments=6)]),
+                body(1, gravity=False), box_collider([0.12, H - 0.15, 0.12], enabled=False)]))
+    roof = obj('Roof', (0, H, 0), [
+        mesh([P('box', IRON_DARK, size=[W + 0.12, 0.12, W + 0.12]), P('box', IRON, (0, 0.1, 0), size=[W * 0.7, 0.1, W * 0.7]),
+              P('cylinder', IRON_DARK, (0, 0.38, 0), (90, 0, 0), radius=0.2, height=0.06, segments=10)]),
+        body(3, gravity=False), box_collider([W + 0.12, 0.2, W + 0.12], enabled=False)])
+    wing = lambda side: obj('Wing ' + side, ((-0.14 if side == 'L' else 0.14), 0.2, 0.05),
+                            behaviours=[mesh([P('box', mark, ((-0.24 if side == 'L' else 0.24), 0, 0), size=[0.5, 0.03, 0.32])])])
+    captive = obj('Captive', (0, 0.55, 0), [{"type": "Animator", "fields": {"controller": "anim/props/captive.controller.json"}}],
+                  [obj('Body', behaviours=[mesh(hatchling_parts(body_c, mark, belly), flat=False)], children=[wing('L'), wing('R')])])
+    bar_paths = ['Cage/' + b['name'] for b in bars] + ['Cage/Roof']
+    base = [P('box', IRON_DARK, (0, 0.07, 0), size=[W + 0.2, 0.14, W + 0.2]), P('box', '#8a7a5a', (0, 0.15, 0), size=[W - 0.1, 0.03, W - 0.1])]
+    for hay in range(6):
+        a = math.radians(hay * 60)
+        base.append(P('sphere', '#d8b85a', (math.sin(a) * 0.5, 0.16, math.cos(a) * 0.5), scale=(1.4, 0.3, 1), radius=0.25, segments=6))
+    root = {"name": "Cage", "tag": "Cage", "transform": {"position": [0, 0, 0]},
+            "behaviours": [mesh(base), box_collider([W, H, W], (0, H / 2, 0)),
+                           {"type": "Cage", "fields": {"animator": "Cage/Captive", "center": "Cage/Center", "rigidbodies": bar_paths,
+                                                       "colliders": bar_paths, "mainCollider": "Cage", "sadBubble": "Cage/Sad Bubbles",
+                                                       "happyBubble": "Cage/Happy Bubbles"}}],
+            "children": [obj('Center', (0, H / 2, 0)), captive] + bars + [roof,
+                         bubbles('Sad Bubbles', ('#9db4d0', '#c6d3e2'), 2.5, (0.2, 0.4), (1.6, 2.2), (0.18, 0.3), -0.06),
+                         bubbles('Happy Bubbles', ('#ff8fc8', '#ffe066'), 40, (1.5, 3.0), (0.8, 1.3), (0.2, 0.34), -0.35)]}
+    dump(os.path.join(TPL, 'cage_%s.json' % name), {"objects": [root]})
+
+def rot_track(path, keys, interp='smooth'):
+    return {"path": path, "type": "rotation", "interpolation": interp, "keys": [[t, list(v)] for t, v in keys]}
+
+def captive_controller():
+    sad = {"length": 2.4, "loop": True, "tracks": [
+        rot_track('Body', [(0, (8, 0, -4)), (1.2, (10, 0, 4)), (2.4, (8, 0, -4))]),
+        rot_track('Body/Wing L', [(0, (0, 0, -35))]), rot_track('Body/Wing R', [(0, (0, 0, 35))])]}
+    free = {"length": 0.36, "loop": True, "tracks": [
+        rot_track('Body', [(0, (-12, 0, 0)), (0.18, (-8, 0, 0)), (0.36, (-12, 0, 0))]),
+        {"path": "Body", "type": "position", "interpolation": "smooth", "keys": [[0, [0, 0.2, 0]], [0.18, [0, 0.35, 0]], [0.36, [0, 0.2, 0]]]},
+        rot_track('Body/Wing L', [(0, (0, 0, 40)), (0.18, (0, 0, -30)), (0.36, (0, 0, 40))]),
+        rot_track('Body/Wing R', [(0, (0, 0, -40)), (0.18, (0, 0, 30)), (0.36, (0, 0, -40))])]}
+    doc = {"parameters": [{"name": "Rescued", "type": "trigger"}], "defaultState": "Sad",
+           "states": [{"name": "Sad", "clip": sad}, {"name": "Free", "clip": free}],
+           "transitions": [{"from": "Sad", "to": "Free", "conditions": [{"param": "Rescued"}], "duration": 0.15}]}
+    dump(os.path.join(ANIM, 'captive.controller.json'), doc)
+
+# -- chest: gold with wooden bands, a lid on a hinge at the back, coins --------
+GOLD, GOLD_LIGHT, BAND, LOCK = '#e0a72e', '#f2c744', '#8a5a1c', '#5b3a12'
+
+def lid_arc(radius, depth, color, x=0.0):
+    pts = [[round(radius * math.cos(math.radians(a)), 3), round(radius * math.sin(math.radians(a)), 3), 0] for a in range(0, 181, 15)]
+    return P('extrude', color, (x, 0, 0.5), (0, 90, 0), points=pts, size=[1, 1, depth])
+
+def coin(name, pos, yaw):
+    return obj(name, pos, rot=(0, yaw, 0), behaviours=[
+        mesh([P('cylinder', GOLD_LIGHT, rot=(90, 0, 0), radius=0.2, height=0.05, segments=14),
+              P('cylinder', GOLD, rot=(90, 0, 0), radius=0.13, height=0.06, segments=14)]),
+        {"type": "AutoRotate", "fields": {"rotation": [0, 120, 0], "space": 0}}])
+
+def chest():
+    parts = [P('box', GOLD, size=[1.6, 0.9, 1.0]), P('box', BAND, (0, 0.2, 0), size=[1.66, 0.14, 1.06]),
+             P('box', BAND, (-0.55, 0, 0), size=[0.14, 0.92, 1.06]), P('box', BAND, (0.55, 0, 0), size=[0.14, 0.92, 1.06]),
+             P('box', LOCK, (0, 0.3, 0.53), size=[0.25, 0.3, 0.1]), P('box', GOLD_LIGHT, (0, 0.28, 0.59), size=[0.08, 0.12, 0.03])]
+    rng = random.Random(21)
+    for i in range(16):  # the hoard under the lid, seen once it opens
+        parts.append(P('cylinder', [GOLD_LIGHT, '#ffd95e', GOLD][i % 3], (rng.uniform(-0.6, 0.6), 0.47 + rng.uniform(0, 0.12), rng.uniform(-0.3, 0.3)),
+                       (rng.uniform(-20, 20), 0, rng.uniform(-20, 20)), radius=0.13, height=0.04, segments=10))
+    lid = obj('Lid', (0, 0.45, -0.5), behaviours=[mesh([lid_arc(0.5, 1.6, GOLD_LIGHT), lid_arc(0.52, 0.14, BAND, -0.55), lid_arc(0.52, 0.14, BAND, 0.55),
+                                                        P('box', LOCK, (0, 0.05, 1.02), size=[0.2, 0.16, 0.06])])])
+    glow = obj('Glow', (0, 0.2, 0), active=False, children=[
+        obj('Sparkles', behaviours=[particles(playOnAwake=True, looping=True, duration=1.0, shape="sphere", radius=0.5, rateOverTime=30,
+                                              startSpeed=[0.5, 1.4], startLifetime=[0.8, 1.4], startSize=[0.12, 0.26], gravityModifier=-0.35,
+                                              startColor=[1, 0.95, 0.6, 1], startColor2=[1, 0.8, 0.3, 1], maxParticles=60,
+                                              colorOverLifetime=[{"time": 0, "color": [1, 1, 1, 0]}, {"time": 0.2, "color": [1, 1, 1, 1]},
+                                                                 {"time": 1, "color": [1, 1, 1, 0]}], material="shader:Particles Additive")]),
+        obj('Shine', behaviours=[particles(playOnAwake=True, looping=True, duration=1.0, shape="point", rateOverTime=3, startSpeed=[0, 0],
+                                           startLifetime=[1.2, 1.2], startSize=[2.6, 3.0], startColor=[1, 0.85, 0.4, 0.35],
+                                           startColor2=[1, 0.9, 0.5, 0.3], maxParticles=8,
+                                           colorOverLifetime=[{"time": 0, "color": [1, 1, 1, 0]}, {"time": 0.5, "color": [1, 1, 1, 1]},
+                                                              {"time": 1, "color": [1, 1, 1, 0]}], material="shader:Particles Additive")]),
+        coin('Coin 1', (-0.35, 0.9, 0), 0), coin('Coin 2', (0, 1.15, 0), 30), coin('Coin 3', (0.35, 0.9, 0), 60)])
+    root = {"name": "Chest", "transform": {"position": [0, 0, 0]},
+            "behaviours": [mesh(parts), {"type": "ClipPlayer", "fields": {"clip": "anim/props/chest_open.clip.json", "playAutomatically": False}},
+                           {"type": "Chest", "fields": {"glow": "Chest/Glow", "_animation": "Chest"}}],
+            "children": [lid, glow]}
+    dump(os.path.join(TPL, 'chest.json'), {"objects": [root]})
+    dump(os.path.join(ANIM, 'chest_open.clip.json'), {"length": 0.9, "tracks": [
+        rot_track('Lid', [(0, (0, 0, 0)), (0.5, (-118, 0, 0)), (0.7, (-104, 0, 0)), (0.9, (-110, 0, 0))]),
+        {"path": "Glow", "type": "position", "interpolation": "smooth", "keys": [[0, [0, 0.1, 0]], [0.9, [0, 0.75, 0]]]}]})
+
+crate(); barrel(); chest(); captive_controller()
+for p in PALETTES: cage(p)
