@@ -26,6 +26,7 @@ namespace wyrm::tool {
 std::vector<std::string> CheckRoutes(World& world);    // cmd_validate_routes.cpp
 std::vector<std::string> CheckSoldiers(World& world);  // cmd_validate_soldiers.cpp
 std::vector<std::string> CheckDragon(World& world);    // cmd_validate_dragon.cpp
+std::vector<std::string> CheckProps(World& world);     // cmd_validate_props.cpp
 
 namespace {
 
@@ -71,6 +72,10 @@ void CheckDragonData(SceneUnderTest& s, Problems& out) {
   for (std::string& p : CheckDragon(s.world)) out.push_back(std::move(p));
 }
 
+void CheckPropData(SceneUnderTest& s, Problems& out) {
+  for (std::string& p : CheckProps(s.world)) out.push_back(std::move(p));
+}
+
 // Every pick of a leaderboard assumes names in each region and flags.
 void CheckLeaderboards(SceneUnderTest& s, Problems& out) {
   std::vector<game::Leaderboard*> boards;
@@ -95,6 +100,7 @@ const SceneCheck kSceneChecks[] = {
     {"routes", &CheckRouteData},
     {"soldiers", &CheckSoldierData},
     {"dragon", &CheckDragonData},
+    {"props", &CheckPropData},
 };
 
 // A headless World with every type; error lines of its log are problems.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/wyrm-tool/validate_aim.h"
 #include "engine/nav/nav_crowd.h"
 #include "engine/nav/nav_world.h"
 #include "engine/physics/collider.h"
@@ -24,9 +25,6 @@ namespace wyrm::tool {
 
 namespace {
 
-// The dragon's head at a waypoint: above it and ahead, towards the group.
-constexpr float kHeadHeight = 2.1f, kHeadAhead = 3.8f;
-constexpr uint32_t kAimMask = ~(1u << 8);
 constexpr float kWalkStep = 0.1f;
 constexpr int kWalkSteps = 600;  // a minute of walking
 
@@ -43,15 +41,6 @@ std::vector<std::string> MissingReferences(const game::Enemy& e) {
   if (e.enemyType == game::EnemyTypes::Knight && !e.sword) m.push_back("sword");
   if (e.wearsHelmet() && !e.helmet) m.push_back("helmet");
   return m;
-}
-
-Vec3 AimPoint(game::Waypoint& w, const std::vector<game::Enemy*>& group) {
-  const Vec3 at = w.transform().position();
-  Vec3 ahead(0);
-  for (game::Enemy* e : group) ahead += e->transform().position() - at;
-  ahead.y = 0;
-  const float len = glm::length(ahead);
-  return at + Vec3(0, kHeadHeight, 0) + (len > 1e-4f ? ahead / len * kHeadAhead : Vec3(0));
 }
 
 bool Walks(NavCrowd& crowd, game::Enemy& e, Vec3 target, std::string& why) {
@@ -82,31 +71,26 @@ bool Walks(NavCrowd& crowd, game::Enemy& e, Vec3 target, std::string& why) {
   return arrived;
 }
 
-void CheckLevel(World& world, game::Level& level, std::vector<std::string>& out) {
-  GameObject* content = level.level.get();
-  if (!content) return;  // the level list check names it
+void CheckLevel(World& world, game::Level& level, GameObject& content, std::vector<std::string>& out) {
   const std::string where = "level '" + level.gameObject().path() + "'";
-  game::NavMeshHandler* handler = content->GetComponent<game::NavMeshHandler>();
+  game::NavMeshHandler* handler = content.GetComponent<game::NavMeshHandler>();
   if (!handler) {
     out.push_back(where + ": no NavMeshHandler on its content, so its soldiers cannot walk");
     return;
   }
-  // The level as it is played: its content active, its mesh added.
-  content->SetActive(true);
   if (!handler->m_NavMeshData) {
     out.push_back(where + ": its nav mesh did not build (see the errors above)");
-    content->SetActive(false);
     return;
   }
   NavCrowd crowd;
   if (Status s = crowd.SetMesh(handler->m_NavMeshData); !s) out.push_back(where + ": " + s.error());
   PhysicsWorld& physics = PhysicsWorld::Install(world);
   std::vector<game::Waypoint*> stops;
-  content->GetComponentsInChildren(stops, false);
+  content.GetComponentsInChildren(stops, false);
   for (game::Waypoint* w : stops) {
     std::vector<game::Enemy*> group;
     w->gameObject().GetComponentsInChildren(group, false);
-    const Vec3 aim = AimPoint(*w, group);
+    const Vec3 aim = AimPoint(*w);
     const Vec3 at = w->transform().position();
     for (game::Enemy* e : group) {
       const std::string who = where + ": soldier '" + e->gameObject().path() + "'";
@@ -115,16 +99,10 @@ void CheckLevel(World& world, game::Level& level, std::vector<std::string>& out)
       if (!missing.empty()) continue;
       std::string why;
       if (!Walks(crowd, *e, Vec3(at.x, e->transform().position().y, at.z), why)) out.push_back(who + " " + why);
-      const Collider& c = *e->mainCollider;
-      const Vec3 centre = c.transform().TransformPoint(c.center);
-      RaycastHit hit;
-      const bool got = physics.Raycast(aim, centre - aim, hit, 100.f, kAimMask);
-      if (!got || hit.object() != &c.gameObject())
-        out.push_back(who + ": the aim from its waypoint does not reach its main collider" +
-                      (got ? " (it meets '" + hit.object()->path() + "' first)" : ""));
+      if (std::string miss = AimMisses(physics, aim, *e->mainCollider); !miss.empty())
+        out.push_back(who + ": the aim from its waypoint does not reach its main collider (" + miss + ")");
     }
   }
-  content->SetActive(false);
 }
 
 }  // namespace
@@ -132,18 +110,8 @@ void CheckLevel(World& world, game::Level& level, std::vector<std::string>& out)
 /// Problems of every level's soldiers in the scene's level lists.
 std::vector<std::string> CheckSoldiers(World& world) {
   std::vector<std::string> out;
-  std::vector<game::Levels*> lists;
-  world.FindObjectsOfType(lists, true);
   // One level at a time, as in play: no other level's soldiers or mesh.
-  std::vector<std::pair<GameObject*, bool>> contents;
-  for (game::Levels* l : lists)
-    for (const Ref<game::Level>& level : l->levels)
-      if (game::Level* lv = level.get(); lv && lv->level) contents.emplace_back(lv->level.get(), lv->level->activeSelf());
-  for (auto& [content, active] : contents) content->SetActive(false);
-  for (game::Levels* l : lists)
-    for (const Ref<game::Level>& level : l->levels)
-      if (game::Level* lv = level.get()) CheckLevel(world, *lv, out);
-  for (auto& [content, active] : contents) content->SetActive(active);
+  ForEachLevelInPlay(world, [&](game::Level& level, GameObject& content) { CheckLevel(world, level, content, out); });
   return out;
 }
 

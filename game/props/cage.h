@@ -64,6 +64,8 @@ class Chest : public Behaviour {
   /// Opens the chest: the glow shows and the opening clip plays.
   void Action();
   bool opened() const { return _opened; }
+  /// The clip player whose clip opens the chest.
+  const Ref<ClipPlayer>& animation() const { return _animation; }
 
   Ref<GameObject> glow;
 
