@@ -172,7 +172,7 @@ def interactive(n, rng):
         out.append({"template": "templates/%s.json" % tpl, "name": "%s %d" % (kind, count[kind]),
                     "transform": {"position": [v + 0.0 for v in r3([at[0] + p[0], ground, at[2] + p[1]])], "rotation": [0, round(yaw, 1), 0]}})
     fan = [x * 2.5 for x in range(-20, 21)]
-    cage_at = min(1, len(all_stops) - 1)
+    cage_at = 0  # the first stop: the captive is met at once
     caged = False
     for i, (at, ground, men) in enumerate(all_stops):
         placed = []
@@ -188,12 +188,6 @@ def interactive(n, rng):
             c = rng.choice(near)
             add('crate', 'Crate', at, ground, c[2], rng.uniform(-20, 20))
             placed.append(c[2])
-        # Another crate out on a flank.
-        side = [c for c in spots(at, men, placed, 'crate', [b for b in fan if abs(b) >= 30], [x * 0.5 for x in range(14, 23)], all_stops)]
-        if side:
-            c = rng.choice(side)
-            add('crate', 'Crate', at, ground, c[2], rng.uniform(-20, 20))
-            placed.append(c[2])
         if i >= cage_at and not caged:
             # The captive faces the dragon across the clearing (the next stop if this one is crowded).
             cands = spots(at, men, placed, 'cage', [b for b in fan if abs(b) >= 20], [x * 0.5 for x in range(14, 25)], all_stops)
@@ -201,6 +195,13 @@ def interactive(n, rng):
                 c = rng.choice(cands)
                 add('cage_' + PALETTES[(n - 1) % len(PALETTES)][0], 'Cage', at, ground, c[2], c[0])
                 caged = True
+                placed.append(c[2])
+        # Another crate out on a flank.
+        side = [c for c in spots(at, men, placed, 'crate', [b for b in fan if abs(b) >= 30], [x * 0.5 for x in range(14, 23)], all_stops)]
+        if side:
+            c = rng.choice(side)
+            add('crate', 'Crate', at, ground, c[2], rng.uniform(-20, 20))
+            placed.append(c[2])
     assert count.get('Barrel') and count.get('Crate') and count.get('Cage'), n
     return out
 

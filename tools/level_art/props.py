@@ -516,20 +516,27 @@ def barrel():
                                                         "icePieces": ['Barrel/TNT/' + s['name'] for s in shards],
                                                         "stonePieces": ["Barrel/TNT/Stone"]}}],
               "children": [blast, fire, stone] + shards}
+    # Fire first, the smoke rising out of it once the flash has gone.
     boom = obj('Boom', (0, H / 2, 0), active=False, children=[
-        obj('Fireball', behaviours=[particles(playOnAwake=True, looping=False, duration=0.6, rateOverTime=0, bursts=[{"time": 0, "count": 70}],
-                                              shape="sphere", radius=0.8, startSpeed=[5, 11], startLifetime=[0.45, 0.8], startSize=[1.4, 2.6],
-                                              drag=3.0, gravityModifier=-0.4, startColor=[1, 0.92, 0.5, 1], startColor2=[1, 0.55, 0.12, 1],
+        obj('Fireball', behaviours=[particles(playOnAwake=True, looping=False, duration=0.6, rateOverTime=0, bursts=[{"time": 0, "count": 36}],
+                                              shape="sphere", radius=0.8, startSpeed=[4, 9], startLifetime=[0.5, 0.9], startSize=[1.2, 2.2],
+                                              drag=3.0, gravityModifier=-0.4, startColor=[1, 0.62, 0.16, 0.8], startColor2=[1, 0.38, 0.06, 0.8],
                                               sizeOverLifetime=[{"time": 0, "value": 0.5}, {"time": 0.3, "value": 1.3}, {"time": 1, "value": 1.6}],
-                                              colorOverLifetime=[{"time": 0, "color": [1, 1, 1, 1]}, {"time": 0.4, "color": [1, 0.45, 0.1, 0.9]},
+                                              colorOverLifetime=[{"time": 0, "color": [1, 1, 0.8, 1]}, {"time": 0.4, "color": [1, 0.5, 0.15, 0.8]},
                                                                  {"time": 1, "color": [0.4, 0.06, 0.02, 0]}],
-                                              maxParticles=120, material="shader:Particles Additive")]),
+                                              maxParticles=60, material="shader:Particles Additive")]),
         obj('Sparks', behaviours=[particles(playOnAwake=True, looping=False, duration=0.6, rateOverTime=0, bursts=[{"time": 0, "count": 60}],
                                             shape="sphere", radius=0.5, startSpeed=[9, 16], startLifetime=[0.5, 1.0], startSize=[0.12, 0.25],
-                                            gravityModifier=1.0, drag=0.5, startColor=[1, 0.95, 0.6, 1], startColor2=[1, 0.7, 0.3, 1],
+                                            gravityModifier=1.0, drag=0.5, startColor=[1, 0.85, 0.4, 1], startColor2=[1, 0.6, 0.2, 1],
                                             colorOverLifetime=[{"time": 0, "color": [1, 1, 1, 1]}, {"time": 1, "color": [1, 0.4, 0.1, 0]}],
                                             maxParticles=80, material="shader:Particles Additive")]),
-        obj('Smoke', (0, 0.5, 0), behaviours=[smoke(1.2, 0, (2.0, 3.2), (1.6, 2.6), burst=24, loop=False, speed=(1.5, 3.5))])])
+        obj('Smoke', (0, 0.8, 0), behaviours=[particles(playOnAwake=True, looping=False, duration=1.0, rateOverTime=0, bursts=[{"time": 0, "count": 14}],
+                                                        shape="sphere", radius=1.0, startSpeed=[1.0, 2.5], startLifetime=[2.0, 2.8], startSize=[1.6, 2.6],
+                                                        drag=1.2, gravityModifier=-0.3, startColor=[0.42, 0.4, 0.4, 1], startColor2=[0.55, 0.53, 0.52, 1],
+                                                        sizeOverLifetime=[{"time": 0, "value": 0.5}, {"time": 1, "value": 2.0}],
+                                                        colorOverLifetime=[{"time": 0, "color": [1, 1, 1, 0]}, {"time": 0.2, "color": [1, 1, 1, 0]},
+                                                                           {"time": 0.4, "color": [1, 1, 1, 0.55]}, {"time": 1, "color": [1, 1, 1, 0]}],
+                                                        maxParticles=20, material="shader:Particles")])])
     root = {"name": "Barrel", "transform": {"position": [0, 0, 0]}, "children": [charge, boom]}
     dump(os.path.join(TPL, 'barrel.json'), {"objects": [root]})
 

@@ -5,14 +5,11 @@
 // puts its parts.
 #include <gtest/gtest.h>
 
-#include "apps/wyrm/game_app.h"
-#include "engine/platform/app/app.h"
 #include "engine/ui/canvas.h"
 #include "game/core/route_links.h"
 #include "game/enemies/route.h"
-#include "tests/engine/platform/temp_dir.h"
 #include "tests/game/ui/hud.h"
-#include "tests/support/window_shot.h"
+#include "tests/support/game_window.h"
 
 namespace wyrm::test {
 namespace {
@@ -20,39 +17,9 @@ namespace {
 using game::Skills;
 using game::UIManager;
 
-struct Window {
-  TempDir dir;
-  std::unique_ptr<World> world;
-  std::unique_ptr<App> app;
-
-  Window(int width, int height) {
-    app::Options o;
-    o.dataDir = (dir.path() / "data").string();
-    o.assetsDir = AssetsDir().string();
-    o.scene = "game";
-    auto made = app::MakeGameWorld(o, false);
-    EXPECT_TRUE(made.ok()) << made.error();
-    if (!made) return;
-    world = std::move(made.value());
-    AppDesc ad;
-    ad.title = "wyrm hud test";
-    ad.width = width;
-    ad.height = height;
-    if (const char* d = std::getenv("DISPLAY"); !d || !*d) ad.videoDriver = "offscreen";
-    auto a = App::Create(ad);
-    EXPECT_TRUE(a.ok()) << a.error();
-    if (!a) return;
-    app = std::move(a.value());
-    Status s = app->Attach(*world);
-    EXPECT_TRUE(s) << s.error();
-  }
-  bool ok() const { return world && app; }
+struct Window : GameWindow {
+  using GameWindow::GameWindow;
   UIManager& ui() { return *UIManager::instance(*world); }
-  Image Shot(const std::string& png, int frames) {
-    auto img = Screenshot(*app, *world, png, frames);
-    EXPECT_TRUE(img.ok()) << img.error();
-    return img.ok() ? std::move(img.value()) : Image();
-  }
 };
 
 Color At(const Image& img, Vec2 screen) {
