@@ -436,8 +436,7 @@ def crate():
         shell.append(dict(P('cone', '#dff4ff', (math.sin(a) * S * 0.5, S * (0.25 + 0.1 * (k % 3)), math.cos(a) * S * 0.5),
                             (math.cos(a) * 55, 0, -math.sin(a) * 55), radius=0.16, height=0.65, segments=5), slot=1))
     ice = obj('Ice', active=False, behaviours=[mesh(frost + shell, ('shader:Lit Outline', 'shader:Ice'))])
-    stone = obj('Stone', active=False, behaviours=[mesh(whole_crate(S, ('#8e8c86', '#9a9892', '#84827c'), '#6c6a66', '#55534f', 1.02, '#3e3d3b'),
-                                                        ('shader:Stone Outline',))])
+    stone = obj('Stone', active=False, behaviours=[mesh(whole_crate(S, ('#8e8c86', '#9a9892', '#84827c'), '#6c6a66', '#55534f', 1.02, '#3e3d3b'))])
     burn = obj('Burn', (0, S * 0.55, 0), active=False, children=[
         obj('Flames', behaviours=[flames(S * 0.45, 70, (0.45, 0.85))]),
         obj('Smoke', (0, S * 0.5, 0), behaviours=[smoke(S * 0.3, 12, (0.5, 0.8))])])
@@ -502,10 +501,13 @@ def barrel():
                                             P('cone', '#b4e2fa', (0.12, -0.1, 0), (0, 0, -25), radius=0.12, height=0.5, segments=5)],
                                            ('shader:Ice',)),
                                       body(0.5), box_collider([0.3, 0.6, 0.3], enabled=False), {"type": "Ice"}]))
+    # The shell the barrel freezes in, seen through while it grows; it drops with the shards.
+    shards.append(obj('Ice Shell', active=False, behaviours=[
+        mesh([P('cylinder', '#cdeeff', (0, H * 0.5, 0), radius=R * 1.15, radiusTop=R * 1.05, height=H * 1.08, segments=9)], ('shader:Ice',)),
+        body(1.5), box_collider([R * 2.2, H, R * 2.2], (0, H * 0.5, 0), enabled=False), {"type": "Ice"}]))
     stone = obj('Stone', active=False, behaviours=[mesh(barrel_shape(R, H, '#8f8d88', '#a6a49e', '#5e5c58', '#7a7874', '#4a4946', 1.03)
                                                         + [P('box', '#3e3d3b', (0, H * 0.7, -R * 1.04), (0, 0, 30), size=[0.04, 0.45, 0.02]),
-                                                           P('box', '#3e3d3b', (R * 1.04, H * 0.3, 0), (0, 90, -25), size=[0.04, 0.4, 0.02])],
-                                                        ('shader:Stone Outline',))])
+                                                           P('box', '#3e3d3b', (R * 1.04, H * 0.3, 0), (0, 90, -25), size=[0.04, 0.4, 0.02])])])
     fire = obj('Fire', (0, H * 0.6, 0), active=False, behaviours=[flames(R, 160, (0.5, 0.9), (0.25, 0.45), -1.0)])
     blast = obj('Blast', (0, H / 2, 0), layer=AIM_THROUGH,
                 behaviours=[{"type": "SphereCollider", "enabled": False, "fields": {"radius": BLAST, "isTrigger": True}}])
