@@ -24,8 +24,8 @@
 namespace wyrm {
 class Animator;
 class EventSystem;
-class MeshRenderer;
 class GraphicRaycaster;
+class MeshRenderer;
 class ParticleSystem;
 struct RaycastHit;
 class SplineFollower;
@@ -376,8 +376,9 @@ class Player : public Behaviour {
   /// Ends a swap still running (its tweens too), so two never fight over
   /// the parts.
   void EndSwap();
-  /// Places `part` on `anchor` at once, or starts its slide there.
+  /// Places `part` on `anchor` at once.
   void PlacePart(const Ref<GameObject>& part, const Ref<GameObject>& anchor);
+  /// Starts the 1 s slide of `part` to `anchor`.
   TweenHandle SlidePart(const Ref<GameObject>& part, const Ref<GameObject>& anchor);
   void SetSkillTransition(bool on);
   void ShowModel(bool on);

@@ -3,7 +3,7 @@
 
 Writes assets/templates/dragon.json (the six dragon models in the eggs'
 palettes, each with its body, wings, eyes and animator; the mouth with its
-jaws, flesh tongue and robot part; the breath effects), the controllers in
+jaws, flesh tongue, robot part and the breath effects), the controllers in
 assets/anim/ (the models' flight, landing and finish; the jaws' shake; the
 tongue's wiggle), the robot tongue's emitter materials, and the robot
 overlay canvas of assets/scenes/game.json. Run from anywhere; the output is
@@ -23,7 +23,9 @@ SCENE = os.path.join(ASSETS, "scenes", "game.json")
 # Where the first-person camera sits in the dragon (the game scene's
 # "First Person Anchor"); the mouth is built around it.
 MOUTH_AT = [0, 2.1, 3.8]
-BREATH_AT = [0, 1.6, 4.2]
+# The breath leaves the mouth at the front of the lower jaw and turns with it,
+# so it goes where the player aims.
+BREATH_AT = [0, -0.75, 2.6]
 BREATH = [("fire", "Fire Breath"), ("acid", "Acid Spray"), ("ice", "Ice Breath"), ("electricity", "Electric Shock"),
           ("teeth", "Teeth Throw"), ("stone_gaze", "Stone Gaze"), ("magic", "Magic Cast"), ("laser", "Laser Beam"),
           ("sonic", "Sonic Blast")]
@@ -389,7 +391,9 @@ def mouth():
                          jaw("Lower Jaw", LOWER_JAW_AT, 1, "anim/dragon_jaw_lower.controller.json"),
                          tongue(), robot(),
                          anchor("Tongue Final", TONGUE_FINAL), anchor("Tongue Back", TONGUE_BACK),
-                         anchor("Robot Final", ROBOT_FINAL), anchor("Robot Back", ROBOT_BACK)]}
+                         anchor("Robot Final", ROBOT_FINAL), anchor("Robot Back", ROBOT_BACK),
+                         {"name": "Breath", "transform": {"position": BREATH_AT},
+                          "children": [{"template": f"templates/breath/{f}.json", "name": n} for f, n in BREATH]}]}
 
 
 def dragon_template():
@@ -415,7 +419,7 @@ def dragon_template():
         "splineFollower": "Dragon",
     }
     for f, (_, name) in zip(BREATH_FIELDS, BREATH):
-        fields[f] = "Dragon/Breath/" + name
+        fields[f] = "Dragon/Mouth/Breath/" + name
     return {"objects": [{
         "name": "Dragon", "tag": "Player",
         "behaviours": [
@@ -424,8 +428,6 @@ def dragon_template():
         "children": [
             {"name": "Models", "children": [model(i) for i in range(len(PALETTES))]},
             mouth(),
-            {"name": "Breath", "transform": {"position": BREATH_AT},
-             "children": [{"template": f"templates/breath/{f}.json", "name": n} for f, n in BREATH]},
         ]}]}
 
 
