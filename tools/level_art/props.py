@@ -602,7 +602,7 @@ def cage(palette):
                                                        "colliders": bar_paths, "mainCollider": "Cage", "sadBubble": "Cage/Sad Bubbles",
                                                        "happyBubble": "Cage/Happy Bubbles"}}],
             "children": [obj('Center', (0, H / 2, 0)), captive] + bars + [roof,
-                         bubbles('Sad Bubbles', ('#9db4d0', '#c6d3e2'), 2.5, (0.2, 0.4), (1.6, 2.2), (0.18, 0.3), -0.06),
+                         bubbles('Sad Bubbles', ('#7f9cc4', '#a9bcd6'), 4, (0.2, 0.4), (1.6, 2.2), (0.26, 0.4), -0.06),
                          bubbles('Happy Bubbles', ('#ff8fc8', '#ffe066'), 40, (1.5, 3.0), (0.8, 1.3), (0.2, 0.34), -0.35)]}
     dump(os.path.join(TPL, 'cage_%s.json' % name), {"objects": [root]})
 

@@ -10,6 +10,7 @@
 #include "game/props/hazards.h"
 #include "game/props/register_props.h"
 #include "game/props/tnt.h"
+#include "game/utilities/register_utilities.h"
 #include "tests/game/enemies/soldier_fixture.h"
 
 namespace wyrm::game {
@@ -206,6 +207,33 @@ TEST(Chest, OpensWhenTheWaypointCallsItsAction) {
   action->invoke(*c, MethodArg{});
   EXPECT_TRUE(glow.activeSelf());
   EXPECT_TRUE(c->opened());
+}
+
+// The chest the routes place: its clip swings the lid up on its back hinge
+// and the glow with the coins comes out.
+TEST(Chest, TheShippedChestSwingsItsLidOpen) {
+  test::TestWorld w(
+      [](TypeRegistry& r) {
+        test::RegisterSoldierTypes(r);
+        RegisterPropsTypes(r);
+        RegisterUtilitiesTypes(r);
+      },
+      test::AssetsDir());
+  auto made = w->Instantiate("templates/chest.json");
+  ASSERT_TRUE(made.ok()) << made.error();
+  GameObject& root = **made;
+  w.Frames(2, kStep);
+  Transform* lid = root.transform().Find("Lid");
+  ASSERT_NE(lid, nullptr);
+  auto* chest = root.GetComponent<Chest>();
+  ASSERT_NE(chest, nullptr);
+  EXPECT_LT((lid->localRotation() * Vec3(0, 0, 1)).y, 0.01f) << "closed";
+  EXPECT_FALSE(chest->glow->activeInHierarchy());
+  chest->Action();
+  w.Seconds(1, kStep);
+  EXPECT_GT((lid->localRotation() * Vec3(0, 0, 1)).y, 0.8f) << "the lid's front edge swung up";
+  EXPECT_TRUE(chest->glow->activeInHierarchy());
+  for (const std::string& line : w->log().captured()) EXPECT_EQ(line.find("rror"), std::string::npos) << line;
 }
 
 }  // namespace
