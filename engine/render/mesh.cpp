@@ -17,7 +17,7 @@ uint64_t NextMeshId() {
 Mesh::Mesh() : _id(NextMeshId()) {}
 Mesh::Mesh(const Mesh& o)
     : name(o.name), positions(o.positions), normals(o.normals), colors(o.colors), uvs(o.uvs), indices(o.indices),
-      subMeshes(o.subMeshes), blendShapes(o.blendShapes), bounds(o.bounds), _id(NextMeshId()) {}
+      subMeshes(o.subMeshes), blendShapes(o.blendShapes), boneIndices(o.boneIndices), bounds(o.bounds), _id(NextMeshId()) {}
 Mesh& Mesh::operator=(const Mesh& o) {
   if (this != &o) {
     Mesh copy(o);  // new content gets a new id, so GPU caches refresh
@@ -75,6 +75,7 @@ Status Mesh::Validate() const {
   if (normals.size() != n) return err("has " + std::to_string(normals.size()) + " normals for " + std::to_string(n) + " vertices");
   if (!colors.empty() && colors.size() != n) return err("colour count differs from the vertex count");
   if (!uvs.empty() && uvs.size() != n) return err("uv count differs from the vertex count");
+  if (!boneIndices.empty() && boneIndices.size() != n) return err("bone index count differs from the vertex count");
   if (indices.size() % 3 != 0) return err("index count is not a multiple of 3");
   for (uint32_t i : indices)
     if (i >= n) return err("index " + std::to_string(i) + " is out of range (" + std::to_string(n) + " vertices)");
@@ -148,6 +149,7 @@ uint32_t MeshBuilder::Vertex(Vec3 p, Vec3 n, Vec2 uv) {
   _normals.push_back(wn);
   _colors.push_back(_color);
   _uvs.push_back(uv);
+  _bones.push_back(_bone);
   return static_cast<uint32_t>(_positions.size() - 1);
 }
 
@@ -369,6 +371,7 @@ Mesh MeshBuilder::Build(Shading shading, std::string name) const {
     m.normals = _normals;
     m.colors = _colors;
     m.uvs = _uvs;
+    m.boneIndices = _bones;
     m.indices = _indices;
   } else {
     // Unweld: three vertices per triangle, all with the face normal.
@@ -382,9 +385,11 @@ Mesh MeshBuilder::Build(Shading shading, std::string name) const {
         m.normals.push_back(n);
         m.colors.push_back(_colors[i]);
         m.uvs.push_back(_uvs[i]);
+        m.boneIndices.push_back(_bones[i]);
       }
     }
   }
+  if (std::all_of(m.boneIndices.begin(), m.boneIndices.end(), [](int16_t b) { return b < 0; })) m.boneIndices.clear();
   const auto total = static_cast<uint32_t>(m.indices.size());
   for (size_t i = 0; i < starts.size(); ++i) {
     const uint32_t end = i + 1 < starts.size() ? starts[i + 1] : total;

@@ -50,6 +50,9 @@ class Mesh {
   std::vector<uint32_t> indices;  ///< triangles; cross(b - a, c - a) points out of the front face
   std::vector<SubMesh> subMeshes;
   std::vector<BlendShape> blendShapes;
+  /// Per vertex, the renderer's bone it rides on (its position is in that
+  /// bone's space); -1 rides on the renderer itself. Empty: no bones.
+  std::vector<int16_t> boneIndices;
   Bounds bounds;
 
   size_t vertexCount() const { return positions.size(); }
@@ -95,6 +98,11 @@ class MeshBuilder {
     _color = Color32::From(c);
     return *this;
   }
+  /// The bone the vertices added from now on ride on (-1: none).
+  MeshBuilder& SetBone(int bone) {
+    _bone = static_cast<int16_t>(bone);
+    return *this;
+  }
 
   void AddBox(Vec3 size);
   void AddSphere(float radius, int segments = 16, int rings = 10);
@@ -128,7 +136,9 @@ class MeshBuilder {
 
   Mat4 _xf{1.f};
   Color32 _color{255, 255, 255, 255};
+  int16_t _bone = -1;
   std::vector<Vec3> _positions, _normals;
+  std::vector<int16_t> _bones;
   std::vector<Color32> _colors;
   std::vector<Vec2> _uvs;
   std::vector<uint32_t> _indices;

@@ -1,5 +1,7 @@
 #include "engine/render/mesh_renderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/core/hash.h"
@@ -14,6 +16,26 @@ namespace {
 struct PartMeshCache {
   std::unordered_map<uint64_t, std::shared_ptr<const Mesh>> meshes;
 };
+
+// Offsets along the normal averaged over the vertices that share a position
+// (on the same bone), so a faceted surface swells without opening seams.
+std::vector<Vec3> SwellOffsets(const Mesh& m, float swell) {
+  auto key = [&](size_t i) {
+    auto q = [](float v) { return static_cast<uint64_t>(static_cast<int64_t>(std::lround(v * 1000.f)) & 0xFFFFF); };
+    const Vec3 p = m.positions[i];
+    const uint64_t bone = m.boneIndices.empty() ? 0 : static_cast<uint64_t>(m.boneIndices[i] + 1) & 0xF;
+    return q(p.x) | (q(p.y) << 20) | (q(p.z) << 40) | (bone << 60);
+  };
+  std::unordered_map<uint64_t, Vec3> sum;
+  for (size_t i = 0; i < m.vertexCount(); ++i) sum[key(i)] += m.normals[i];
+  std::vector<Vec3> d(m.vertexCount());
+  for (size_t i = 0; i < d.size(); ++i) {
+    const Vec3 n = sum[key(i)];
+    const float l = glm::length(n);
+    d[i] = (l > 1e-9f ? n / l : m.normals[i]) * swell;
+  }
+  return d;
+}
 
 uint64_t PartsKey(const std::vector<MeshPart>& parts, bool flat, float swell) {
   Hasher64 h;
@@ -33,6 +55,7 @@ uint64_t PartsKey(const std::vector<MeshPart>& parts, bool flat, float swell) {
     h.Pod(p.scale);
     h.Pod(p.color);
     h.Pod(p.slot);
+    h.Pod(p.bone);
   }
   return h.value;
 }
@@ -51,6 +74,7 @@ void MeshPart::Fields(FieldVisitor& v) {
   v.Field("scale", scale, Vec3(1));
   v.Field("color", color, Color(1));
   v.Field("slot", slot, 0);
+  v.Field("bone", bone, -1);
 }
 
 Result<Mesh> BuildMeshFromParts(const std::vector<MeshPart>& parts, bool flat, std::string name) {
@@ -65,7 +89,8 @@ Result<Mesh> BuildMeshFromParts(const std::vector<MeshPart>& parts, bool flat, s
       const std::string at = "parts[" + std::to_string(i) + "]";
       if (p.slot < 0) return MakeError(at + ".slot: must be 0 or more");
       if (p.segments < 3 || p.segments > 128) return MakeError(at + ".segments: must be 3..128");
-      b.SetTransform(p.position, p.rotation, p.scale).SetColor(p.color);
+      if (p.bone < -1 || p.bone > 255) return MakeError(at + ".bone: must be -1 (none) or 0..255");
+      b.SetTransform(p.position, p.rotation, p.scale).SetColor(p.color).SetBone(p.bone);
       std::vector<Vec2> pts;
       for (const Vec3& q : p.points) pts.emplace_back(q.x, q.y);
       if (p.shape == "box") b.AddBox(p.size);
@@ -96,6 +121,7 @@ void MeshRenderer::Fields(FieldVisitor& v) {
   v.Field("swell", swell, 0.f);
   v.Field("materials", materialPaths);
   v.Field("blendShapeWeights", _weights);
+  v.Field("bones", bones);
 }
 
 void MeshRenderer::Awake() {
@@ -115,11 +141,7 @@ void MeshRenderer::Awake() {
         if (!m) {
           log().Error("{}{}", at, m.error());
         } else {
-          if (swell > 0.f) {
-            std::vector<Vec3> d(m->vertexCount());
-            for (size_t i = 0; i < d.size(); ++i) d[i] = m->normals[i] * swell;
-            (void)m->AddBlendShape("Swell", std::move(d));
-          }
+          if (swell > 0.f) (void)m->AddBlendShape("Swell", SwellOffsets(*m, swell));
           _mesh = std::make_shared<const Mesh>(std::move(m.value()));
           cache.emplace(key, _mesh);
         }
@@ -144,6 +166,12 @@ void MeshRenderer::Awake() {
       _slots.push_back(m ? m : rw.ShaderMaterial(DefaultShader()));
       _own.push_back(nullptr);
     }
+  }
+  if (_mesh && !_mesh->boneIndices.empty()) {
+    const int most = *std::max_element(_mesh->boneIndices.begin(), _mesh->boneIndices.end());
+    if (most >= static_cast<int>(bones.size()))
+      log().Error("{}bones: the parts name bone {} but {} bones are given; those vertices stay in place", at, most,
+                  bones.size());
   }
   ++_blendVersion;
 }
@@ -226,17 +254,55 @@ void MeshRenderer::BlendedVertices(const std::vector<Vec3>*& positions, const st
     positions = normals = nullptr;
     return;
   }
-  if (!hasBlendShapes()) {
-    positions = &_mesh->positions;
-    normals = &_mesh->normals;
-    return;
+  positions = &_mesh->positions;
+  normals = &_mesh->normals;
+  if (hasBlendShapes()) {
+    if (_blendedAt != _blendVersion) {
+      _mesh->ApplyBlendShapes(_weights, _blendPos, _blendNrm);
+      _blendedAt = _blendVersion;
+    }
+    positions = &_blendPos;
+    normals = &_blendNrm;
   }
-  if (_blendedAt != _blendVersion) {
-    _mesh->ApplyBlendShapes(_weights, _blendPos, _blendNrm);
-    _blendedAt = _blendVersion;
+  if (!skinned()) return;
+  // Each bone's pose in this renderer's space; the vertices are worked out
+  // again only when a pose or a weight moved.
+  bool moved = _skin.size() != bones.size();
+  _skin.resize(bones.size(), Mat4(1.f));
+  const Mat4 toRenderer = glm::inverse(transform().localToWorldMatrix());
+  for (size_t b = 0; b < bones.size(); ++b) {
+    const GameObject* bone = bones[b].get();
+    if (!bone) continue;
+    const Mat4 m = toRenderer * bone->transform().localToWorldMatrix();
+    if (m != _skin[b]) {
+      _skin[b] = m;
+      moved = true;
+    }
   }
-  positions = &_blendPos;
-  normals = &_blendNrm;
+  if (moved) ++_blendVersion;
+  if (_skinnedAt != _blendVersion) {
+    const std::vector<Vec3>& p = *positions;
+    const std::vector<Vec3>& n = *normals;
+    _skinPos.resize(p.size());
+    _skinNrm.resize(n.size());
+    const std::vector<int16_t>& bi = _mesh->boneIndices;
+    for (size_t i = 0; i < p.size(); ++i) {
+      const int b = bi[i];
+      if (b < 0 || b >= static_cast<int>(_skin.size())) {
+        _skinPos[i] = p[i];
+        _skinNrm[i] = n[i];
+        continue;
+      }
+      const Mat4& m = _skin[b];
+      _skinPos[i] = Vec3(m * Vec4(p[i], 1.f));
+      const Vec3 rn = Mat3(m) * n[i];
+      const float l = glm::length(rn);
+      _skinNrm[i] = l > 1e-12f ? rn / l : n[i];
+    }
+    _skinnedAt = _blendVersion;
+  }
+  positions = &_skinPos;
+  normals = &_skinNrm;
 }
 
 }  // namespace wyrm

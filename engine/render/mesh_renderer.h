@@ -1,5 +1,6 @@
 // MeshRenderer: draws a mesh with a list of materials (one per sub-mesh),
-// with blend-shape weights. Reading materials() gives this renderer its own
+// with blend-shape weights and, for a body made of limbs, bones: each
+// vertex rides rigidly on the bone object its part names. Reading materials() gives this renderer its own
 // copies on first use, so tinting one enemy leaves the others alone.
 #pragma once
 
@@ -27,6 +28,7 @@ struct MeshPart {
   Vec3 scale{1};
   Color color{1};
   int slot = 0;  ///< sub-mesh (material slot) the part belongs to
+  int bone = -1;  ///< index into the renderer's bones the part rides on (placed in that bone's space); -1: none
   void Fields(FieldVisitor& v);
 };
 
@@ -65,16 +67,24 @@ class MeshRenderer : public Behaviour {
   /// Changes whenever a weight changes (the renderer re-blends then).
   uint32_t blendVersion() const { return _blendVersion; }
 
-  /// Positions and normals with the current weights, blended on demand.
+  /// Positions and normals in the renderer's space with the current
+  /// weights and bone poses, worked out on demand; blendVersion() moves
+  /// when they changed.
   void BlendedVertices(const std::vector<Vec3>*& positions, const std::vector<Vec3>*& normals);
   bool hasBlendShapes() const { return _mesh && !_mesh->blendShapes.empty(); }
+  bool skinned() const { return _mesh && !_mesh->boneIndices.empty() && !bones.empty(); }
+  /// Drawn from BlendedVertices rather than the shared mesh.
+  bool deforms() const { return hasBlendShapes() || skinned(); }
 
   /// Designer data (also readable by tools).
   std::string meshPath;
   std::vector<MeshPart> parts;
   bool flat = true;
-  float swell = 0.f;  ///< > 0 adds blend shape 0 "Swell": vertices move out along their normals
+  float swell = 0.f;  ///< > 0 adds blend shape 0 "Swell": the surface moves out along its normals, unbroken
   std::vector<std::string> materialPaths;
+  /// Objects the parts' `bone` indices name; a missing one leaves its
+  /// vertices where they last were.
+  std::vector<Ref<GameObject>> bones;
 
  private:
   std::shared_ptr<const Mesh> _mesh;
@@ -85,6 +95,9 @@ class MeshRenderer : public Behaviour {
   uint32_t _blendVersion = 0;
   uint32_t _blendedAt = ~0u;
   std::vector<Vec3> _blendPos, _blendNrm;
+  std::vector<Mat4> _skin;  ///< per bone, bone space to renderer space, as last drawn
+  std::vector<Vec3> _skinPos, _skinNrm;
+  uint32_t _skinnedAt = ~0u;
   bool _registered = false;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/render/camera.h"
+#include "engine/render/effect_pool.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/physics/physics_world.h"
@@ -63,6 +64,7 @@ void RegisterRenderTypes(TypeRegistry& registry) {
   registry.Add<MeshRenderer>();
   registry.Add<Camera>();
   registry.Add<ParticleSystem>();
+  registry.Add<PooledEffect>();
 }
 
 void RenderWorld::SetScreen(const Screen& screen) {

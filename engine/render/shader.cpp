@@ -15,14 +15,20 @@ constexpr ShaderColorDefault kLitColors[] = {{kColor, Color(1)},
                                              {kRimColor, Color(1.f, 0.85f, 0.6f, 0.6f)},
                                              {kEmission, Color(0, 0, 0, 1)}};
 constexpr ShaderFloatDefault kDissolveFloats[] = {{kEdge, -1.f}, {kRimPower, 3.f}};
+// Every lit program adds "_EmissionColor": each lists it as black, or an
+// unset one would read as the white fallback and wash the surface out.
 constexpr ShaderColorDefault kDissolveColors[] = {{kColor, Color(1)},
                                                   {kEdgeColor, Color(0.55f, 1.f, 0.2f, 1)},
-                                                  {kRimColor, Color(1.f, 0.85f, 0.6f, 0.6f)}};
+                                                  {kRimColor, Color(1.f, 0.85f, 0.6f, 0.6f)},
+                                                  {kEmission, Color(0, 0, 0, 1)}};
 constexpr ShaderColorDefault kIceColors[] = {{kColor, Color(0.75f, 0.9f, 1.f, 0.75f)},
-                                             {kRimColor, Color(0.9f, 1.f, 1.f, 1.f)}};
+                                             {kRimColor, Color(0.9f, 1.f, 1.f, 1.f)},
+                                             {kEmission, Color(0, 0, 0, 1)}};
 constexpr ShaderFloatDefault kIceFloats[] = {{kRimPower, 1.5f}};
 constexpr ShaderColorDefault kStoneColors[] = {{kColor, Color(0.55f, 0.55f, 0.53f, 1)},
-                                               {kRimColor, Color(0.9f, 0.9f, 0.85f, 0.3f)}};
+                                               {kRimColor, Color(0.9f, 0.9f, 0.85f, 0.3f)},
+                                               {kEmission, Color(0, 0, 0, 1)},
+                                               {kOutlineColor, Color(0.12f, 0.08f, 0.10f, 1)}};
 constexpr ShaderFloatDefault kStoneFloats[] = {{kRimPower, 3.f}, {kUseOutline, 0.f}, {kOutlineWidth, 0.02f}};
 constexpr ShaderColorDefault kPlainColors[] = {{kColor, Color(1)}};
 constexpr ShaderColorDefault kSkyColors[] = {{kZenithColor, Color(0.25f, 0.5f, 0.9f, 1)},

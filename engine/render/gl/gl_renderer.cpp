@@ -111,6 +111,7 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   int64_t lastFrame = 0;
   uint32_t blendVersion = ~0u;
+  std::vector<uint32_t> weld;  ///< kept for entries refilled as they deform
 };
 
 struct GpuTexture {
@@ -157,6 +158,7 @@ struct GlRenderer::Impl {
   std::vector<Camera*> cameras;
   std::vector<ParticleVertex> particleVerts;
   std::vector<MeshVertex> vertexScratch;
+  std::vector<Vec3> weldSum;
 
   ~Impl() {
     if (desc.contextAlive && !*desc.contextAlive) return;
@@ -178,16 +180,28 @@ struct GlRenderer::Impl {
     glDeleteBuffers(1, &m.ibo);
   }
 
-  void FillVertices(const Mesh& mesh, const std::vector<Vec3>& pos, const std::vector<Vec3>& nrm) {
-    // Outline normals: the average of the normals of every vertex at the
-    // same position, so hulls of flat-shaded meshes do not split at edges.
-    std::unordered_map<uint64_t, Vec3> welded;
-    welded.reserve(pos.size());
-    auto key = [](Vec3 p) {
-      auto q = [](float v) { return static_cast<uint64_t>(static_cast<int64_t>(std::lround(v * 1000.f)) & 0x1FFFFF); };
-      return q(p.x) | (q(p.y) << 21) | (q(p.z) << 42);
-    };
-    for (size_t i = 0; i < pos.size(); ++i) welded[key(pos[i])] += nrm[i];
+  // Which vertices share a place on the mesh (the same spot on the same
+  // bone): their normals are averaged into the outline normal. Worked out
+  // once per upload entry from the rest pose, so a body re-skinned every
+  // frame refills its buffer without rebuilding a map.
+  static void WeldGroups(const Mesh& mesh, std::vector<uint32_t>& out) {
+    std::unordered_map<uint64_t, uint32_t> ids;
+    ids.reserve(mesh.vertexCount());
+    auto q = [](float v) { return static_cast<uint64_t>(static_cast<int64_t>(std::lround(v * 1000.f)) & 0xFFFFF); };
+    out.resize(mesh.vertexCount());
+    for (size_t i = 0; i < mesh.vertexCount(); ++i) {
+      const Vec3 p = mesh.positions[i];
+      const uint64_t bone = mesh.boneIndices.empty() ? 0 : static_cast<uint64_t>(mesh.boneIndices[i] + 1) & 0xF;
+      const uint64_t key = q(p.x) | (q(p.y) << 20) | (q(p.z) << 40) | (bone << 60);
+      out[i] = ids.try_emplace(key, static_cast<uint32_t>(ids.size())).first->second;
+    }
+  }
+
+  void FillVertices(const Mesh& mesh, const std::vector<Vec3>& pos, const std::vector<Vec3>& nrm,
+                    std::vector<uint32_t>& weld) {
+    if (weld.size() != pos.size()) WeldGroups(mesh, weld);
+    weldSum.assign(pos.size(), Vec3(0));
+    for (size_t i = 0; i < pos.size(); ++i) weldSum[weld[i]] += nrm[i];
     vertexScratch.resize(pos.size());
     for (size_t i = 0; i < pos.size(); ++i) {
       MeshVertex& v = vertexScratch[i];
@@ -195,7 +209,7 @@ struct GlRenderer::Impl {
       std::memcpy(v.normal, &nrm[i], sizeof v.normal);
       const Color32 c = i < mesh.colors.size() ? mesh.colors[i] : Color32{255, 255, 255, 255};
       v.color[0] = c.r, v.color[1] = c.g, v.color[2] = c.b, v.color[3] = c.a;
-      Vec3 on = welded[key(pos[i])];
+      Vec3 on = weldSum[weld[i]];
       const float l = glm::length(on);
       on = l > 1e-9f ? on / l : nrm[i];
       std::memcpy(v.outlineNormal, &on, sizeof v.outlineNormal);
@@ -210,7 +224,8 @@ struct GlRenderer::Impl {
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
     glBindVertexArray(g.vao);
-    FillVertices(mesh, pos, nrm);
+    FillVertices(mesh, pos, nrm, g.weld);
+    if (!dynamic) std::vector<uint32_t>().swap(g.weld);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, vertexScratch.size() * sizeof(MeshVertex), vertexScratch.data(),
                  dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
@@ -246,7 +261,7 @@ struct GlRenderer::Impl {
         found = blended.emplace(it.renderer, Upload(*it.mesh, *p, *n, true)).first;
         found->second.blendVersion = it.renderer->blendVersion();
       } else if (found->second.blendVersion != it.renderer->blendVersion()) {
-        FillVertices(*it.mesh, *p, *n);
+        FillVertices(*it.mesh, *p, *n, found->second.weld);
         glBindBuffer(GL_ARRAY_BUFFER, found->second.vbo);
         glBufferData(GL_ARRAY_BUFFER, vertexScratch.size() * sizeof(MeshVertex), vertexScratch.data(), GL_DYNAMIC_DRAW);
         found->second.blendVersion = it.renderer->blendVersion();
@@ -533,7 +548,7 @@ void GlRenderer::Render(World& world) {
         if (sm.indexCount == 0) continue;
         // Extra slots beyond the sub-meshes are not drawn; missing ones use the last.
         const Material* mat = slots.empty() ? rw.ShaderMaterial(DefaultShader()).get() : slots[std::min(s, slots.size() - 1)].get();
-        DrawItem item{r, mesh, mat, sm.indexOffset, sm.indexCount, model, dist, r->hasBlendShapes()};
+        DrawItem item{r, mesh, mat, sm.indexOffset, sm.indexCount, model, dist, r->deforms()};
         (mat->shader().blend == BlendMode::Opaque ? m.opaque : m.transparent).push_back(item);
       }
     }

@@ -137,8 +137,9 @@ void main() {
   if (n < uEdge) discard;
   vec4 a = Albedo();
   vec3 c = Shade(a.rgb, normalize(vNormal), 0.0);
-  float band = 1.0 - smoothstep(0.0, 0.12, n - uEdge);
-  c = mix(c, uEdgeColor.rgb * 1.6, band * step(-0.999, uEdge));
+  // A glowing rim just ahead of the hole, bright whatever the light.
+  float band = 1.0 - smoothstep(0.0, 0.16, n - uEdge);
+  c = mix(c, uEdgeColor.rgb * 2.2, band * step(-0.999, uEdge));
   fragColor = vec4(Fog(c), 1.0);
 }
 )";

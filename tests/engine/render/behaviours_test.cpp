@@ -105,6 +105,84 @@ TEST_F(RenderBehaviours, BlendShapeWeightsOnTheRenderer) {
   EXPECT_EQ(r.GetBlendShapeWeight(-3), 0);
 }
 
+// A body of limbs drawn as one mesh: each vertex follows its bone, and a
+// pose that did not change is not worked out (or uploaded) again.
+TEST_F(RenderBehaviours, SkinnedVerticesFollowTheirBones) {
+  GameObject& body = world->CreateObject("Body");
+  body.transform().SetPosition({5, 0, 0});
+  GameObject& hip = world->CreateObject("Hip");
+  GameObject& arm = world->CreateObject("Arm");
+  arm.transform().SetParent(&hip.transform(), false);
+  arm.transform().SetLocalPosition({0, 2, 0});
+  MeshRenderer& r = *body.AddComponent<MeshRenderer>();
+  MeshBuilder b;
+  b.SetBone(0).AddBox({1, 1, 1});
+  b.SetBone(1).SetTransform({0, 0.5f, 0}).AddBox({1, 1, 1});
+  b.SetBone(-1).SetTransform({0, -3, 0}).AddBox({1, 1, 1});
+  const Mesh mesh = b.Build(Shading::Flat);
+  ASSERT_TRUE(mesh.Validate().ok());
+  r.SetMesh(std::make_shared<const Mesh>(mesh));
+  r.bones = {Ref<GameObject>(&hip), Ref<GameObject>(&arm)};
+  ASSERT_TRUE(r.skinned() && r.deforms());
+
+  auto centreOf = [&](int bone) {
+    const std::vector<Vec3>* pos = nullptr;
+    const std::vector<Vec3>* nrm = nullptr;
+    r.BlendedVertices(pos, nrm);
+    Vec3 sum(0);
+    int n = 0;
+    for (size_t i = 0; i < pos->size(); ++i)
+      if (mesh.boneIndices[i] == bone) sum += (*pos)[i], ++n;
+    return sum / float(n);
+  };
+  // Renderer space: the hip stands 5 to the renderer's left.
+  EXPECT_NEAR(glm::distance(centreOf(0), Vec3(-5, 0, 0)), 0, 1e-4f);
+  EXPECT_NEAR(glm::distance(centreOf(1), Vec3(-5, 2.5f, 0)), 0, 1e-4f);
+  EXPECT_NEAR(glm::distance(centreOf(-1), Vec3(0, -3, 0)), 0, 1e-4f);
+  const uint32_t still = r.blendVersion();
+  centreOf(0);
+  EXPECT_EQ(r.blendVersion(), still);
+
+  // The hip turns a quarter about Z: the arm swings down to its side.
+  hip.transform().SetLocalRotation(glm::angleAxis(glm::radians(90.f), Vec3(0, 0, 1)));
+  EXPECT_NEAR(glm::distance(centreOf(1), Vec3(-7.5f, 0, 0)), 0, 1e-4f);
+  EXPECT_NE(r.blendVersion(), still);
+
+  // A destroyed bone leaves its vertices where they were drawn last.
+  const Vec3 before = centreOf(1);
+  world->Destroy(arm);
+  EXPECT_NEAR(glm::distance(centreOf(1), before), 0, 1e-4f);
+}
+
+// The magic swell of a faceted body: every corner moves as one, so the
+// surface grows without opening at its edges.
+TEST_F(RenderBehaviours, SwellKeepsAFacetedSurfaceClosed) {
+  GameObject& o = world->CreateObject("Swelling");
+  o.SetActive(false);
+  MeshRenderer& r = *o.AddComponent<MeshRenderer>();
+  MeshPart box;
+  box.size = Vec3(1);
+  r.parts = {box};
+  r.flat = true;
+  r.swell = 0.5f;
+  o.SetActive(true);
+  ASSERT_TRUE(r.mesh() && r.hasBlendShapes());
+  const Mesh& m = *r.mesh();
+  r.SetBlendShapeWeight(0, 100);
+  const std::vector<Vec3>* pos = nullptr;
+  const std::vector<Vec3>* nrm = nullptr;
+  r.BlendedVertices(pos, nrm);
+  for (size_t i = 0; i < m.vertexCount(); ++i) {
+    for (size_t j = i + 1; j < m.vertexCount(); ++j)
+      if (m.positions[i] == m.positions[j]) {
+        EXPECT_NEAR(glm::distance((*pos)[i], (*pos)[j]), 0, 1e-5f);
+      }
+    // Out along the corner's own diagonal, by about the swell.
+    EXPECT_GT(glm::dot((*pos)[i] - m.positions[i], m.positions[i]), 0);
+    EXPECT_NEAR(glm::distance((*pos)[i], m.positions[i]), 0.5f, 1e-4f);
+  }
+}
+
 TEST_F(RenderBehaviours, MainCameraIsTheTaggedActiveOne) {
   EXPECT_EQ(Camera::main(*world), nullptr);
   GameObject& other = world->CreateObject("Other");

@@ -84,3 +84,24 @@ TEST(Material, FromJsonReadsValuesAndNamesBadFields) {
 
 }  // namespace
 }  // namespace wyrm
+
+namespace wyrm {
+namespace {
+
+// An unset emission or outline colour must read as none, never as the white
+// fallback: a dissolving body or a stone shell would glow white.
+TEST(Shader, LitProgramsAddNoLightOfTheirOwnByDefault) {
+  for (const Shader& s : AllShaders()) {
+    if (s.program != ShaderProgram::Lit && s.program != ShaderProgram::Dissolve && s.program != ShaderProgram::Ice &&
+        s.program != ShaderProgram::Stone)
+      continue;
+    const Material m(s);
+    EXPECT_EQ(m.GetColor(props::kEmission), Color(0, 0, 0, 1)) << s.name;
+    if (m.GetFloat(props::kUseOutline) > 0.5f) {
+      EXPECT_LT(m.GetColor(props::kOutlineColor).r, 0.5f) << s.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wyrm
