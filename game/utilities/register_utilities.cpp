@@ -1,6 +1,7 @@
 #include "game/utilities/register_utilities.h"
 
 #include "game/core/auto_rotate.h"
+#include "game/utilities/death_sheet.h"
 #include "game/utilities/fps_counter.h"
 #include "game/utilities/frame_rate_manager.h"
 #include "game/utilities/pitch_shift.h"
@@ -14,6 +15,7 @@ void RegisterUtilitiesTypes(TypeRegistry& r) {
   r.Add<FrameRateManager>();
   r.Add<FpsCounter>();
   r.Add<ScreenNotice>();
+  r.Add<DeathSheet>();
 }
 
 }  // namespace wyrm::game

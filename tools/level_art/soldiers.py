@@ -1,6 +1,8 @@
 # Writes the soldiers: the four kinds' templates (a skeleton of limb objects
-# with kinematic bodies the ragdoll lets go, weapons, helmet by kind, team
-# tabard), their two animation controllers and the keyframed clips.
+# with kinematic bodies the ragdoll lets go, one body mesh riding on them
+# with the helmet by kind and the team tabard, weapons, and what each death
+# shows: ice and stone shells fitted to the limbs, the effects' anchors),
+# their two animation controllers and the keyframed clips.
 import json, os
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -15,15 +17,66 @@ def part(shape, pos=(0, 0, 0), color=STEEL, **kw):
     if shape in ('sphere', 'capsule', 'cylinder', 'cone') and 'segments' not in p: p['segments'] = 10
     return p
 
-def renderer(parts):
-    return {"type": "MeshRenderer", "fields": {"parts": parts, "materials": ["shader:Lit Outline"], "flat": True}}
+def renderer(parts, materials=("shader:Lit Outline",)):
+    return {"type": "MeshRenderer", "fields": {"parts": parts, "materials": list(materials), "flat": True}}
 
-def limb(name, pos, parts, collider, children=(), extra=()):
-    # A bone: its look, a kinematic body and a collider off until the ragdoll.
+BODY_MATERIALS = ["materials/soldier_body.json", "materials/soldier_steel.json"]
+SWELL = 0.16  # the magic death's blend shape, in metres at full weight
+
+def limb(name, pos, parts, collider, children=(), extra=(), helm=()):
+    # A bone: a kinematic body and a collider off until the ragdoll. Its look
+    # (`_parts`, and `_helm` for the helmet's slot) goes into the one body
+    # mesh; soldier() gathers them and fits the death shells to them.
     return {"name": name, "layer": AIM_THROUGH, "transform": {"position": list(pos)},
-            "behaviours": [renderer(parts), {"type": "Rigidbody", "fields": {"mass": 4, "isKinematic": True}},
+            "behaviours": [{"type": "Rigidbody", "fields": {"mass": 4, "isKinematic": True}},
                            dict(collider, enabled=False)] + list(extra),
-            "children": list(children)}
+            "children": list(children), "_parts": parts, "_helm": list(helm)}
+
+def grown(p, by):
+    # A part enlarged by `by` metres all round: a shell that sits on it.
+    q = dict(p)
+    if p['shape'] == 'box': q['size'] = [v + 2 * by for v in p['size']]
+    else:
+        q['radius'] = round(p.get('radius', 0.5) + by, 3)
+        if 'radiusTop' in p: q['radiusTop'] = round(p['radiusTop'] + by, 3)
+        if p['shape'] != 'sphere': q['height'] = round(p.get('height', 1) + 2 * by, 3)
+    return q
+
+def shell(kind, parts):
+    # Ice: coarse facets of pale crystal; stone: a grey crust over each part.
+    if kind == 'ice':
+        out = [dict(grown(p, 0.06), color='#d8f4ff', segments=6) for p in parts]
+        return {"name": "Ice Shell", "active": False, "behaviours": [renderer(out, ["shader:Ice"])]}
+    greys = ['#8f8a82', '#7d7871', '#9a958c']
+    out = [dict(grown(p, 0.025), color=greys[i % 3]) for i, p in enumerate(parts)]
+    return {"name": "Stone Shell", "active": False, "behaviours": [renderer(out, ["shader:Stone Outline"])]}
+
+def effect(name, template, pos=(0, 0, 0)):
+    # An anchor: while a death shows it, a pooled copy of the template stands here.
+    return {"name": name, "active": False, "transform": {"position": list(pos)},
+            "behaviours": [{"type": "PooledEffect", "fields": {"effect": "templates/deaths/%s.json" % template}}]}
+
+def skin(model, name):
+    # Moves every bone's look into one body renderer riding on the bones and
+    # hangs the ice and stone shells on each bone; returns the shells' paths.
+    bones, parts, ice, stone = [], [], [], []
+    def walk(o, path):
+        p = path + '/' + o['name']
+        look, helm = o.pop('_parts', None), o.pop('_helm', [])
+        if look is not None:
+            b = len(bones)
+            bones.append(p)
+            parts.extend(dict(q, bone=b) for q in look)
+            parts.extend(dict(q, bone=b, slot=1) for q in helm)
+            o['children'] = o['children'] + [shell('ice', look + helm), shell('stone', look + helm)]
+            ice.append(p + '/Ice Shell')
+            stone.append(p + '/Stone Shell')
+        for c in o.get('children', []): walk(c, p)
+    for c in model['children']: walk(c, name + '/Model')
+    body = {"name": "Body", "behaviours": [{"type": "MeshRenderer", "fields": {
+        "parts": parts, "materials": BODY_MATERIALS, "flat": True, "swell": SWELL, "bones": bones}}]}
+    model['children'].insert(0, body)
+    return ice, stone
 
 def box(size, center):
     return {"type": "BoxCollider", "fields": {"size": list(size), "center": list(center)}}
@@ -63,7 +116,6 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
                                             part('box', (0, -0.4, 0), '#f5f5f0', size=[0.12, 0.14, 0.01])]),
                                   {"type": "Arrow", "fields": {"mainEnemyScript": name}}]} for i in (1, 2, 3)]
         torso_children.append({"name": "Quiver", "transform": {"position": [0.15, 0.35, -0.3], "rotation": [0, 0, 15]},
-                               "behaviours": [renderer([part('cylinder', (0, 0, 0), LEATHER, radius=0.11, height=0.6, segments=8)])],
                                "children": [{"name": "Quiver Arrow", "transform": {"position": [0, 0.1, 0]}}] + arrows})
     else:
         sword = {"name": "Sword", "layer": AIM_THROUGH, "transform": {"position": [0, -0.42, 0.05], "rotation": [90, 0, 0]},
@@ -78,11 +130,16 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
                                  {"type": "Rigidbody", "fields": {"mass": 2, "isKinematic": True}},
                                  dict(box([0.08, 0.72, 0.72], [0, 0, 0]), enabled=False)]}
         hand_l_children.append(shield)
-    helm = {"name": "Helmet", "transform": {"position": [0, 0.12, 0]}, "behaviours": [renderer(helmet(kind))]}
-    if not archer: helm['behaviours'].append({"type": "KnightHelmet", "fields": {"meshRenderer": name + "/Model/Pelvis/Torso/Head/Helmet"}})
+    # The helmet is the body's second slot, so it dissolves and hides with
+    # the body; the knights' KnightHelmet tints that renderer.
+    helm_parts = [dict(p, position=[p['position'][0], round(p['position'][1] + 0.12, 3), p['position'][2]]) for p in helmet(kind)]
+    head_children = []
+    if not archer:
+        head_children.append({"name": "Helmet", "transform": {"position": [0, 0.12, 0]},
+                              "behaviours": [{"type": "KnightHelmet", "fields": {"meshRenderer": name + "/Model/Body"}}]})
     head = limb("Head", (0, 0.78, 0), [part('sphere', (0, 0.1, 0), SKIN, radius=0.27), part('box', (0.09, 0.12, 0.24), DARK, size=[0.05, 0.05, 0.03]),
                                        part('box', (-0.09, 0.12, 0.24), DARK, size=[0.05, 0.05, 0.03])],
-                box([0.5, 0.5, 0.5], [0, 0.12, 0]), [helm])
+                box([0.5, 0.5, 0.5], [0, 0.12, 0]), head_children, helm=helm_parts)
     sleeve = LEATHER if archer else STEEL
     def arm(side, children):
         s = 1 if side == 'R' else -1
@@ -102,6 +159,11 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
     torso_parts = [part('capsule', (0, 0.35, 0), STEEL if not archer else LEATHER, radius=0.34, height=0.85, segments=10),
                    part('cylinder', (0, 0.3, 0), team, radius=0.37, radiusTop=0.33, height=0.7, segments=10),   # tabard
                    part('box', (0, 0.3, 0.34), TRIM, size=[0.1, 0.5, 0.04])]
+    if archer: torso_parts.append(part('cylinder', (0.15, 0.35, -0.3), LEATHER, radius=0.11, height=0.6, segments=8, rotation=[0, 0, 15]))
+    fx = [effect("Fire Effect", "fire", (0, 0.35, 0)), effect("Smoke Effect", "smoke", (0, 0.5, 0)),
+          effect("Ice Effect", "ice", (0, 0.35, 0)), effect("Electric Effect", "electric", (0, 0.35, 0)),
+          effect("Acid Effect", "acid", (0, 0.35, 0)), effect("Bite Effect", "bite", (0, 0.35, 0))]
+    torso_children += fx
     torso = limb("Torso", (0, 0.08, 0), torso_parts, box([0.7, 0.85, 0.5], [0, 0.35, 0]),
                  [head, arm('R', hand_r_children), arm('L', hand_l_children)] + torso_children)
     pelvis = limb("Pelvis", (0, 0.92, 0), [part('cylinder', (0, -0.05, 0), team, radius=0.33, radiusTop=0.3, height=0.3, segments=10),
@@ -117,18 +179,25 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
             "arrows": [name + "/Model/Pelvis/Torso/Quiver/Arrow %d" % i for i in (1, 2, 3)]}} if archer else
         {"type": "KnightModelAnimator", "fields": {"mainEnemyScript": name}}],
         "children": [pelvis]}
+    ice, stone = skin(model, name)
     bones = []
     def walk(o, path):
         p = path + '/' + o['name']
         if any(b['type'] == 'Rigidbody' for b in o.get('behaviours', [])) and o['name'] not in ('Sword', 'Shield', 'Bow'): bones.append(p)
         for c in o.get('children', []): walk(c, p)
     walk(pelvis, name + '/Model')
+    T = name + '/Model/Pelvis/Torso/'
     gear = [name + '/Model/Pelvis/Torso/Upper Arm L/Lower Arm L/' + ('Bow' if archer else 'Shield')]
     gear += [] if archer else [name + '/Model/Pelvis/Torso/Upper Arm R/Lower Arm R/Sword']
     enemy = {"enemyType": {'archer': 0, 'knight': 1, 'big': 2, 'boss': 3}[kind], "hitPoints": hp, "dmg": dmg,
              "animator": name + "/Model", "mainCollider": name, "navMeshAgent": name, "agentMover": name,
-             "ragdollRigidbodies": bones, "ragdollColliders": bones, "meshRenderer": name + "/Model/Pelvis/Torso",
-             "accessoriesRenderer": gear[0], "accessories": gear}
+             "ragdollRigidbodies": bones, "ragdollColliders": bones, "meshRenderer": name + "/Model/Body",
+             "accessoriesRenderer": gear[0], "accessories": gear, "dissolveMat": "materials/soldier_dissolve.json",
+             "icePieces": ice, "stonePieces": stone,
+             "fireDeathEffect": T + "Fire Effect", "smokeEffect": T + "Smoke Effect", "iceDeathEffect": T + "Ice Effect",
+             "stoneDeathEffect": name + "/Stone Effect", "electricDeathEffect": T + "Electric Effect",
+             "acidDeathEffect": T + "Acid Effect", "acidPoolEffect": name + "/Acid Pool",
+             "magicDeathEffect": name + "/Magic Effect", "teethDeathEffect": T + "Bite Effect"}
     if archer: enemy["archerModel"] = name + "/Model"
     else: enemy["helmet"] = name + "/Model/Pelvis/Torso/Head/Helmet"
     if kind == 'knight': enemy["sword"] = name + "/Model/Pelvis/Torso/Upper Arm R/Lower Arm R/Sword"
@@ -140,7 +209,8 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
                                                     "angularSpeed": 360}},
                 {"type": "AgentMover", "enabled": False, "fields": {"_navAgent": name}},
                 {"type": "Enemy", "fields": enemy}],
-            "children": [model]}
+            "children": [model, effect("Stone Effect", "stone", (0, 0.1, 0)), effect("Acid Pool", "acid_pool", (0, 0.03, 0)),
+                         effect("Magic Effect", "magic", (0, 1.2, 0))]}
     return {"objects": [root]}
 
 def write(path, doc):

@@ -1,0 +1,142 @@
+// bench/deaths: 30 soldiers of mixed kinds dying in the same frame, each by
+// one of the nine skills in turn, in the game's own World (every service of
+// the shipped game, headless). The baseline is a steady frame of the same
+// 30 standing soldiers, measured in the same round just before they die.
+// The first round grows the effect pool and every other store to what 30
+// deaths at once need; later rounds count what the deaths still allocate
+// (goal 0) and how their frames compare with the steady one (goal <= 2x).
+//
+//   game_deaths_bench [ROUNDS=4]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/wyrm/game_app.h"
+#include "bench/support/ratio_main.h"
+#include "game/enemies/enemy.h"
+#include "game/enemies/waypoint.h"
+#include "tests/support/alloc_counter.h"
+
+namespace wyrm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kSoldiers = 30;
+constexpr float kDt = 1.f / 60.f;
+const char* const kKinds[] = {"templates/archer.json", "templates/knight.json", "templates/big_knight.json",
+                              "templates/boss_knight.json"};
+
+struct Frame {
+  double ms;
+  size_t allocs;
+};
+
+Frame Step(World& world) {
+  size_t a0 = test::Allocations();
+  auto t0 = Clock::now();
+  world.Step(kDt);
+  return {std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), test::Allocations() - a0};
+}
+
+struct Round {
+  double steadyMs = 0;  // median of the standing frames
+  double worstMs = 0;   // the slowest frame from the kill to 6 s after
+  double killMs = 0;    // the frame the 30 die in
+  size_t allocs = 0;    // allocations from the kill to 6 s after
+  size_t steadyAllocs = 0;
+};
+
+Round RunRound(World& world, int round) {
+  GameObject& stop = world.CreateObject("Bench Waypoint " + std::to_string(round));
+  stop.AddComponent<game::Waypoint>();
+  std::vector<game::Enemy*> soldiers;
+  for (int i = 0; i < kSoldiers; ++i) {
+    auto made = world.Instantiate(kKinds[i % 4], &stop.transform());
+    if (!made) {
+      std::fprintf(stderr, "deaths bench: %s\n", made.error().c_str());
+      std::exit(1);
+    }
+    (*made)->transform().SetPosition(Vec3((i % 6) * 2.6f - 6.5f, 0, (i / 6) * 2.6f - 6.f));
+    soldiers.push_back((*made)->GetComponent<game::Enemy>());
+  }
+  Round r;
+  for (int i = 0; i < 90; ++i) Step(world);  // Start, then the look-round at 1 s
+  std::vector<double> steady;
+  for (int i = 0; i < 60; ++i) {
+    Frame f = Step(world);
+    steady.push_back(f.ms);
+    r.steadyAllocs += f.allocs;
+  }
+  std::sort(steady.begin(), steady.end());
+  r.steadyMs = steady[steady.size() / 2];
+
+  size_t a0 = test::Allocations();
+  auto t0 = Clock::now();
+  for (int i = 0; i < kSoldiers; ++i) soldiers[i]->Die(static_cast<game::Skills>(i % game::kSkillCount), false, Vec3(0, 0, 1));
+  world.Step(kDt);
+  r.killMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  r.allocs = test::Allocations() - a0;
+  r.worstMs = r.killMs;
+  for (int i = 0; i < 360; ++i) {
+    Frame f = Step(world);
+    r.worstMs = std::max(r.worstMs, f.ms);
+    r.allocs += f.allocs;
+  }
+  world.Destroy(stop);
+  for (int i = 0; i < 3; ++i) Step(world);
+  return r;
+}
+
+int Run(int rounds) {
+  std::filesystem::path data = std::filesystem::temp_directory_path() / ("wyrm-deaths-bench-" + std::to_string(::getpid()));
+  app::Options o;
+  o.scene = "death_sheet";
+  o.dataDir = data.string();
+  auto made = app::MakeGameWorld(o, true);
+  if (!made) {
+    std::fprintf(stderr, "deaths bench: %s\n", made.error().c_str());
+    return 1;
+  }
+  World& world = *made.value();
+  world.log().SetEcho(false);
+  for (int i = 0; i < 60 * 8; ++i) world.Step(kDt);  // the sheet's own nine deaths play out
+
+  std::vector<Round> measured;
+  for (int i = 0; i <= rounds; ++i) {
+    Round r = RunRound(world, i);
+    std::printf("round %d%s: steady %.3f ms (%zu allocations in 60 frames), kill frame %.3f ms, worst %.3f ms,"
+                " allocations from the kill to 6 s %zu\n",
+                i, i == 0 ? " (warm-up)" : "", r.steadyMs, r.steadyAllocs, r.killMs, r.worstMs, r.allocs);
+    if (i > 0) measured.push_back(r);
+  }
+  std::vector<double> kill, worst, allocs;
+  for (const Round& r : measured) {
+    kill.push_back(r.killMs / r.steadyMs);
+    worst.push_back(r.worstMs / r.steadyMs);
+    allocs.push_back(static_cast<double>(r.allocs));
+  }
+  bench::Spread k = bench::SpreadOf(kill), w = bench::SpreadOf(worst), a = bench::SpreadOf(allocs);
+  std::printf("\nbaseline: a steady frame of the same 30 standing soldiers, same round\n");
+  std::printf("ratios (ours / baseline, per round):                 min    median\n");
+  std::printf("  %-48s  %7.2fx %7.2fx   goal <= 2x\n", "the frame 30 soldiers die in", k.min, k.median);
+  std::printf("  %-48s  %7.2fx %7.2fx   goal <= 2x\n", "the slowest frame of the 6 s after", w.min, w.median);
+  std::printf("allocations from the kill to 6 s after, warm:       %7.0f  %7.0f    goal 0\n", a.min, a.median);
+  std::filesystem::remove_all(data);
+  return 0;
+}
+
+}  // namespace
+}  // namespace wyrm
+
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::atoi(argv[1]) : 4;
+  if (rounds < 1 || rounds > 50) {
+    std::fprintf(stderr, "usage: game_deaths_bench [ROUNDS 1..50]\n");
+    return 2;
+  }
+  return wyrm::Run(rounds);
+}
