@@ -125,12 +125,14 @@ void MeshRenderer::Fields(FieldVisitor& v) {
 }
 
 void MeshRenderer::Awake() {
-  const std::string at = gameObject().path() + ": MeshRenderer.";
+  // Named only when something is wrong: a renderer first shown mid-game
+  // (a death's shell) builds no strings.
+  auto at = [this] { return gameObject().path() + ": MeshRenderer."; };
   if (!_mesh) {
     if (!meshPath.empty()) {
       auto m = world().assets().Load<Mesh>(meshPath);
       if (m) _mesh = *m;
-      else log().Error("{}mesh: {}", at, m.error());
+      else log().Error("{}mesh: {}", at(), m.error());
     } else if (!parts.empty()) {
       auto& cache = world().Persistent<PartMeshCache>().meshes;
       uint64_t key = PartsKey(parts, flat, swell);
@@ -139,7 +141,7 @@ void MeshRenderer::Awake() {
       } else {
         auto m = BuildMeshFromParts(parts, flat, gameObject().name());
         if (!m) {
-          log().Error("{}{}", at, m.error());
+          log().Error("{}{}", at(), m.error());
         } else {
           if (swell > 0.f) (void)m->AddBlendShape("Swell", SwellOffsets(*m, swell));
           _mesh = std::make_shared<const Mesh>(std::move(m.value()));
@@ -150,16 +152,19 @@ void MeshRenderer::Awake() {
   }
   if (_slots.empty() && !materialPaths.empty()) {
     RenderWorld& rw = RenderWorld::Install(world());
+    _slots.reserve(materialPaths.size());
+    _own.reserve(materialPaths.size());
     for (size_t i = 0; i < materialPaths.size(); ++i) {
       const std::string& p = materialPaths[i];
       std::shared_ptr<const Material> m;
       if (p.rfind("shader:", 0) == 0) {
-        if (const Shader* s = FindShader(p.substr(7))) m = rw.ShaderMaterial(*s);
-        else log().Error("{}materials[{}]: unknown shader '{}'", at, i, p.substr(7));
+        const std::string_view name = std::string_view(p).substr(7);
+        if (const Shader* s = FindShader(name)) m = rw.ShaderMaterial(*s);
+        else log().Error("{}materials[{}]: unknown shader '{}'", at(), i, name);
       } else {
         auto r = world().assets().Load<Material>(p);
         if (r) m = *r;
-        else log().Error("{}materials[{}]: {}", at, i, r.error());
+        else log().Error("{}materials[{}]: {}", at(), i, r.error());
       }
       // A slot that failed keeps its place (drawn with the default) so the
       // other slots still line up with their sub-meshes.
@@ -170,7 +175,7 @@ void MeshRenderer::Awake() {
   if (_mesh && !_mesh->boneIndices.empty()) {
     const int most = *std::max_element(_mesh->boneIndices.begin(), _mesh->boneIndices.end());
     if (most >= static_cast<int>(bones.size()))
-      log().Error("{}bones: the parts name bone {} but {} bones are given; those vertices stay in place", at, most,
+      log().Error("{}bones: the parts name bone {} but {} bones are given; those vertices stay in place", at(), most,
                   bones.size());
   }
   ++_blendVersion;
