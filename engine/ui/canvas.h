@@ -61,4 +61,11 @@ class SafeArea : public Behaviour {
   WYRM_BEHAVIOUR(SafeArea, Behaviour)
 };
 
+/// Clips the graphics below it (not its own) to its RectTransform's
+/// rectangle, drawing and hits alike: a column that scrolls past its frame.
+/// An inner mask clips to the overlap with the outer one.
+class RectMask : public Behaviour {
+  WYRM_BEHAVIOUR(RectMask, Behaviour)
+};
+
 }  // namespace wyrm

@@ -54,6 +54,7 @@ Vec2 UISystem::screenSize(World& world) const {
 void UISystem::Layout(World& world) {
   _screen = screenSize(world);
   _entries.clear();
+  _clips.clear();
   std::erase_if(_canvases, [](const Ref<Canvas>& c) { return !c; });
   _canvasScratch.clear();
   for (auto& c : _canvases)
@@ -70,11 +71,12 @@ void UISystem::Layout(World& world) {
     _depthCounter = 0;
     Transform& t = c->transform();
     for (int i = 0; i < t.childCount(); ++i)
-      LayoutObject(t.GetChild(i)->gameObject(), Vec2(0), c->size(), *c, raycast);
+      LayoutObject(t.GetChild(i)->gameObject(), Vec2(0), c->size(), *c, raycast, -1);
   }
 }
 
-void UISystem::LayoutObject(GameObject& o, Vec2 parentMin, Vec2 parentSize, const Canvas& canvas, bool raycast) {
+void UISystem::LayoutObject(GameObject& o, Vec2 parentMin, Vec2 parentSize, const Canvas& canvas, bool raycast,
+                            int clip) {
   if (!o.activeSelf() || o.destroyed()) return;
   Vec2 myMin, mySize;
   if (RectTransform* rt = o.GetComponent<RectTransform>()) {
@@ -94,14 +96,37 @@ void UISystem::LayoutObject(GameObject& o, Vec2 parentMin, Vec2 parentSize, cons
     o.GetComponents(_graphicScratch);
     for (Graphic* g : _graphicScratch)
       _entries.push_back(Entry{Ref<Graphic>(g), Ref<RectTransform>(rt), Ref<Canvas>(const_cast<Canvas*>(&canvas)),
-                               canvas.sortOrder, _depthCounter++, raycast});
+                               canvas.sortOrder, _depthCounter++, raycast, clip});
+    if (RectMask* mask = o.GetComponent<RectMask>(); mask && mask->isActiveAndEnabled()) {
+      _clips.push_back(Clip{Ref<RectTransform>(rt), clip});
+      clip = static_cast<int>(_clips.size()) - 1;
+    }
   } else {
     // A plain grouping object: its children lay out in the same rectangle.
     myMin = parentMin - Vec2(o.transform().localPosition());
     mySize = parentSize;
   }
   Transform& t = o.transform();
-  for (int i = 0; i < t.childCount(); ++i) LayoutObject(t.GetChild(i)->gameObject(), myMin, mySize, canvas, raycast);
+  for (int i = 0; i < t.childCount(); ++i)
+    LayoutObject(t.GetChild(i)->gameObject(), myMin, mySize, canvas, raycast, clip);
+}
+
+Rect2D UISystem::ClipRect(int clip) const {
+  const Clip& c = _clips[static_cast<size_t>(clip)];
+  Rect2D r{0, 0, 0, 0};
+  if (RectTransform* rt = c.rect.get()) {
+    const Mat4& m = rt->transform().localToWorldMatrix();
+    Vec2 a(m * Vec4(rt->localMin(), 0, 1)), b(m * Vec4(rt->localMax(), 0, 1));
+    Vec2 lo = glm::min(a, b), hi = glm::max(a, b);
+    r = Rect2D{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  }
+  return c.outer >= 0 ? Rect2D::Intersect(r, ClipRect(c.outer)) : r;
+}
+
+bool UISystem::InsideClip(int clip, Vec2 p) const {
+  if (clip < 0) return true;
+  Rect2D r = ClipRect(clip);
+  return p.x >= r.x && p.y >= r.y && p.x <= r.x + r.width && p.y <= r.y + r.height;
 }
 
 void UISystem::BuildDrawList(World& world, DrawList2D& list) {
@@ -114,6 +139,7 @@ void UISystem::BuildDrawList(World& world, DrawList2D& list) {
     const Mat4& m = rt->transform().localToWorldMatrix();
     float scale = std::abs(rt->transform().lossyScale().y);
     Color color = g->color * g->tint;
+    if (e.clip >= 0) list.PushClipRect(ClipRect(e.clip));
     if (Shadow* sh = g->GetComponent<Shadow>(); sh && sh->isActiveAndEnabled()) {
       Mat4 shifted = glm::translate(Mat4(1), Vec3(sh->effectDistance * canvas->scaleFactor(), 0)) * m;
       Color sc = sh->effectColor;
@@ -121,13 +147,15 @@ void UISystem::BuildDrawList(World& world, DrawList2D& list) {
       g->Draw(GraphicDraw{list, *rt, shifted, sc, scale});
     }
     g->Draw(GraphicDraw{list, *rt, m, color, scale});
+    if (e.clip >= 0) list.PopClipRect();
   }
 }
 
-bool UISystem::Hit(const Entry& e, Vec2 screen) {
+bool UISystem::Hit(const Entry& e, Vec2 screen) const {
   Graphic* g = e.graphic.get();
   RectTransform* rt = e.rect.get();
   if (!g || !rt || !g->raycastTarget || !g->isActiveAndEnabled()) return false;
+  if (!InsideClip(e.clip, screen)) return false;
   const Transform& tr = rt->transform();
   if (tr.version() != e.version) {
     e.toLocal = tr.worldToLocalMatrix();
@@ -286,6 +314,7 @@ void EventSystem::RaycastAll(Vec2 screen, ScratchVector<RaycastResult>& out) con
 void RegisterUITypes(TypeRegistry& r) {
   r.Add<Canvas>();
   r.Add<SafeArea>();
+  r.Add<RectMask>();
   r.Add<RectTransform>();
   r.Add<Graphic>();
   r.Add<UIImage>();

@@ -83,17 +83,27 @@ class UISystem final : public System {
     int sortOrder = 0;
     int depth = 0;
     bool raycast = false;  // its canvas has a GraphicRaycaster
+    int clip = -1;         // index in _clips of the mask above it, or -1
     // Screen -> local, recomputed only when the transform's version moves.
     mutable Mat4 toLocal{1};
     mutable uint32_t version = 0;
   };
-  static bool Hit(const Entry& e, Vec2 screen);
-  void LayoutObject(GameObject& o, Vec2 parentMin, Vec2 parentSize, const Canvas& canvas, bool raycast);
+  // A RectMask's rectangle and the mask enclosing it (-1: none).
+  struct Clip {
+    Ref<RectTransform> rect;
+    int outer = -1;
+  };
+  bool Hit(const Entry& e, Vec2 screen) const;
+  bool InsideClip(int clip, Vec2 screen) const;
+  /// The clip's rectangle on screen, intersected with its outer clips.
+  Rect2D ClipRect(int clip) const;
+  void LayoutObject(GameObject& o, Vec2 parentMin, Vec2 parentSize, const Canvas& canvas, bool raycast, int clip);
   void ReadPointer(World& world);
   void Deliver(GameObject& target, void (Behaviour::*fn)(const PointerEvent&));
   GameObject* HoveredTarget(Vec2 screen);
 
   std::vector<Entry> _entries;
+  std::vector<Clip> _clips;
   std::vector<Ref<Canvas>> _canvases;
   ScratchVector<RaycastResult> _hits;  // on the heap: kept between frames
   std::vector<Ref<Behaviour>> _deliverScratch;

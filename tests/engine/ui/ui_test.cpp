@@ -285,6 +285,62 @@ TEST_F(UITest, DrawListHoldsTheShadowFillAndText) {
   EXPECT_EQ(first.color.r, 0);
 }
 
+// A column that scrolls past its frame: what lies below a RectMask is drawn
+// and hit only inside the mask's rectangle, an inner mask only inside both.
+TEST(UIMask, ClipsDrawingAndHitsToTheMasksRectangle) {
+  test::TestWorld tw(RegisterTypes, test::AssetsDir());
+  UISystem::Install(*tw);
+  auto desc = tw->templates().ParseScene(R"({"objects": [{"name": "C", "behaviours": [{"type": "Canvas"},
+      {"type": "GraphicRaycaster"}], "children": [
+    {"name": "Window", "behaviours": [{"type": "RectTransform", "fields": {"sizeDelta": [400, 200]}},
+        {"type": "UIImage"}, {"type": "RectMask"}], "children": [
+      {"name": "Card", "behaviours": [{"type": "RectTransform", "fields": {"anchoredPosition": [0, 150],
+          "sizeDelta": [300, 200]}}, {"type": "UIImage"}]},
+      {"name": "Inner", "behaviours": [{"type": "RectTransform", "fields": {"anchoredPosition": [150, 0],
+          "sizeDelta": [200, 100]}}, {"type": "RectMask"}], "children": [
+        {"name": "Dot", "behaviours": [{"type": "RectTransform", "fields": {"sizeDelta": [300, 300]}},
+            {"type": "UIImage"}]}]}]},
+    {"name": "Free", "behaviours": [{"type": "RectTransform", "fields": {"anchoredPosition": [0, 150],
+        "sizeDelta": [100, 100]}}, {"type": "UIImage"}]}]}]})",
+                                         "mask.json");
+  ASSERT_TRUE(desc.ok()) << desc.error();
+  ASSERT_TRUE(tw->Build(desc.value().roots, nullptr, tw->scenes().activeSceneId()).ok());
+  tw.Frames(1);
+  DrawList2D list;
+  UISystem& ui = *UISystem::Find(*tw);
+  ui.BuildDrawList(*tw, list);
+  // The window at (540, 960) is 400 x 200: x 340..740, y 860..1060.
+  std::vector<Rect2D> clips;
+  size_t unclipped = 0;
+  for (const DrawCommand2D& cmd : list.commands()) {
+    if (cmd.clipped) {
+      clips.push_back(cmd.clipRect);
+    } else {
+      ++unclipped;
+    }
+  }
+  ASSERT_EQ(clips.size(), 2u) << "the card, then the dot";
+  EXPECT_EQ(clips[0], (Rect2D{340, 860, 400, 200}));
+  EXPECT_EQ(clips[1], (Rect2D{590, 910, 150, 100})) << "the inner mask within the window";
+  EXPECT_EQ(unclipped, 2u) << "the window itself and the object beside it";
+  struct Probe {
+    Vec2 at;
+    const char* top;
+  };
+  const Probe probes[] = {{{540, 1050}, "C/Window/Card"},  // the card inside the window
+                          {{540, 1140}, "C/Free"},
+                          {{650, 1140}, ""},  // the card's part outside the window
+                          {{620, 990}, "C/Window/Inner/Dot"},
+                          {{620, 1040}, "C/Window/Card"},  // the dot outside the inner mask
+                          {{800, 960}, ""}};
+  for (const Probe& p : probes) {
+    ScratchVector<RaycastResult> hits;
+    ui.RaycastAll(p.at, hits);
+    GameObject* top = hits.empty() ? nullptr : hits.front().gameObject.get();
+    EXPECT_EQ(top ? top->path() : std::string(), p.top) << p.at.x << "," << p.at.y;
+  }
+}
+
 TEST_F(UITest, UnknownSpriteFontAndMethodAreErrorsNamingTheObject) {
   std::string scene = R"({"objects": [{"name": "Hud", "behaviours": [{"type": "Canvas"}], "children": [
     {"name": "Icon", "behaviours": [{"type": "RectTransform"}, {"type": "UIImage", "fields": {"sprite": "icons/fier"}}]},
