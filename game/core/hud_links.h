@@ -29,8 +29,9 @@ struct HudLinks {
   std::function<int(World&)> levelNumberToDisplay;
   /// Next and retry: the scene loads again.
   std::function<void(World&)> reloadScene;
-  /// The finished button: the game phase starts.
-  std::function<void(World&)> elementsComplete;
+  /// The finished button: the selection ends with the elements chosen so
+  /// far and the level starts as when the last slot is filled.
+  std::function<void(World&)> finishSelection;
 
   // The dragon.
   /// A skill button was selected: the dragon switches to `skill`.

@@ -26,6 +26,9 @@ struct SelectionLinks {
   std::function<int(World&)> dragonModelIndex;
   /// Hides the HUD's start screen.
   std::function<void(World&)> hideStartScreen;
+  /// Shows (true) or hides the HUD's finished button: the egg holds an
+  /// element and free slots remain, so the player may start with fewer.
+  std::function<void(World&, bool)> showFinishedButton;
   /// Starts the dragon's start routine (the element phase ends).
   std::function<void(World&)> startLevel;
 };

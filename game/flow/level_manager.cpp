@@ -18,6 +18,7 @@
 #include "game/flow/sdk_manager.h"
 #include "game/input/input_manager.h"
 #include "game/selection/element_screen.h"
+#include "game/selection/main_egg.h"
 #include "game/ui/ui_manager.h"
 
 namespace wyrm::game {
@@ -122,7 +123,10 @@ void LevelManager::InstallLinks(World& world) {
     hud.reloadScene = [](World& w) {
       if (LevelManager* lm = instance(w)) lm->ReLoadScene();
     };
-  if (!hud.elementsComplete) hud.elementsComplete = route.elementsComplete;
+  if (!hud.finishSelection)
+    hud.finishSelection = [](World& w) {
+      if (MainEgg* egg = InstanceFor<MainEgg>(w, "MainEgg", "FinishSelection")) egg->FinishSelection();
+    };
 }
 
 void LevelManager::Start() {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/audio/audio_source.h"
 #include "engine/platform/task_pool.h"
 #include "engine/scene/record_text.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "game/core/sounds.h"
 #include "game/leaderboard/flags.h"
 
 namespace wyrm::game {
@@ -60,6 +60,22 @@ WorkerOut GenerateOnWorker(WorkerIn in, int k) {
 
 }  // namespace
 
+// What the worker reads, copied on the main thread.
+struct Leaderboard::Inputs {
+  static WorkerIn Of(const Leaderboard& b) {
+    WorkerIn in;
+    in.initialNo = b.initialNo;
+    in.posData1 = b._posData1;
+    in.posData2 = b._posData2;
+    for (int r = 0; r < kRegionCount; ++r) {
+      for (const Card& c : b.cardType.Of(static_cast<REGION>(r))) in.names[static_cast<size_t>(r)].push_back(c.name);
+      in.flagCounts[static_cast<size_t>(r)] = static_cast<int>(b._flags[r].size());
+    }
+    in.rand = b.rand;
+    return in;
+  }
+};
+
 struct Leaderboard::PendingCards {
   Task<WorkerOut> task;
 };
@@ -74,7 +90,6 @@ void Leaderboard::Fields(FieldVisitor& v) {
   v.Field("cardHolder", cardHolder);
   v.Field("cardHolder2", cardHolder2);
   v.Field("playerCard", playerCard);
-  v.Field("coinSound", coinSound);
   v.Field("initialNo", initialNo, 15001);
   v.Field("cardTemplate", cardTemplate, "templates/leaderboard/card.json");
   v.Field("cardNoTemplate", cardNoTemplate, "templates/leaderboard/card_no.json");
@@ -102,7 +117,31 @@ void Leaderboard::OnDestroy() { _save.Release(); }
 std::string Leaderboard::OnSave() {
   SavedCards saved;
   saved.cardsJSON = cards;
+  if (_climbing && !_asyncFailed && _ready) {
+    // The worker's cards are made here when they are not in yet: the same
+    // inputs give the same cards.
+    if (!asynchReady)
+      for (Card& c : GenerateOnWorker(Inputs::Of(*this), _climbK).cards) saved.cardsJSON.push_back(std::move(c));
+    SettleClimb(saved.cardsJSON);
+    if (!_reported && saved.cardsJSON.size() > 3) {
+      _reported = true;
+      ReportClimb("#" + std::to_string(saved.cardsJSON[3].number - 1), saved.cardsJSON, " (settled by a save)");
+    }
+  }
   return WriteRecord(saved);
+}
+
+// A save in the middle of a climb (the next button, the app closing) keeps
+// the board as the climb leaves it, not half-slid with 8 + k cards.
+void Leaderboard::SettleClimb(std::vector<Card>& list) const {
+  const auto passed = static_cast<size_t>(_climbK + 4);
+  if (!_positionsWritten)
+    for (size_t i = 0; i < list.size(); ++i)
+      list[i].position.y -= kPlace * static_cast<float>(i < passed ? _climbK + 1 : _climbK);
+  if (!_numbersChanged)
+    for (size_t i = 0; i < list.size() && i < passed; ++i) ++list[i].number;
+  if (list.size() > 8) list.erase(list.begin(), list.end() - 8);
+  for (size_t i = 0; i < list.size(); ++i) list[i].id = static_cast<int>(i);
 }
 
 Status Leaderboard::OnLoad(std::string_view data) {
@@ -277,11 +316,24 @@ void Leaderboard::ActivatePlayerCard() {
   }
   if (cards.size() <= 7) InitialGeneration();
   SetPlayerRank("#14996");
-  initialNo = 15000;
+  // The top card's number, as on every later run: the cards a first climb
+  // adds then continue the column instead of repeating its numbers.
+  initialNo = cards.empty() ? 15000 : cards.back().number;
   loaded = true;
 }
 
+std::string Leaderboard::Ranks(const std::vector<Card>& list) {
+  std::string out;
+  for (const Card& c : list) out += (out.empty() ? "#" : " #") + std::to_string(c.number);
+  return out;
+}
+
+void Leaderboard::ReportClimb(const std::string& rank, const std::vector<Card>& list, const char* how) {
+  log().Info("Leaderboard: climb past {} cards: you stand at {}; the board reads {}{}", _climbK, rank, Ranks(list), how);
+}
+
 void Leaderboard::SetPlayerRank(const std::string& label) {
+  _playerRank = label;
   if (GameObject* player = playerCard.get())
     if (UIText* t = player->GetComponentInChildren<UIText>(true)) t->text = label;
 }
@@ -372,17 +424,8 @@ void Leaderboard::AsyncGenerateCards(int numberOfCardsToPass) {
     log().Error("Leaderboard: the new cards cannot be made ({})", pool ? "no names or flags" : "no task pool");
     return;
   }
-  WorkerIn in;
-  in.initialNo = initialNo;
-  in.posData1 = _posData1;
-  in.posData2 = _posData2;
-  for (int r = 0; r < kRegionCount; ++r) {
-    for (const Card& c : cardType.Of(static_cast<REGION>(r))) in.names[static_cast<size_t>(r)].push_back(c.name);
-    in.flagCounts[static_cast<size_t>(r)] = static_cast<int>(_flags[r].size());
-  }
-  in.rand = rand;
   _pending = std::make_shared<PendingCards>();
-  _pending->task = pool->Run([in = std::move(in), k = numberOfCardsToPass]() mutable {
+  _pending->task = pool->Run([in = Inputs::Of(*this), k = numberOfCardsToPass]() mutable {
     return GenerateOnWorker(std::move(in), k);
   });
   StartRoutine(CollectCards(numberOfCardsToPass));
@@ -410,6 +453,8 @@ Routine Leaderboard::CollectCards(int k) {
 
 Routine Leaderboard::MainActionEnumerator(int k) {
   _climbing = true;
+  _climbK = k;
+  _positionsWritten = _numbersChanged = _reported = false;
   co_await WaitSeconds(1);
   AsyncGenerateCards(k);
   co_await WaitSeconds(0.5f);
@@ -426,17 +471,21 @@ Routine Leaderboard::MainActionEnumerator(int k) {
   co_await WaitSeconds(0.1f);
   const float slide = 2 + 0.001f * k;
   MoveCards(k);
-  if (coinSound) StartRoutine(CoinTicks(k, slide));
+  StartRoutine(CoinTicks(k, slide));
   co_await WaitSeconds(slide);
   MakeSpaceForPlayerCard(k);
   co_await WaitSeconds(0.5f);
   EndSpaceForPlayerCard(k);
   WriteCardNewPositions();
+  _positionsWritten = true;
   PlaceInPlayerCard();
   co_await WaitSeconds(0.3f);
   ChangeCardNumbers(k);
+  _numbersChanged = true;
   RefreshCards();
   ActivatePlayerCard();
+  if (!_reported) ReportClimb(_playerRank, cards, "");
+  _reported = true;
   co_await WaitSeconds(1);
   _climbing = false;
   gameObject().SetActive(false);
@@ -446,7 +495,7 @@ Routine Leaderboard::CoinTicks(int k, float seconds) {
   // One tick per card passed, spread over the slide.
   const float step = seconds / static_cast<float>(k);
   for (int i = 0; i < k; ++i) {
-    if (AudioSource* s = coinSound.get()) s->PlayOneShot("coin");
+    Sounds::Of(world()).Play(Sfx::Coin);
     co_await WaitSeconds(step);
   }
 }

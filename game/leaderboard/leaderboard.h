@@ -19,7 +19,6 @@
 
 namespace wyrm {
 class RectTransform;
-class AudioSource;
 }  // namespace wyrm
 
 namespace wyrm::game {
@@ -84,6 +83,10 @@ class Leaderboard : public Behaviour {
   /// The worker generation failed; the climb gave up.
   bool climbFailed() const { return _asyncFailed; }
   const std::vector<Sprite>& Flags(REGION r) const { return _flags[static_cast<int>(r)]; }
+  /// The player's rank label as last set ("#14996").
+  const std::string& playerRank() const { return _playerRank; }
+  /// The cards' numbers, bottom first ("#100 #99 ..."), for logs and tools.
+  static std::string Ranks(const std::vector<Card>& list);
 
  protected:
   void Awake() override;
@@ -118,6 +121,8 @@ class Leaderboard : public Behaviour {
   void ChangeCardNumbers(int k);
   void RefreshCards();
   Routine CoinTicks(int k, float seconds);
+  void SettleClimb(std::vector<Card>& list) const;
+  void ReportClimb(const std::string& rank, const std::vector<Card>& list, const char* how);
 
   void SetRankLabel(GameObject* card, int number);
   void SetPlayerRank(const std::string& label);
@@ -132,7 +137,6 @@ class Leaderboard : public Behaviour {
   Ref<RectTransform> cardHolder;
   Ref<RectTransform> cardHolder2;
   Ref<GameObject> playerCard;
-  Ref<AudioSource> coinSound;
   std::string cardTemplate, cardNoTemplate, cardNumberTemplate, cardRoundEdgeTemplate, cardFlagTemplate,
       cardNameTemplate;
 
@@ -147,7 +151,14 @@ class Leaderboard : public Behaviour {
   bool _ready = false;  // the library and flags are usable
   bool _climbing = false;
   bool _asyncFailed = false;
+  // Where the running climb is, so a save during it can settle it.
+  int _climbK = 0;
+  bool _positionsWritten = false;
+  bool _numbersChanged = false;
+  bool _reported = false;  // the climb's result was logged
+  std::string _playerRank;
   struct PendingCards;
+  struct Inputs;  // the worker's copy of what it reads
   std::shared_ptr<PendingCards> _pending;
 };
 

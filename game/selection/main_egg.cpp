@@ -72,16 +72,35 @@ void MainEgg::FillSlot() {
     return;
   }
   if (const auto& fill = Selection(world()).fillSkillSlots) fill(world());
+  ++_filled;
   if (!_check && SlotsFull()) {
     ElementSelectionComplete();
     _check = true;
     Behaviour::StartRoutine(StartRoutine());
+  } else if (!_check) {
+    ShowFinishedButton(true);
   }
+}
+
+void MainEgg::ShowFinishedButton(bool on) {
+  if (const auto& show = Selection(world()).showFinishedButton) show(world(), on);
+}
+
+void MainEgg::FinishSelection() {
+  if (_check) return;
+  if (_filled == 0) {
+    log().Warn("MainEgg: the finished button before any element is in the egg; ignored");
+    return;
+  }
+  ElementSelectionComplete();
+  _check = true;
+  Behaviour::StartRoutine(StartRoutine());
 }
 
 void MainEgg::AddElementToList(Elements& element) { _elementsList.emplace_back(&element); }
 
 void MainEgg::ElementSelectionComplete() {
+  ShowFinishedButton(false);
   if (GameObject* g = selectionCanvas.get()) g->SetActive(false);
   if (GameObject* g = elements.get()) g->SetActive(false);
   if (const auto& hide = Selection(world()).hideStartScreen) {

@@ -34,6 +34,9 @@ class MainEgg : public Behaviour {
   /// A chosen element has arrived near the egg.
   void AddElementToList(Elements& element);
   void ElementSelectionComplete();
+  /// The finished button: ends the choice with the elements in the egg so
+  /// far, as the last slot would. Refused before an element is in.
+  void FinishSelection();
   /// The dragon's slots are full (true until the dragon knows its count).
   bool SlotsFull();
   /// An egg claims the choice as it is released; false once another has.
@@ -60,10 +63,12 @@ class MainEgg : public Behaviour {
  private:
   Routine StartRoutine();
   void MoveCameraTo(GameObject* anchor);
+  void ShowFinishedButton(bool on);
 
   std::vector<Ref<Elements>> _elementsList;
   bool _check = false;
   bool _eggClaimed = false;
+  int _filled = 0;  // slots filled by chosen elements
 };
 
 }  // namespace wyrm::game

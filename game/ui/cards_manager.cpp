@@ -7,6 +7,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
 #include "game/core/progression_links.h"
+#include "game/core/sounds.h"
 
 namespace wyrm::game {
 
@@ -92,11 +93,17 @@ void CardsManager::RewardProgression() {
   if (UIText* t = percentText.get()) t->text = fmt::format("{:.7g}%", end * 100);
   if (card) {
     Tweens::Of(w).Value(&gameObject(), step * static_cast<float>(d - previous - 1), end, 0.5f, FillOf(card));
+    Sounds::Of(w).Play(Sfx::RewardFill, 1.f, false);
   }
   if (d == next) {
-    auto& reward = isAbility[static_cast<size_t>(i)] ? p.rewardAbility : p.rewardEgg;
+    const bool ability = isAbility[static_cast<size_t>(i)] != 0;
+    auto& reward = ability ? p.rewardAbility : p.rewardEgg;
     if (reward) {
       reward(w);
+      Sounds::Of(w).Play(Sfx::Chime, 1.f, false);
+      log().Info("CardsManager: level {} rewards the {} \"{}\" (eggs {}, elements {})", d, ability ? "element" : "egg",
+                 rewardStrings[static_cast<size_t>(i)], ProgressionValue(w, p.eggsUnlocked),
+                 ProgressionValue(w, p.elementsUnlocked));
     } else {
       log().Once(LogLevel::Error, "CardsManager.reward", "CardsManager: no progression store takes the reward");
     }
@@ -104,6 +111,10 @@ void CardsManager::RewardProgression() {
     if (UIText* t = percentText.get()) t->text = "100%";
     if (card) card->fillAmount = 1;
   }
+  const UIText* shown = nextAbilityText.get();
+  const UIText* percent = percentText.get();
+  log().Info("CardsManager: level {}: \"{}\" {}", d, shown ? shown->text : std::string(),
+             percent ? percent->text : std::string());
 }
 
 void CardsManager2::Fields(FieldVisitor& v) {

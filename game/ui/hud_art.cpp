@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/scene/world.h"
@@ -212,6 +213,91 @@ void Glove(Image& img) {
   Over(img, g);
 }
 
+// Source-over of `src` with its top-left corner at (x, y) of `dst`.
+void OverAt(Image& dst, const Image& src, int x0, int y0) {
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x)
+      if (Color32 c = src.GetPixel(x, y); c.a) dst.BlendPixel(x0 + x, y0 + y, c);
+}
+
+// Reward cards: 200 x 250, a rounded card in the reward's colour with a
+// light inner frame and the reward's picture in the middle.
+constexpr int kCardW = 200, kCardH = 250;
+
+void CardFace(Image& img, Color color) {
+  paint::FillRoundedRect(img, Vec2(0), Vec2(kCardW, kCardH), 28, Solid(Darker(color, 0.5f)));
+  paint::FillRoundedRect(img, Vec2(6), Vec2(kCardW - 6, kCardH - 6), 24,
+                         Paint::Linear(Vec2(0, 0), Lighter(color, 0.45f), Vec2(0, kCardH), color));
+  paint::StrokeRoundedRect(img, Vec2(16), Vec2(kCardW - 16, kCardH - 16), 16, 4, Solid(Color(1, 1, 1, 0.6f)));
+}
+
+struct EggDef {
+  const char* name;
+  Color shell, mark, light;
+};
+
+// The six eggs of the egg gallery, in its order, in the gallery's colours.
+const EggDef kEggs[] = {
+    {"card_ember", Color(0.85f, 0.26f, 0.18f, 1), Color(1, 0.7f, 0.28f, 1), Color(0.97f, 0.82f, 0.54f, 1)},
+    {"card_moss", Color(0.31f, 0.6f, 0.24f, 1), Color(0.79f, 0.89f, 0.42f, 1), Color(0.89f, 0.94f, 0.69f, 1)},
+    {"card_frost", Color(0.35f, 0.66f, 0.9f, 1), Color(0.92f, 0.96f, 1, 1), Color(0.81f, 0.91f, 0.98f, 1)},
+    {"card_storm", Color(0.48f, 0.31f, 0.79f, 1), Color(0.95f, 0.9f, 0.36f, 1), Color(0.82f, 0.76f, 0.95f, 1)},
+    {"card_sand", Color(0.85f, 0.71f, 0.32f, 1), Color(0.54f, 0.35f, 0.11f, 1), Color(0.95f, 0.89f, 0.69f, 1)},
+    {"card_obsidian", Color(0.17f, 0.15f, 0.2f, 1), Color(0.82f, 0.3f, 1, 1), Color(0.36f, 0.33f, 0.4f, 1)},
+};
+
+void EggCard(Image& img, const EggDef& egg, int which) {
+  CardFace(img, Lighter(egg.light, 0.1f));
+  const Vec2 c(kCardW / 2.f, 136);
+  std::vector<Vec2> shell;
+  for (int i = 0; i < 48; ++i) {
+    float t = 2 * kPi * static_cast<float>(i) / 48.f;
+    float s = std::sin(t);
+    // Narrower and taller above the middle: an egg, not an ellipse.
+    shell.emplace_back(c.x + 58 * std::cos(t) * (s < 0 ? 0.86f + 0.14f * (1 + s) : 1.f), c.y + (s < 0 ? 84 : 62) * s);
+  }
+  Image g(img.width(), img.height());
+  paint::FillPolygon(g, shell, Paint::Radial(Vec2(c.x - 18, c.y - 36), 120, Lighter(egg.shell, 0.3f), egg.shell));
+  // Each egg its own marking: spots, a band, zigzag, bands, cracks.
+  const Paint mark = Solid(egg.mark);
+  if (which % 3 == 0) {
+    for (Vec2 p : {Vec2(-22, -30), Vec2(20, -8), Vec2(-8, 22), Vec2(26, 36), Vec2(-32, 40)})
+      paint::FillCircle(g, c + p, 9, mark);
+  } else if (which % 3 == 1) {
+    const Vec2 zig[] = {{c.x - 54, c.y}, {c.x - 30, c.y - 18}, {c.x - 8, c.y + 2}, {c.x + 14, c.y - 18},
+                        {c.x + 36, c.y + 2}, {c.x + 56, c.y - 14}};
+    paint::StrokePolyline(g, zig, false, 10, mark);
+  } else {
+    for (float dy : {-40.f, 24.f}) paint::FillRoundedRect(g, Vec2(c.x - 60, c.y + dy), Vec2(c.x + 60, c.y + dy + 12), 6, mark);
+  }
+  // Keep the marks on the shell.
+  Image shape(img.width(), img.height());
+  paint::FillPolygon(shape, shell, Solid(kWhite));
+  for (int y = 0; y < g.height(); ++y)
+    for (int x = 0; x < g.width(); ++x)
+      if (!shape.GetPixel(x, y).a) g.SetPixel(x, y, Color32{0, 0, 0, 0});
+  paint::FillCircle(g, Vec2(c.x - 24, c.y - 44), 10, Solid(Color(1, 1, 1, 0.55f)));
+  paint::Outline(g, 5, kInk);
+  Over(img, g);
+}
+
+void ElementCard(Image& img, const IconDef& def) {
+  CardFace(img, def.color);
+  Image icon(160, 160);
+  Icon(icon, def);
+  OverAt(img, icon, (kCardW - 160) / 2, 50);
+}
+
+void CrownCard(Image& img) {
+  CardFace(img, Color(0.95f, 0.72f, 0.2f, 1));
+  Image g(img.width(), img.height());
+  const Vec2 k[] = {{40, 170}, {40, 90}, {70, 130}, {100, 70}, {130, 130}, {160, 90}, {160, 170}};
+  paint::FillPolygon(g, k, Paint::Linear(Vec2(0, 70), Color(1, 0.92f, 0.5f, 1), Vec2(0, 170), Color(0.95f, 0.62f, 0.1f, 1)));
+  paint::FillCircle(g, Vec2(100, 146), 10, Solid(Color(0.9f, 0.1f, 0.25f, 1)));
+  paint::Outline(g, 5, kInk);
+  Over(img, g);
+}
+
 }  // namespace
 
 Result<std::shared_ptr<const SpriteAtlas>> DrawHudAtlas() {
@@ -248,6 +334,11 @@ Result<std::shared_ptr<const SpriteAtlas>> DrawHudAtlas() {
   Boss(b.Add("boss3", 128, 128), Color(0.2f, 0.5f, 0.35f, 1), Color(0.85f, 0.7f, 0.3f, 1), true, false, true);
   Heart(b.Add("heart", 128, 128));
   Glove(b.Add("glove", 160, 160));
+  // The reward cards; "card_back" is the white card the unfilled part shows.
+  paint::FillRoundedRect(b.Add("card_back", kCardW, kCardH), Vec2(0), Vec2(kCardW, kCardH), 28, Solid(kWhite));
+  for (int i = 0; i < 6; ++i) EggCard(b.Add(kEggs[i].name, kCardW, kCardH), kEggs[i], i);
+  for (const IconDef& def : kIcons) ElementCard(b.Add(std::string("card_") + def.name, kCardW, kCardH), def);
+  CrownCard(b.Add("card_crown", kCardW, kCardH));
   return b.Build();
 }
 

@@ -1,6 +1,7 @@
 // The HUD's art, drawn in code into the "hud" sprite atlas: panels, buttons,
 // pills, the health bar, the nine skill icons (glyph and colour), the boss
-// portraits and the tutorial glove.
+// portraits, the tutorial glove and the reward cards (the gallery's eggs
+// and one card per skill).
 #pragma once
 
 #include <memory>

@@ -20,6 +20,7 @@ namespace wyrm::game {
 void UIManager::Fields(FieldVisitor& v) {
   v.Field("next", next);
   v.Field("retry", retry);
+  v.Field("finished", finished);
   v.Field("tapToStart", tapToStart);
   v.Field("startScreen", startScreen);
   v.Field("gameScreen", gameScreen);
@@ -81,6 +82,10 @@ void UIManager::Awake() {
   if (SelectionLinks& sel = Selection(world()); !sel.hideStartScreen)
     sel.hideStartScreen = [](World& w) {
       if (UIManager* ui = InstanceFor<UIManager>(w, "UIManager", "HideStartScreen")) ui->HideStartScreen();
+    };
+  if (SelectionLinks& sel = Selection(world()); !sel.showFinishedButton)
+    sel.showFinishedButton = [](World& w, bool on) {
+      if (UIManager* ui = InstanceFor<UIManager>(w, "UIManager", "ShowFinishedButton")) ui->ShowFinishedButton(on);
     };
 }
 
@@ -161,6 +166,10 @@ void UIManager::ShowSuccessScreen() { ShowScreens(false, false, false, true); }
 
 void UIManager::HideStartScreen() {
   if (GameObject* o = startScreen.get()) o->SetActive(false);
+}
+
+void UIManager::ShowFinishedButton(bool on) {
+  if (Button* b = finished.get()) b->gameObject().SetActive(on);
 }
 
 void UIManager::ShowSkillButtons() {
@@ -260,8 +269,12 @@ void UIManager::OnRetryButton() { ReLoadScene(); }
 // The level number was raised on completion, so the reload builds the next level.
 void UIManager::OnNextButton() { ReLoadScene(); }
 
+// The choice ends as a full egg ends it, so the dragon's start (which
+// begins the game phase) runs too; the prompt shows until the first press
+// of the game phase.
 void UIManager::OnFinishedButton() {
-  if (const auto* complete = HudLink(world(), Hud(world()).elementsComplete, "elementsComplete")) (*complete)(world());
+  if (const auto* finish = HudLink(world(), Hud(world()).finishSelection, "finishSelection")) (*finish)(world());
+  ShowFinishedButton(false);
   if (GameObject* o = tapToStart.get()) o->SetActive(true);
 }
 

@@ -41,6 +41,9 @@ class UIManager : public Behaviour {
 
   Ref<Button> next;
   Ref<Button> retry;
+  /// The start screen's finished button, shown while the egg holds an
+  /// element and slots are still free.
+  Ref<Button> finished;
   Ref<GameObject> tapToStart;
   Ref<GameObject> startScreen, gameScreen, failScreen, successScreen;
   /// The groups of the skill-button row, shown and hidden together.
@@ -57,6 +60,7 @@ class UIManager : public Behaviour {
   std::string fire, ice, acid, electric, laser, stone, sonic, teeth, magic;
 
   void HideStartScreen();
+  void ShowFinishedButton(bool on);
   void ShowStartScreen();
   void ShowGameScreen();
   void ShowFailScreen();

@@ -17,6 +17,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
+#include "game/leaderboard/climb_starter.h"
 #include "game/leaderboard/leaderboard.h"
 #include "game/leaderboard/register_leaderboard.h"
 #include "tests/support/test_world.h"
@@ -53,9 +54,15 @@ class Board {
       const std::pair<std::string, std::string> row{Leaderboard::kSaveKey, savedText};
       EXPECT_TRUE(tw->FindService<Store>()->WriteSaves("default", std::span(&row, 1)).ok());
     }
-    auto o = tw->Instantiate("templates/leaderboard/leaderboard.json");
-    EXPECT_TRUE(o.ok()) << o.error();
-    root = o.value();
+    // The board as the HUD places it: under a canvas.
+    auto desc = tw->templates().ParseScene(
+        R"({"objects": [{"name": "Screen", "behaviours": [{"type": "Canvas"}],
+            "children": [{"template": "templates/leaderboard/leaderboard.json"}]}]})",
+        "board.json");
+    EXPECT_TRUE(desc.ok()) << desc.error();
+    auto built = tw->Build(desc.value().roots, nullptr, tw->scenes().activeSceneId());
+    EXPECT_TRUE(built.ok()) << built.error();
+    root = tw->Find("Screen/Leaderboard");
     board = root->GetComponent<Leaderboard>();
   }
   ~Board() {
@@ -79,7 +86,7 @@ class Board {
     return out;
   }
   std::string PlayerRank() const {
-    return tw.world->Find("Leaderboard/Player Card")->GetComponentInChildren<UIText>(true)->text;
+    return tw.world->Find("Screen/Leaderboard/Player Card")->GetComponentInChildren<UIText>(true)->text;
   }
   std::string Label(const Card& c, int which) const {
     std::vector<UIText*> texts;
@@ -119,7 +126,8 @@ TEST(Leaderboard, FirstRunGeneratesEightCardsAroundThePlayersPlace) {
   EXPECT_EQ(b.Numbers(), (std::vector<int>{100, 99, 98, 97, 95, 94, 93, 92}));
   EXPECT_EQ(b.Places(), (std::vector<float>{55, 110, 165, 220, 330, 385, 440, 495}));
   EXPECT_EQ(b.PlayerRank(), "#14996");
-  EXPECT_EQ(b.board->initialNo, 15000);
+  // The top card's number, so the first climb's cards continue the column.
+  EXPECT_EQ(b.board->initialNo, 92);
   EXPECT_TRUE(b.board->loaded);
   for (const Card& c : b.board->cards) {
     ASSERT_TRUE(c.cardObject);
@@ -219,7 +227,6 @@ TEST_P(Climb, PassesKCardsAndEndsWithEight) {
   Board b("climb" + std::to_string(c.k));
   b.board->initialNo = 101;
   b.Show();
-  b.board->initialNo = 92;  // so the new cards continue the column
   b.RunClimb(c.k);
   EXPECT_FALSE(b.root->activeSelf());
   EXPECT_FALSE(b.board->climbing());
@@ -238,6 +245,48 @@ INSTANTIATE_TEST_SUITE_P(
     Leaderboard, Climb,
     testing::Values(ClimbCase{4, {96, 95, 94, 93, 91, 90, 89, 88}, "#92", 88, {55, 110, 165, 220, 330, 385, 440, 495}},
                     ClimbCase{1, {100, 99, 98, 96, 94, 93, 92, 91}, "#95", 91, {0, 55, 110, 220, 330, 385, 440, 495}}));
+
+// The next button or the app closing can save in the middle of a climb:
+// the saved board is the one the climb ends with, never a half-slid list.
+TEST(Leaderboard, ASaveDuringAClimbKeepsTheClimbsResult) {
+  auto finished = [] {
+    Board b("climb-whole");
+    b.board->initialNo = 101;
+    b.Show();
+    b.RunClimb(3);
+    return b.board->OnSave();
+  }();
+  SavedCards want;
+  ASSERT_TRUE(ReadRecord(finished, want, "finished").ok());
+  ASSERT_EQ(want.cardsJSON.size(), 8u);
+  EXPECT_EQ(want.cardsJSON[4].number, 92) << "the passed cards' numbers rose";
+  for (float at : {0.5f, 1.2f, 2.5f, 4.f, 4.7f}) {
+    SCOPED_TRACE(at);
+    Board b("climb-cut");
+    b.board->initialNo = 101;
+    b.Show();
+    b.board->MainAction(3);
+    b.tw.Seconds(at);
+    ASSERT_TRUE(b.board->climbing());
+    SavedCards got;
+    ASSERT_TRUE(ReadRecord(b.board->OnSave(), got, "cut").ok());
+    ASSERT_EQ(got.cardsJSON.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+      EXPECT_EQ(got.cardsJSON[i].id, static_cast<int>(i));
+      EXPECT_EQ(got.cardsJSON[i].number, want.cardsJSON[i].number) << i;
+      EXPECT_EQ(got.cardsJSON[i].name, want.cardsJSON[i].name) << i;
+      EXPECT_NEAR(got.cardsJSON[i].position.y, want.cardsJSON[i].position.y, 1e-3) << i;
+    }
+  }
+}
+
+TEST(Leaderboard, LongerRoutesPassMoreCards) {
+  const struct {
+    int waypoints, cards;
+  } cases[] = {{0, 1}, {3, 1}, {4, 2}, {5, 3}, {6, 4}, {9, 4}};
+  for (auto c : cases) EXPECT_EQ(ClimbStarter::CardsToPass(c.waypoints, 4), c.cards) << c.waypoints;
+  EXPECT_EQ(ClimbStarter::CardsToPass(9, 0), 1) << "a bad cap still passes one";
+}
 
 TEST(Leaderboard, AFailedWorkerEndsTheClimbWithThePlayerInPlace) {
   Board b("failed");

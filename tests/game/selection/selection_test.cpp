@@ -11,6 +11,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_world.h"
+#include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/world_picker.h"
 #include "game/dragon/player.h"
 #include "game/flow/level_manager.h"
@@ -20,6 +22,7 @@
 #include "game/selection/elements.h"
 #include "game/selection/elements_manager.h"
 #include "game/selection/main_egg.h"
+#include "game/ui/ui_manager.h"
 #include "tests/game/flow/game_fixture.h"
 
 namespace wyrm::test {
@@ -211,6 +214,51 @@ TEST(Selection, ScrollGuards) {
   auto* elements = erow->GetComponent<game::ElementsManager>();
   elements->ScrollLeft();
   EXPECT_TRUE(elements->onFirst()) << "a hidden element row does not scroll";
+}
+
+// With slots left after the first element, the finished button starts the
+// level with what is in the egg, and the tutorial prompt waits for a press.
+TEST(Selection, TheFinishedButtonStartsTheLevelWithFewerElements) {
+  Selection s(1, 3);
+  game::UIManager& ui = *game::UIManager::instance(s.world());
+  GameObject& finished = ui.finished->gameObject();
+  EXPECT_FALSE(finished.activeSelf()) << "no element in the egg yet";
+  s.Drag(s.All<EggModel>()[0]->gameObject(), Vec2(0), 2);
+  s.tw.Seconds(1.6f);
+  std::vector<Elements*> shown = s.ShownElements();
+  ASSERT_EQ(shown.size(), 3u);
+  s.Drag(shown[0]->gameObject(), Vec2(0, 300));
+  EXPECT_TRUE(finished.activeInHierarchy()) << "one of three slots filled";
+  s.tw.Seconds(0.3f);
+
+  Vec2 c[4];
+  finished.GetComponent<RectTransform>()->GetScreenCorners(c);
+  auto script = std::make_unique<InputScript>();
+  script->WarpTo(At::Frame(0), (c[0] + c[2]) * 0.5f).Press(At::Frame(0)).Release(At::Frame(1));
+  s.input().SetSource(std::move(script));
+  s.tw.Frames(3);
+  EXPECT_FALSE(finished.activeSelf());
+  EXPECT_FALSE(ui.startScreen->activeSelf());
+  GameObject& prompt = *ui.tapToStart;
+  EXPECT_TRUE(prompt.activeSelf()) << "the tutorial prompt and hand";
+  EXPECT_FALSE(s.world().Find("Selection/Element Gallery")->activeSelf());
+
+  s.tw.Seconds(1.f);
+  EXPECT_TRUE(s.level().gameState) << "the dragon's start began the game phase";
+  EXPECT_EQ(s.level().pickedSkills, std::vector<Skills>{shown[0]->skill});
+  EXPECT_EQ(s.ProgressionEvents(), std::vector<std::string>{"start Level 0"}) << "started once";
+  EXPECT_TRUE(s.All<game::ElementScreen>().front()->eggCracked());
+  GameObject* hand = s.world().Find("UIManager/Safe/Tap To Start/Hand Path/Hand");
+  ASSERT_NE(hand, nullptr);
+  const Vec3 before = hand->transform().localPosition();
+  s.tw.Frames(10);
+  EXPECT_NE(hand->transform().localPosition(), before) << "the hand swerves";
+
+  s.Press();
+  s.tw.Frames(1);
+  s.Release();
+  s.tw.Frames(1);
+  EXPECT_FALSE(prompt.activeSelf()) << "the first press of the game phase";
 }
 
 TEST(Selection, CrackEggWithNoEggIsALoggedNoOp) {

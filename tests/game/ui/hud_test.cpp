@@ -79,10 +79,9 @@ TEST(Hud, ThePromptHidesOnAPressInTheGamePhaseOnly) {
   h.Release();
   h.tw.Frames(1);
   EXPECT_TRUE(ui.tapToStart->activeSelf()) << "a press in the element phase";
-  h.lm().AddToSkills(Skills::Ice);
-  ui.OnFinishedButton();
-  EXPECT_TRUE(h.lm().gameState) << "the finished button starts the game phase";
-  EXPECT_TRUE(ui.tapToStart->activeSelf()) << "and shows the prompt";
+  h.Pick({Skills::Ice});
+  ASSERT_TRUE(h.lm().gameState);
+  EXPECT_TRUE(ui.tapToStart->activeSelf());
   h.Press();
   h.tw.Frames(1);
   EXPECT_FALSE(ui.tapToStart->activeSelf()) << "a press in the game phase";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
 #include "game/core/route_links.h"
 #include "game/enemies/route.h"
 #include "tests/game/ui/hud.h"
@@ -89,6 +90,76 @@ TEST(HudWindow, TheFourScreensAtPhoneSize) {
   EXPECT_GT(next.g, next.r + 0.2f) << "the green next button";
   for (const std::string& line : w.log().captured())
     EXPECT_EQ(line.find("error"), std::string::npos) << line;
+}
+
+// The success screen after a real win: the reward card mid-fill, then the
+// leaderboard mid-climb, in a portrait phone window and a landscape one.
+// The board, the panel and their parts stay inside the canvas and apart.
+void SuccessShots(int width, int height, const std::string& name) {
+  Window win(width, height);
+  ASSERT_TRUE(win.ok());
+  World& w = *win.world;
+  win.Shot(name + "_start.png", 40);
+  auto* lm = game::LevelManager::instance(w);
+  lm->AddToSkills(Skills::Fire);
+  lm->ElementsComplete();
+  lm->LevelComplete();
+  Image fill = win.Shot(name + "_fill.png", 15);  // a quarter second in
+  ASSERT_FALSE(fill.empty());
+  GameObject& card = Find(w, "UIManager/Safe/Success Screen/Panel/Reward Card/Card");
+  const float part = card.GetComponent<UIImage>()->fillAmount;
+  EXPECT_GT(part, 0.05f);
+  EXPECT_LT(part, 0.5f) << "on its way to 50 %";
+  Image climb = win.Shot(name + "_climb.png", 150);  // 2.5 s: the column slides
+  ASSERT_FALSE(climb.empty());
+  GameObject& board = Find(w, "UIManager/Safe/Success Screen/Leaderboard");
+  ASSERT_TRUE(board.activeInHierarchy());
+  auto* canvas = Find(w, "UIManager").GetComponent<Canvas>();
+  const Vec2 lo = canvas->screenMin(), hi = canvas->screenMin() + canvas->screenSize();
+  auto corners = [&](const char* path) {
+    Vec2 c[4];
+    Find(w, path).GetComponent<RectTransform>()->GetScreenCorners(c);
+    EXPECT_GE(c[0].x, lo.x - 0.5f) << path;
+    EXPECT_GE(c[0].y, lo.y - 0.5f) << path;
+    EXPECT_LE(c[2].x, hi.x + 0.5f) << path;
+    EXPECT_LE(c[2].y, hi.y + 0.5f) << path;
+    return std::pair(c[0], c[2]);
+  };
+  auto [boardLo, boardHi] = corners("UIManager/Safe/Success Screen/Leaderboard");
+  auto [panelLo, panelHi] = corners("UIManager/Safe/Success Screen/Panel");
+  EXPECT_GT(boardLo.y, panelHi.y) << "the board above the panel";
+  auto [rewardLo, rewardHi] = corners("UIManager/Safe/Success Screen/Panel/Reward Card");
+  auto [collLo, collHi] = corners("UIManager/Safe/Success Screen/Panel/Collection Card");
+  auto [nextLo, nextHi] = corners("UIManager/Safe/Success Screen/Panel/Next");
+  EXPECT_GT(rewardLo.y, collHi.y);
+  EXPECT_GT(collLo.y, nextHi.y);
+  EXPECT_GT(panelHi.y, rewardHi.y);
+  (void)nextLo, (void)boardHi, (void)panelLo, (void)rewardHi, (void)collLo;
+  // The player's golden card, and the cards' light faces in the window.
+  GameObject& player = Find(w, "UIManager/Safe/Success Screen/Leaderboard/Player Card");
+  Color gold = At(climb, ScreenCentre(player) + Vec2(60, 0));
+  EXPECT_GT(gold.r, 0.8f);
+  EXPECT_LT(gold.b, 0.5f) << "the player's card";
+  auto [windowLo, windowHi] = corners("UIManager/Safe/Success Screen/Leaderboard/Window");
+  int light = 0, outside = 0;
+  for (float y = windowLo.y + 2; y < windowHi.y - 2; y += 3) {
+    Color p = At(climb, Vec2(windowLo.x + (windowHi.x - windowLo.x) * 0.9f, y));
+    light += p.r > 0.85f && p.g > 0.85f && p.b > 0.8f;
+  }
+  // Above the window (the board's title band) no card face shows through.
+  for (float y = windowHi.y + 2; y < boardHi.y - 4; y += 3) {
+    Color p = At(climb, Vec2(windowLo.x + (windowHi.x - windowLo.x) * 0.9f, y));
+    outside += p.r > 0.85f && p.g > 0.85f && p.b > 0.8f;
+  }
+  EXPECT_GT(light, 10) << "cards show in the window";
+  EXPECT_EQ(outside, 0) << "cards sliding past the window are clipped";
+  for (const std::string& line : w.log().captured())
+    EXPECT_EQ(line.find("error"), std::string::npos) << line;
+}
+
+TEST(HudWindow, TheSuccessScreenWithTheRewardCardAndTheBoard) {
+  SuccessShots(720, 1280, "success_portrait");
+  SuccessShots(1280, 720, "success_landscape");
 }
 
 TEST(HudWindow, ALandscapeWindowKeepsThePortraitLayoutCentred) {
