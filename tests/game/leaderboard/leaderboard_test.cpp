@@ -17,6 +17,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
+#include "game/core/sounds.h"
 #include "game/leaderboard/climb_starter.h"
 #include "game/leaderboard/leaderboard.h"
 #include "game/leaderboard/register_leaderboard.h"
@@ -277,6 +278,26 @@ TEST(Leaderboard, ASaveDuringAClimbKeepsTheClimbsResult) {
       EXPECT_EQ(got.cardsJSON[i].name, want.cardsJSON[i].name) << i;
       EXPECT_NEAR(got.cardsJSON[i].position.y, want.cardsJSON[i].position.y, 1e-3) << i;
     }
+  }
+}
+
+TEST(Leaderboard, TheClimbTicksACoinForEachCardPassed) {
+  for (int k : {1, 4}) {
+    Board b("coins" + std::to_string(k));
+    AudioDesc d;
+    d.output = AudioOutput::None;
+    InstallAudio(*b.tw, d);
+    Sounds& sounds = Sounds::Install(*b.tw);
+    b.Show();
+    b.board->MainAction(k);
+    int ticks = 0, playing = 0;
+    for (int i = 0; i < 60 * 8 && b.root->activeSelf(); ++i) {
+      b.tw.Frames(1);
+      const int now = sounds.audio()->CountPlaying(sounds.clip(Sfx::Coin));
+      ticks += now > playing ? now - playing : 0;
+      playing = now;
+    }
+    EXPECT_EQ(ticks, k);
   }
 }
 

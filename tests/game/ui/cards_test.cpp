@@ -10,7 +10,9 @@
 #include "engine/ui/paint.h"
 #include "engine/ui/sprite_atlas.h"
 #include "engine/ui/ui_system.h"
+#include "engine/audio/audio.h"
 #include "game/core/progression_links.h"
+#include "game/core/sounds.h"
 #include "game/ui/cards_manager.h"
 #include "game/ui/register_ui.h"
 #include "tests/support/test_world.h"
@@ -40,6 +42,10 @@ class Card {
   Card(const std::string& behaviour, const std::string& fields, Counters& c, const std::filesystem::path& data = {})
       : tw(Types, test::AssetsDir()) {
     UISystem::Install(*tw);
+    AudioDesc audio;
+    audio.output = AudioOutput::None;
+    InstallAudio(*tw, audio);
+    Sounds::Install(*tw);
     SpriteAtlases::Install(*tw).AddGenerator("rewards", TestCards);
     if (!data.empty()) {
       PlatformOptions po;
@@ -67,6 +73,10 @@ class Card {
   float fill() { return tw->Find("Screen/Card")->GetComponent<UIImage>()->fillAmount; }
   std::string next() { return tw->Find("Screen/Next")->GetComponent<UIText>()->text; }
   std::string percent() { return tw->Find("Screen/Percent")->GetComponent<UIText>()->text; }
+  int playing(Sfx s) {
+    Sounds& sounds = Sounds::Of(*tw);
+    return sounds.audio()->CountPlaying(sounds.clip(s));
+  }
 
   test::TestWorld tw;
 };
@@ -97,6 +107,8 @@ TEST_P(Progress, FillsTowardsTheNextRewardAndHandsItOutAtItsLevel) {
   EXPECT_EQ(card.percent(), p.percent);
   EXPECT_EQ(c.abilityRewards, p.abilityRewards);
   EXPECT_EQ(c.eggRewards, 0);
+  EXPECT_EQ(card.playing(Sfx::RewardFill), 1) << "the fill's sound";
+  EXPECT_EQ(card.playing(Sfx::Chime), p.abilityRewards) << "a reward's chime";
   if (p.abilityRewards == 0) {
     EXPECT_NEAR(card.fill(), p.fillFrom, 0.05f);
   }
