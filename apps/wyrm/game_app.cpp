@@ -71,13 +71,23 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
   // The pointer axes' scales are tuned in the input file, not in code.
   auto inputSettings = LoadInputConfig(*world);
   if (!inputSettings) return MakeError(inputSettings.error());
-  InstallInput(*world, std::move(inputSettings.value()));
+  Input& input = InstallInput(*world, std::move(inputSettings.value()));
   PhysicsWorld::Install(*world);
   NavWorld::Install(*world);
   AnimSystem::Install(*world);
   InstallRendererPropertyBinder(*world);
   Tweens::Of(*world);
-  RenderWorld::Install(*world);
+  RenderWorld& render = RenderWorld::Install(*world);
+  if (headless) {
+    // No window reports a screen, so the input's is the one screen: cameras
+    // project and canvases lay out on the screen the pointer moves over
+    // (a replayed window run brings its own).
+    auto follow = [&render](Vec2 size) {
+      render.SetScreen(Screen{static_cast<int>(size.x), static_cast<int>(size.y), 1.f});
+    };
+    follow(input.screenSize());
+    input.screenChanged.Add(&render, follow);
+  }
   UISystem::Install(*world);
   InstallWorldPointerPicker(*world);
   // A cap well under what a full wave of deaths asks for: the quietest go
@@ -142,6 +152,29 @@ bool LoadReplay(Options& o, std::shared_ptr<const InputRecording>& recording) {
   return true;
 }
 
+// The bot as the input's source, when asked for: a recording keeps its
+// presses as it keeps a player's.
+game::Autoplay* InstallBot(World& world, const Options& o) {
+  if (!o.autoplay || !world.FindService<Input>()) return nullptr;
+  game::Autoplay::Settings as;
+  as.levels = o.levels;
+  as.passive = o.passive;
+  as.seed = o.seed;
+  return &game::Autoplay::Install(world, as);
+}
+
+// The bot's summary; false when it did not do what it was asked (a loss
+// is what a passive run is for).
+bool ReportBot(const game::Autoplay& bot, const Options& o) {
+  std::printf("%s\n", bot.Summary().c_str());
+  if (o.passive)
+    std::printf("wyrm: passive autoplay %s, %d arrivals\n",
+                bot.done() ? "lost the level and retried" : "did not see the level lost and restarted", bot.arrivals());
+  else
+    std::printf("wyrm: autoplay won %d of %d levels, %d arrivals\n", bot.won(), o.levels, bot.arrivals());
+  return bot.done();
+}
+
 }  // namespace
 
 int RunHeadless(const Options& given) {
@@ -185,18 +218,12 @@ int RunHeadless(const Options& given) {
     input->SetSource(std::move(source));
   }
   if (!o.record.empty() && input) input->StartRecording(world.seed());
-  game::Autoplay* autoplay = nullptr;
-  if (o.autoplay) {
-    game::Autoplay::Settings as;
-    as.levels = o.levels;
-    as.holdFire = o.holdFire;
-    autoplay = &game::Autoplay::Install(world, as);
-  }
+  game::Autoplay* autoplay = InstallBot(world, o);
   // Autoplay stops a second after its last win; its default budget is five
   // minutes of game per level.
   int64_t frames = replay ? static_cast<int64_t>(recording->frames.size())
                           : (o.frames >= 0 ? o.frames : (autoplay ? int64_t{18000} * o.levels : 600));
-  int lastScene = world.scenes().activeBuildIndex();
+  uint32_t lastScene = world.scenes().activeSceneId();
   int afterDone = 0;
   if (o.realTime) world.time().realTimePacing = true;
   FrameStats stats(frames > 0 ? static_cast<size_t>(frames) : 0);
@@ -218,10 +245,11 @@ int RunHeadless(const Options& given) {
       std::printf("wyrm: quit at frame %lld\n", static_cast<long long>(frames));
       break;
     }
-    if (world.scenes().activeBuildIndex() != lastScene) {
-      lastScene = world.scenes().activeBuildIndex();
+    // Every load, a reload of the same scene (next, retry) too.
+    if (world.scenes().activeSceneId() != lastScene) {
+      lastScene = world.scenes().activeSceneId();
       std::printf("wyrm: frame %lld: scene '%s' (build index %d), %zu objects\n", static_cast<long long>(i + 1),
-                  world.scenes().activeSceneFile().c_str(), lastScene, world.objectCount());
+                  world.scenes().activeSceneFile().c_str(), world.scenes().activeBuildIndex(), world.objectCount());
     }
   }
   std::printf("wyrm: ran %lld frames, %.2f s of game time, %zu objects, %zu routines\n",
@@ -231,14 +259,7 @@ int RunHeadless(const Options& given) {
   if (o.stateHash) std::printf("state-hash: %016llx\n", static_cast<unsigned long long>(hash));
   if (o.frameStats) std::printf("%s\n", stats.Report().c_str());
   int code = 0;
-  if (autoplay) {
-    if (o.holdFire)
-      std::printf("wyrm: autoplay held fire and %s, %d arrivals\n", autoplay->lost() ? "lost the level" : "did not lose",
-                  autoplay->arrivals());
-    else
-      std::printf("wyrm: autoplay won %d of %d levels, %d arrivals\n", autoplay->won(), o.levels, autoplay->arrivals());
-    if (!autoplay->done()) code = 1;
-  }
+  if (autoplay && !ReportBot(*autoplay, o)) code = 1;
   if (!o.record.empty() && input) {
     auto saved = SaveRecordingAtExit(*input, o.record, hash);
     if (!saved) {
@@ -316,13 +337,7 @@ int RunWindowed(const Options& given, bool offscreen) {
     (*app)->SetResizeHook([s = sdl.get()](Vec2 window, Vec2 pixels) { s->SetScreen(window, pixels); });
   }
   if (Audio* audio = world.FindService<Audio>()) (*app)->SetPauseHook([audio](bool paused) { audio->SetPaused(paused); });
-  game::Autoplay* autoplay = nullptr;
-  if (o.autoplay) {
-    game::Autoplay::Settings as;
-    as.levels = o.levels;
-    as.holdFire = o.holdFire;
-    autoplay = &game::Autoplay::Install(world, as);
-  }
+  game::Autoplay* autoplay = InstallBot(world, o);
   RunOptions ro;
   ro.maxFrames = o.frames;
   // Like the headless run: a second after the bot's last win.
@@ -363,10 +378,7 @@ int RunWindowed(const Options& given, bool offscreen) {
   }
   if (!o.screenshot.empty()) std::printf("wyrm: wrote %s\n", o.screenshot.c_str());
   int code = 0;
-  if (autoplay) {
-    std::printf("wyrm: autoplay won %d of %d levels\n", autoplay->won(), o.levels);
-    if (!autoplay->done()) code = 1;
-  }
+  if (autoplay && !ReportBot(*autoplay, o)) code = 1;
   SaveGameAtExit(world);
   return code;
 }

@@ -20,9 +20,10 @@ const char* Usage() {
          "  --frame-stats       print frame-interval statistics at exit\n"
          "  --realtime          headless: keep to real time, so the frame limiter works\n"
          "  --state-hash        print a hash of the final state at exit\n"
-         "  --autoplay          let the bot play\n"
-         "  --levels N          with --autoplay: stop after N levels\n"
-         "  --hold-fire         with --autoplay: never attack; done when the dragon falls\n"
+         "  --autoplay          let the bot play, through the pointer like a player\n"
+         "  --levels N          with --autoplay: stop after N levels won\n"
+         "  --autoplay-passive  the bot picks its egg and elements, never fires, and\n"
+         "                      presses retry when the soldiers have won\n"
          "  --record FILE       record the input to FILE\n"
          "  --replay FILE       replay the input recorded in FILE\n"
          "  --audio-out FILE    with --headless: write the mixed sound to a WAV file\n";
@@ -88,8 +89,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       o.stateHash = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
-    } else if (a == "--hold-fire") {
-      o.holdFire = true;
+    } else if (a == "--autoplay-passive") {
+      o.autoplay = o.passive = true;
     } else if (a == "--fps") {
       o.fps = true;
     } else if (a == "--frame-stats") {
@@ -104,6 +105,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     if (!s) return MakeError(s.error());
   }
   if (!o.record.empty() && !o.replay.empty()) return MakeError("--record and --replay cannot be used together");
+  // Both would feed the input: the replay shuts the bot's finger out.
+  if (o.autoplay && !o.replay.empty()) return MakeError("--autoplay and --replay cannot be used together");
   if (!o.screenshot.empty() && o.frames == 0) return MakeError("--screenshot needs at least one frame (--frames 1 or more)");
   return o;
 }

@@ -24,7 +24,7 @@ struct Options {
   bool stateHash = false;
   bool autoplay = false;
   int levels = 1;
-  bool holdFire = false;
+  bool passive = false;  ///< --autoplay-passive: the bot picks, then never fires
   std::string record;
   std::string audioOut;  ///< headless: the mixed sound written to a WAV
   std::string replay;

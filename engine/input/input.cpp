@@ -151,7 +151,10 @@ void Input::Apply(std::vector<InputEvent>& queue) {
         break;
       case InputEvent::Type::Screen:
         if (!(e.pos.x > 0) || !(e.pos.y > 0) || !IsFinite(e.pos.x) || !IsFinite(e.pos.y)) break;
-        _screen = e.pos;
+        if (_screen != e.pos) {
+          _screen = e.pos;
+          screenChanged.Raise(_screen);
+        }
         _applied.push_back(e);
         break;
     }
@@ -212,6 +215,12 @@ float Input::GetAxis(InputName n) const {
     case AxisSource::Keys:
       return (GetKey(a->desc.positive) ? 1.f : 0.f) - (GetKey(a->desc.negative) ? 1.f : 0.f);
   }
+  return 0;
+}
+
+float Input::AxisPerPixel(InputName axis) const {
+  for (const Axis& a : _axes)
+    if (a.id == axis.id) return a.desc.source == AxisSource::Keys ? 0.f : PixelScale(a.desc);
   return 0;
 }
 

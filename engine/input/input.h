@@ -17,6 +17,7 @@
 #include "engine/core/result.h"
 #include "engine/input/controls.h"
 #include "engine/input/recording.h"
+#include "engine/scene/event.h"
 #include "engine/scene/system.h"
 
 namespace wyrm {
@@ -124,6 +125,12 @@ class Input final : public System {
   /// Pointer motion of this frame in pixels.
   Vec2 pointerDelta() const { return _delta; }
   Vec2 screenSize() const { return _screen; }
+  /// Raised in the poll that applies a new screen size (a backend's report,
+  /// a replayed one), so whatever else measures the screen can follow.
+  Event<Vec2> screenChanged;
+  /// Axis units one pixel of pointer motion gives on the current screen (0
+  /// for an unknown or key axis): what a driver moving the pointer aims by.
+  float AxisPerPixel(InputName axis) const;
   /// Number of polls so far.
   int64_t frame() const { return _frame; }
 

@@ -194,8 +194,11 @@ Routine Enemy::TakeDamageRoutine() {
   SetAgentSpeed(0);
   co_await WaitSeconds(kStagger);
   if (!alive) co_return;
-  SetMover(true);
   SetAgentSpeed(_cachedSpeed);
+  // A soldier hit before its group is engaged stays put: its mover has no
+  // target yet, and would "arrive" on the spot and attack from afar.
+  if (!_walkState && !_attackState) co_return;
+  SetMover(true);
   if (_attackState) Trigger(Attack);
   if (_walkState) Trigger(Walk);
 }

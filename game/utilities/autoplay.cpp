@@ -1,115 +1,563 @@
 #include "game/utilities/autoplay.h"
 
-#include <string>
-#include <utility>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/physics/collider.h"
+#include "engine/render/camera.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
+#include "game/cameras/camera_controller_fps.h"
 #include "game/dragon/player.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/route.h"
 #include "game/enemies/waypoint.h"
+#include "game/flow/game_manager.h"
 #include "game/flow/level_manager.h"
+#include "game/props/cage.h"
+#include "game/props/tnt.h"
+#include "game/selection/egg_model.h"
+#include "game/selection/elements.h"
+#include "game/selection/main_egg.h"
+#include "game/ui/skill_button.h"
 #include "game/ui/ui_manager.h"
 
 namespace wyrm::game {
 
+namespace {
+
+constexpr InputName kMouseX{"Mouse X"};
+constexpr InputName kMouseY{"Mouse Y"};
+
+// A player's pace: a look before the first touch, a beat between choices.
+constexpr double kFirstLook = 1.5;
+constexpr double kGalleryTurn = 1.6;
+constexpr double kBetweenElements = 0.6;
+constexpr double kReadResult = 1.2;
+constexpr double kButtonAgain = 3.0;
+// The mouth swap can hold a skill change for a second: ask again, a few times.
+constexpr double kSkillRetry = 0.5;
+constexpr int kSkillTries = 12;
+// The look controller turns sideways only for a press older than this.
+constexpr double kYawWaits = 0.25;
+// Share of the aim error taken per frame, and the most degrees in a frame.
+constexpr float kAimGain = 0.5f;
+constexpr float kMaxTurn = 4.f;
+// A barrel's blast lives 3 s; its kills are not the breath's.
+constexpr double kBlastSeconds = 3.5;
+constexpr float kDefaultBlastReach = 3.f;
+
+Vec2 ScreenCentreOf(GameObject& o) {
+  Vec2 c[4];
+  o.GetComponent<RectTransform>()->GetScreenCorners(c);
+  return (c[0] + c[2]) * 0.5f;
+}
+
+bool Shown(const GameObject* o) { return o && o->activeInHierarchy(); }
+bool Shown(const Ref<GameObject>& o) { return Shown(o.get()); }
+
+// The centre of what a ray has to hit: the collider's, else the object's.
+Vec3 AimPoint(const Collider* c, const GameObject& fallback) {
+  return c ? c->transform().TransformPoint(c->center) : fallback.transform().position();
+}
+
+float YawOf(Vec3 v) { return glm::degrees(std::atan2(v.x, v.z)); }
+float PitchOf(Vec3 v) { return -glm::degrees(std::asin(std::clamp(v.y, -1.f, 1.f))); }
+
+// The smallest axis reading m whose turn curve(m) * m covers `degrees`
+// (monotonic: the curve is positive and rising).
+float AxisFor(const Curve& curve, float degrees) {
+  float lo = 0, hi = 8;
+  for (int i = 0; i < 30; ++i) {
+    float m = 0.5f * (lo + hi);
+    (curve.Evaluate(m) * m < degrees ? lo : hi) = m;
+  }
+  return hi;
+}
+
+std::string KillList(const std::array<int, kSkillCount>& kills, int blast) {
+  std::string s;
+  for (int i = 0; i < kSkillCount; ++i)
+    if (kills[i]) s += fmt::format("{}{} {}", s.empty() ? "" : ", ", SkillName(static_cast<Skills>(i)), kills[i]);
+  if (blast) s += fmt::format("{}barrel {}", s.empty() ? "" : ", ", blast);
+  return s.empty() ? "none" : s;
+}
+
+}  // namespace
+
 Autoplay& Autoplay::Install(World& world, Settings settings) {
-  Autoplay& a = world.AddService(std::make_unique<Autoplay>(world, settings));
-  world.AddSystem(a);
-  return a;
+  Input* input = world.FindService<Input>();
+  WYRM_ASSERT(input, "the bot needs the Input service");
+  auto bot = std::make_unique<Autoplay>(world, settings);
+  Autoplay& ref = *bot;
+  input->SetSource(std::move(bot));
+  return ref;
 }
 
-Autoplay::Autoplay(World& world, Settings settings) : _world(world), _settings(settings) {
-  _previousLevelComplete = std::exchange(Links(world).levelComplete, [this](World& w) { OnLevelComplete(w); });
+Autoplay::Autoplay(World& world, Settings settings)
+    : _world(world), _settings(settings), _random(settings.seed ^ 0x5eedb07ull) {
+  _steps.reserve(64);
 }
 
-Autoplay::~Autoplay() {
-  _world.RemoveSystem(*this);
-  Links(_world).levelComplete = std::move(_previousLevelComplete);
+bool Autoplay::done() const { return _settings.passive ? _restarted : _won >= _settings.levels; }
+
+int Autoplay::skillsUsed() const {
+  std::array<int, kSkillCount> kills{};
+  for (const LevelReport& r : _reports)
+    for (int i = 0; i < kSkillCount; ++i) kills[i] += r.kills[i];
+  return static_cast<int>(std::count_if(kills.begin(), kills.end(), [](int k) { return k > 0; }));
 }
 
-void Autoplay::OnLevelComplete(World& w) {
-  ++_won;
-  _wonAt = w.time().time;
+std::string Autoplay::Summary() const {
+  LevelReport t;
+  for (const LevelReport& r : _reports) {
+    t.seconds += r.seconds;
+    t.shots += r.shots;
+    t.rayHits += r.rayHits;
+    for (int i = 0; i < kSkillCount; ++i) t.kills[i] += r.kills[i];
+    t.blastKills += r.blastKills;
+    t.captivesFreed += r.captivesFreed;
+    t.barrelsShot += r.barrelsShot;
+    t.damageTaken += r.damageTaken;
+  }
+  return fmt::format(
+      "autoplay: {} attempts, {} won, {} lost, {:.1f} s, {} shots, {} ray hits, kills {}, {} barrels shot, {} captives "
+      "freed, {} damage taken, {} of {} skills killed",
+      _reports.size(), _won, _lost, t.seconds, t.shots, t.rayHits, KillList(t.kills, t.blastKills), t.barrelsShot,
+      t.captivesFreed, t.damageTaken, skillsUsed(), kSkillCount);
+}
+
+// ---- the finger ----
+
+void Autoplay::Queue(int64_t inFrames, InputEvent e) { _steps.push_back({_frame + inFrames, e}); }
+
+void Autoplay::Tap(Vec2 at) {
+  Queue(0, InputEvent::Warp(at));
+  Queue(0, InputEvent::Press(Control::MouseLeft));
+  Queue(2, InputEvent::Release(Control::MouseLeft));
+  _pointer = at;
+}
+
+void Autoplay::Drag(Vec2 from, Vec2 to, int frames) {
+  Queue(0, InputEvent::Warp(from));
+  Queue(0, InputEvent::Press(Control::MouseLeft));
+  for (int k = 1; k <= frames; ++k) Queue(k, InputEvent::Move(glm::mix(from, to, float(k) / float(frames))));
+  Queue(frames + 1, InputEvent::Release(Control::MouseLeft));
+  _pointer = to;
+}
+
+void Autoplay::Hold(Vec2 at) {
+  Queue(0, InputEvent::Warp(at));
+  Queue(0, InputEvent::Press(Control::MouseLeft));
+  _pointer = at;
+  _held = true;
+  _heldSince = _world.time().time;
+  ++_current.shots;
+}
+
+void Autoplay::Lift() {
+  if (!_held) return;
+  Queue(0, InputEvent::Release(Control::MouseLeft));
+  _held = false;
+}
+
+void Autoplay::Poll(float, std::vector<InputEvent>& out) {
+  ++_frame;
+  Observe(_world);
+  if (!busy()) Decide(_world);
+  for (; _next < _steps.size() && _steps[_next].frame <= _frame; ++_next) out.push_back(_steps[_next].event);
+  if (_next == _steps.size()) {
+    _steps.clear();
+    _next = 0;
+  }
+}
+
+// ---- what the player sees ----
+
+void Autoplay::NewAttempt(World& w) {
+  Lift();
+  _stage = Stage::Waiting;
+  _sceneStart = w.time().time;
+  _waitUntil = 0;
+  _tries = 0;
+  _eggTapped = false;
+  _tracked.clear();
+  _barrels.clear();
+  _cages.clear();
+  _barrelSeen.clear();
+  _cageSeen.clear();
+  _propsTaken = false;
+  _waypoint = 0;
+  _switching = false;
+  _targetKind = TargetKind::None;
+  _targetEnemy = {};
+  _blastUntil = -1;
+  _reported = false;
+  _current = LevelReport{};
+  if (_retried) _restarted = true;
+}
+
+void Autoplay::Observe(World& w) {
   LevelManager* lm = LevelManager::instance(w);
-  w.log().Info("autoplay: level won ({} of {})", _won, _settings.levels);
-  if (lm) lm->LevelComplete();
-}
-
-void Autoplay::OnEndOfFrame(World& w) {
-  LevelManager* lm = LevelManager::instance(w);
-  Player* player = Player::Instance(w);
-  if (!lm || !player) return;
-  // A new load of the game scene starts a new run.
-  uint64_t scene = (uint64_t(lm->handle().index) << 32) | lm->handle().generation;
+  if (!lm) return;
+  const uint64_t scene = (uint64_t(lm->handle().index) << 32) | lm->handle().generation;
   if (scene != _scene) {
     _scene = scene;
-    _started = false;
-    _seenWaypoint = 0;
-    _killed = true;
-    _wonAt = -1;
-    _nextAsked = false;
-    _sceneStart = w.time().time;
+    NewAttempt(w);
   }
   const double now = w.time().time;
+  Player* p = Player::Instance(w);
+  if (!p) return;
 
-  if (!_started) {
-    // The slot count is known 0.2 s into the element phase and the level's
-    // route 1 s in; a player takes longer than that to pick.
-    if (!lm->elementsState || now < _sceneStart + 1.5 || CurrentWaypoints(w).empty()) return;
-    std::string names;
-    for (int i = 0; i < lm->elementCount; ++i) {
-      Skills s = static_cast<Skills>(i % kSkillCount);
-      lm->AddToSkills(s);
-      player->FillSkillSlots();
-      names += (i ? ", " : "") + std::string(SkillName(s));
+  if (!_propsTaken && now >= _sceneStart + 1.2 && !CurrentWaypoints(w).empty()) {
+    // Everything the level holds is placed by now; nothing is added later.
+    _propsTaken = true;
+    for (const Ref<Waypoint>& r : CurrentWaypoints(w))
+      if (Waypoint* wp = r.get())
+        for (const Ref<Enemy>& e : wp->enemies)
+          if (e) _tracked.push_back({e, e->currentHitPoints, e->alive});
+    std::vector<TNT*> tnt;
+    w.FindObjectsOfType(tnt);
+    for (TNT* t : tnt) _barrels.emplace_back(*t);
+    std::vector<Cage*> cages;
+    w.FindObjectsOfType(cages);
+    for (Cage* c : cages) _cages.emplace_back(*c);
+    _barrelSeen.assign(_barrels.size(), 0);
+    _cageSeen.assign(_cages.size(), 0);
+  }
+
+  for (size_t i = 0; i < _barrels.size(); ++i) {
+    TNT* t = _barrels[i].get();
+    if (_barrelSeen[i] || !t || !t->reacted()) continue;
+    _barrelSeen[i] = 1;
+    _blastUntil = now + kBlastSeconds;
+    if (_held) ++_current.barrelsShot;
+  }
+  for (size_t i = 0; i < _cages.size(); ++i) {
+    Cage* c = _cages[i].get();
+    if (_cageSeen[i] || !c || !c->rescued()) continue;
+    _cageSeen[i] = 1;
+    ++_current.captivesFreed;
+  }
+  const bool blast = now < _blastUntil;
+  for (Tracked& t : _tracked) {
+    Enemy* e = t.enemy.get();
+    if (!e) continue;
+    if (e->currentHitPoints < t.hitPoints && _held && !blast) _current.rayHits += t.hitPoints - e->currentHitPoints;
+    t.hitPoints = e->currentHitPoints;
+    if (t.alive && !e->alive) {
+      if (blast)
+        ++_current.blastKills;
+      else
+        ++_current.kills[static_cast<size_t>(p->activeSkill) % kSkillCount];
     }
-    w.log().Info("autoplay: picked {} element(s){}{}", lm->elementCount, names.empty() ? "" : ": ", names);
-    _started = true;
-    player->StartGameState();
+    t.alive = e->alive;
+  }
+
+  if (p->currentWaypointNumber > _waypoint) {
+    _waypoint = p->currentWaypointNumber;
+    ++_arrivals;
+    w.log().Info("autoplay: arrived at waypoint {} of {}", _waypoint, p->totalWaypointNumber);
+    // A new group: the least used of the level's skills.
+    _switchTo = WantedSkill(w);
+    _switching = _switchTo != p->activeSkill;
+    _tries = 0;
+    ++_skillPicks[static_cast<size_t>(_switchTo) % kSkillCount];
+  }
+  if (lm->gameState || p->dead()) _current.damageTaken = std::max(0, p->totalHitPoints - p->currentHitPoints);
+
+  UIManager* ui = UIManager::instance(w);
+  if (!_reported && ui && (Shown(ui->failScreen) || Shown(ui->successScreen))) {
+    Report(w, Shown(ui->successScreen));
+    Lift();
+    _stage = Stage::Result;
+    _resultAt = now;
+    _waitUntil = 0;
+  }
+}
+
+void Autoplay::Report(World& w, bool won) {
+  _reported = true;
+  _current.won = won;
+  _current.seconds = w.time().time - _sceneStart;
+  (won ? _won : _lost) += 1;
+  _reports.push_back(_current);
+  const LevelReport& r = _current;
+  w.log().Info(
+      "autoplay: level {} (build {}) {} in {:.1f} s: {} shots, {} ray hits, kills {}, {} barrels shot, {} captives "
+      "freed, {} damage taken",
+      r.number, r.buildIndex, won ? "won" : "lost", r.seconds, r.shots, r.rayHits, KillList(r.kills, r.blastKills),
+      r.barrelsShot, r.captivesFreed, r.damageTaken);
+}
+
+// ---- what the player does ----
+
+void Autoplay::Decide(World& w) {
+  LevelManager* lm = LevelManager::instance(w);
+  if (!lm || !Player::Instance(w)) return;
+  switch (_stage) {
+    case Stage::Waiting:
+      if (lm->elementsState && w.time().time >= _sceneStart + kFirstLook && !CurrentWaypoints(w).empty()) {
+        // What the level bar says, read before a win moves it on.
+        if (GameManager* gm = GameManager::instance(w)) _current.number = gm->levelNumberToDisplay + 1;
+        _current.buildIndex = lm->buildIndex();
+        _stage = Stage::Egg;
+      }
+      return;
+    case Stage::Egg:
+    case Stage::Elements:
+      Select(w);
+      return;
+    case Stage::Fight:
+      Fight(w);
+      return;
+    case Stage::Result:
+      Result(w);
+      return;
+  }
+}
+
+void Autoplay::Select(World& w) {
+  LevelManager* lm = LevelManager::instance(w);
+  Camera* cam = Camera::main(w);
+  const double now = w.time().time;
+  if (!cam || now < _waitUntil) return;
+  const Vec2 screen = w.FindService<Input>()->screenSize();
+  auto onScreen = [&](Vec3 at, Vec2& out) {
+    Vec3 s = cam->WorldToScreenPoint(at);
+    out = Vec2(s.x, s.y);
+    return s.z > 0 && s.x >= 0 && s.y >= 0 && s.x <= screen.x && s.y <= screen.y;
+  };
+  if (_stage == Stage::Egg) {
+    std::vector<EggModel*> eggs;
+    w.FindObjectsOfType(eggs);
+    const bool chosen = std::any_of(eggs.begin(), eggs.end(), [](EggModel* e) { return e->complete; });
+    if (chosen) {
+      _stage = Stage::Elements;
+      return;
+    }
+    std::erase_if(eggs, [](EggModel* e) { return !e->interactable; });
+    if (eggs.empty()) return;
+    EggModel* egg = eggs[static_cast<size_t>(_random.Range(0, static_cast<int>(eggs.size())))];
+    Vec2 at;
+    if (!onScreen(egg->transform().position(), at)) return;
+    Tap(at);
+    _waitUntil = now + kGalleryTurn;
     return;
   }
+  if (static_cast<int>(lm->pickedSkills.size()) >= lm->elementCount && lm->elementCount > 0) {
+    _stage = Stage::Fight;
+    return;
+  }
+  std::vector<Elements*> shown;
+  w.FindObjectsOfType(shown);
+  Elements* pick = nullptr;
+  Vec2 from{0};
+  for (Elements* e : shown) {
+    Vec2 at;
+    if (!e->interactable || e->active || !onScreen(e->transform().position(), at)) continue;
+    const size_t s = static_cast<size_t>(e->skill) % kSkillCount;
+    if (!pick || _skillPicks[s] < _skillPicks[static_cast<size_t>(pick->skill) % kSkillCount]) {
+      pick = e;
+      from = at;
+    }
+  }
+  if (!pick) return;
+  // Towards the egg, as a finger would carry it; the release anywhere chooses.
+  Vec2 to = screen * Vec2(0.5f, 0.55f);
+  if (MainEgg* egg = MainEgg::Instance(w); egg && egg->finalEggTransform)
+    onScreen(egg->finalEggTransform->transform().position(), to);
+  Drag(from, to, 10);
+  ++_skillPicks[static_cast<size_t>(pick->skill) % kSkillCount];
+  _waitUntil = now + kBetweenElements;
+}
 
-  if (player->dead() && !_lost) {
-    _lost = true;
-    w.log().Info("autoplay: the dragon fell at waypoint {} of {}", _seenWaypoint, player->totalWaypointNumber);
+Skills Autoplay::WantedSkill(World& w) const {
+  LevelManager* lm = LevelManager::instance(w);
+  Player* p = Player::Instance(w);
+  Skills best = p ? p->activeSkill : Skills::Fire;
+  if (!lm) return best;
+  int fewest = _skillPicks[static_cast<size_t>(best) % kSkillCount];
+  for (Skills s : lm->pickedSkills)
+    if (int n = _skillPicks[static_cast<size_t>(s) % kSkillCount]; n < fewest) {
+      best = s;
+      fewest = n;
+    }
+  return best;
+}
+
+bool Autoplay::TapSkillButton(World& w, Skills skill) {
+  UIManager* ui = UIManager::instance(w);
+  if (!ui) return false;
+  for (const Ref<SkillButton>& r : ui->skillButtons) {
+    SkillButton* b = r.get();
+    if (!b || !b->active || b->selectedSkill != skill || !b->gameObject().activeInHierarchy()) continue;
+    Tap(ScreenCentreOf(b->gameObject()));
+    return true;
   }
-  if (player->currentWaypointNumber > _seenWaypoint) {
-    _seenWaypoint = player->currentWaypointNumber;
-    ++_arrivals;
-    _arrivedAt = now;
-    _killed = false;
-    w.log().Info("autoplay: arrived at waypoint {} of {}", _seenWaypoint, player->totalWaypointNumber);
+  return false;
+}
+
+void Autoplay::Fight(World& w) {
+  Player* p = Player::Instance(w);
+  const double now = w.time().time;
+  CameraControllerFPS* look = p->cameraControllerFPS.get();
+  const bool ready = !_settings.passive && p->skillUseEnabled() && p->fpsState && !p->inTransition && !p->dead() &&
+                     look && look->isActiveAndEnabled() && Camera::main(w);
+  if (!ready) {
+    Lift();
+    return;
   }
-  if (!_killed && !_settings.holdFire && now >= _arrivedAt + _settings.killDelay) {
-    _killed = true;
-    std::span<const Ref<Waypoint>> route = CurrentWaypoints(w);
-    int at = _seenWaypoint - 1;
-    if (at >= 0 && at < static_cast<int>(route.size())) {
-      if (Waypoint* wp = route[at].get()) {
-        int killed = 0;
-        for (const Ref<Enemy>& r : wp->enemies) {
-          Enemy* e = r.get();
-          if (!e || !e->alive) continue;
-          e->Die(player->activeSkill, false, Vec3(0));
-          ++killed;
+  if (_switching) {
+    if (_held) {
+      Lift();
+      return;
+    }
+    if (p->activeSkill == _switchTo) {
+      _switching = false;
+    } else if (now >= _waitUntil) {
+      // A press during the mouth swap does nothing: look again, press again.
+      if (++_tries > kSkillTries || !TapSkillButton(w, _switchTo)) {
+        w.log().Warn("autoplay: the {} button did not answer; fighting on with {}", SkillName(_switchTo),
+                     SkillName(p->activeSkill));
+        _switching = false;
+      }
+      _waitUntil = now + kSkillRetry;
+      return;
+    } else {
+      return;
+    }
+  }
+  Vec3 point;
+  if (!PickTarget(w, point)) {
+    Lift();
+    return;
+  }
+  const Vec2 screen = w.FindService<Input>()->screenSize();
+  if (!_held) {
+    Hold(screen * Vec2(0.5f, 0.5f));
+    return;
+  }
+  AimAt(w, point);
+}
+
+bool Autoplay::PickTarget(World& w, Vec3& point) {
+  Player* p = Player::Instance(w);
+  std::span<const Ref<Waypoint>> route = CurrentWaypoints(w);
+  const int index = p->currentWaypointNumber - 1;
+  if (index < 0 || index >= static_cast<int>(route.size()) || !route[static_cast<size_t>(index)]) return false;
+  Waypoint& wp = *route[static_cast<size_t>(index)].get();
+  const Vec3 origin = p->rayOrigin;
+  const Vec3 ahead = p->AimDirection();
+  auto living = [](Enemy* e) {
+    return e && e->alive && e->gameObject().activeInHierarchy() && (!e->mainCollider || e->mainCollider->enabled());
+  };
+
+  // A barrel with soldiers beside it, unless the breath would only put it out.
+  if (p->activeSkill != Skills::Ice && p->activeSkill != Skills::StoneGaze) {
+    for (const Ref<TNT>& r : _barrels) {
+      TNT* t = r.get();
+      if (!t || t->reacted() || !t->gameObject().activeInHierarchy()) continue;
+      const Collider* c = t->mainCollider.get();
+      const Vec3 at = AimPoint(c, t->gameObject());
+      float reach = kDefaultBlastReach;
+      if (auto* s = dynamic_cast<const SphereCollider*>(t->sphereCollider.get()))
+        reach = s->radius * s->transform().lossyScale().x;
+      if (glm::distance(at, origin) > p->breathDistance) continue;
+      for (const Ref<Enemy>& e : wp.enemies)
+        if (living(e.get()) && glm::distance(e->transform().position(), at) < reach) {
+          _targetKind = TargetKind::Barrel;
+          point = at;
+          return true;
         }
-        w.log().Info("autoplay: killed {} enemies at waypoint {}", killed, _seenWaypoint);
+    }
+  }
+  // A captive in reach and in front.
+  for (const Ref<Cage>& r : _cages) {
+    Cage* c = r.get();
+    if (!c || c->rescued() || !c->gameObject().activeInHierarchy()) continue;
+    const Vec3 at = AimPoint(c->mainCollider.get(), c->gameObject());
+    const Vec3 d = at - origin;
+    const float len = glm::length(d);
+    if (len > p->breathDistance * 0.9f || len < 0.01f || glm::dot(d / len, ahead) < 0.35f) continue;
+    _targetKind = TargetKind::Cage;
+    point = at;
+    return true;
+  }
+  // The soldier already in the sights until it falls, else the nearest.
+  Enemy* target = _targetKind == TargetKind::Soldier && living(_targetEnemy.get()) ? _targetEnemy.get() : nullptr;
+  if (!target) {
+    float best = 0;
+    for (const Ref<Enemy>& r : wp.enemies) {
+      Enemy* e = r.get();
+      if (!living(e)) continue;
+      const float d = glm::distance(e->transform().position(), origin);
+      if (!target || d < best) {
+        target = e;
+        best = d;
       }
     }
   }
-  if (_wonAt >= 0 && !_nextAsked && !done() && now >= _wonAt + _settings.nextDelay) {
-    _nextAsked = true;
-    // The player's way on: the success screen's next button.
-    UIManager* ui = UIManager::instance(w);
-    if (Button* next = ui ? ui->next.get() : nullptr; next && next->gameObject().activeInHierarchy()) {
-      next->Click();
-    } else {
-      w.log().Warn("autoplay: no next button on screen; reloading through the level manager");
-      lm->ReLoadScene();
-    }
+  if (!target) {
+    _targetKind = TargetKind::None;
+    return false;
   }
+  _targetKind = TargetKind::Soldier;
+  _targetEnemy = Ref<Enemy>(*target);
+  point = AimPoint(target->mainCollider.get(), target->gameObject());
+  return true;
+}
+
+void Autoplay::AimAt(World& w, Vec3 point) {
+  Player* p = Player::Instance(w);
+  const CameraControllerFPS& look = *p->cameraControllerFPS.get();
+  Input& in = *w.FindService<Input>();
+  const Vec3 to = point - p->rayOrigin;
+  if (glm::length(to) < 0.01f) return;
+  const Vec3 d = glm::normalize(to);
+  const Vec3 f = p->AimDirection();
+  float yaw = YawOf(d) - YawOf(f);
+  yaw -= 360.f * std::round(yaw / 360.f);
+  const float pitch = PitchOf(d) - PitchOf(f);
+  // Sideways turns wait for an older press; tilt at once.
+  if (w.time().time - _heldSince < kYawWaits) yaw = 0;
+  Vec2 turn = Vec2(yaw, -pitch) * kAimGain;
+  const float degrees = glm::length(turn);
+  if (degrees < 0.02f) return;
+  if (degrees > kMaxTurn) turn *= kMaxTurn / degrees;
+  const float m = AxisFor(look.mouseSensitivityCurve, std::min(degrees, kMaxTurn));
+  Vec2 axis = turn / glm::length(turn) * m;
+  if (look.invertY) axis.y = -axis.y;
+  const float sx = in.AxisPerPixel(kMouseX), sy = in.AxisPerPixel(kMouseY);
+  if (sx <= 0 || sy <= 0) return;
+  const Vec2 screen = in.screenSize();
+  const Vec2 next = _pointer + Vec2(axis.x / sx, axis.y / sy);
+  // A finger at the edge lifts and takes hold again further back.
+  if (next.x < screen.x * 0.1f || next.x > screen.x * 0.9f || next.y < screen.y * 0.3f || next.y > screen.y * 0.75f) {
+    Lift();
+    return;
+  }
+  Queue(0, InputEvent::Move(next));
+  _pointer = next;
+}
+
+void Autoplay::Result(World& w) {
+  UIManager* ui = UIManager::instance(w);
+  const double now = w.time().time;
+  if (!ui || now < _resultAt + kReadResult || now < _waitUntil) return;
+  const bool won = Shown(ui->successScreen);
+  if (won && _won >= _settings.levels) return;
+  if (!won && _settings.passive && _retried) return;
+  Button* b = won ? ui->next.get() : ui->retry.get();
+  // The reward cards and the board may still be on their way in.
+  if (!b || !b->interactable || !b->gameObject().activeInHierarchy()) return;
+  Tap(ScreenCentreOf(b->gameObject()));
+  if (!won) _retried = true;
+  _waitUntil = now + kButtonAgain;
 }
 
 }  // namespace wyrm::game

@@ -1,61 +1,150 @@
-// Autoplay: a test driver that plays the game by itself — it picks the
-// level's elements, starts the run, kills each group at its waypoint through
-// the enemies' own death entry, and after a won level presses next until it
-// has won the levels asked for. Holding fire, it lets the soldiers win
-// instead. It prints each arrival, each win and the dragon's fall. A
-// World service with a frame hook, so it outlives the scene reloads.
+// Autoplay: a bot that plays the game the way a player does. It is the
+// input's source: every frame it looks at the world (which screen is up,
+// where the eggs, elements, soldiers, barrels and cages are on screen) and
+// answers with pointer presses, moves and releases at screen positions,
+// nothing else. It picks an egg and drags elements into it, drags the view
+// onto each target and holds to breathe until it falls, changes skills with
+// the skill buttons (the least used one first, so a long run uses them all),
+// shoots barrels that soldiers stand by and cages with captives, and taps
+// next after a win and retry after a loss. A recording of its run replays
+// like any player's.
 #pragma once
 
-#include <functional>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
 
-#include "engine/scene/system.h"
+#include "engine/core/math.h"
+#include "engine/core/random.h"
+#include "engine/input/input.h"
+#include "engine/scene/ref.h"
 #include "engine/scene/world.h"
+#include "game/core/enums.h"
 
 namespace wyrm::game {
 
-class Autoplay final : public System {
+class Enemy;
+class TNT;
+class Cage;
+
+class Autoplay final : public InputSource {
  public:
   struct Settings {
     /// Levels to win before done() turns true.
     int levels = 1;
-    /// Seconds from an arrival until its group is killed.
-    float killDelay = 1.5f;
-    /// Seconds from a win until the next level is asked for.
-    float nextDelay = 1.f;
-    /// Never attack: the run is done when the soldiers have killed the dragon.
-    bool holdFire = false;
+    /// Pick the egg and elements, then never fire: done once the soldiers
+    /// have won and retry has brought the level back.
+    bool passive = false;
+    /// The bot's own choices (eggs, elements); never the World's numbers,
+    /// which the game's logic draws from.
+    uint64_t seed = 1;
   };
-  /// Makes the World's driver and hooks it into the frame.
+  /// What one attempt at a level came to.
+  struct LevelReport {
+    int number = 0;      ///< as the level bar shows it
+    int buildIndex = -1;
+    bool won = false;
+    double seconds = 0;  ///< game time from the scene's load to the result
+    int shots = 0;       ///< presses held to breathe
+    int rayHits = 0;     ///< soldiers' hit points taken while breathing
+    std::array<int, kSkillCount> kills{};
+    int blastKills = 0;  ///< soldiers a barrel's blast took
+    int captivesFreed = 0;
+    int barrelsShot = 0;
+    int damageTaken = 0;
+  };
+
+  /// Makes the bot the World's input source (an Input service must exist)
+  /// and returns it; the Input owns it.
   static Autoplay& Install(World& world, Settings settings);
   Autoplay(World& world, Settings settings);
-  ~Autoplay() override;
 
-  int order() const override { return 200; }
-  void OnEndOfFrame(World& world) override;
+  void Poll(float realDelta, std::vector<InputEvent>& out) override;
 
-  bool done() const { return _settings.holdFire ? _lost : _won >= _settings.levels; }
-  bool lost() const { return _lost; }
+  bool done() const;
   int won() const { return _won; }
+  int lost() const { return _lost; }
   int arrivals() const { return _arrivals; }
+  const std::vector<LevelReport>& reports() const { return _reports; }
+  /// Skills that killed at least one soldier in the run.
+  int skillsUsed() const;
+  /// The run's totals, one line.
+  std::string Summary() const;
 
  private:
-  void OnLevelComplete(World& world);
+  enum class Stage { Waiting, Egg, Elements, Fight, Result };
+  struct Step {
+    int64_t frame;
+    InputEvent event;
+  };
+  struct Tracked {
+    Ref<Enemy> enemy;
+    int hitPoints = 0;
+    bool alive = true;
+  };
+  enum class TargetKind { None, Soldier, Barrel, Cage };
+
+  void NewAttempt(World& w);
+  void Observe(World& w);
+  void Decide(World& w);
+  void Select(World& w);
+  void Fight(World& w);
+  void Result(World& w);
+  void Report(World& w, bool won);
+
+  // The finger: queued gestures, and the held aim.
+  bool busy() const { return _next < _steps.size(); }
+  void Queue(int64_t inFrames, InputEvent e);
+  void Tap(Vec2 at);
+  void Drag(Vec2 from, Vec2 to, int frames);
+  void Hold(Vec2 at);
+  void Lift();
+  void AimAt(World& w, Vec3 point);
+  bool PickTarget(World& w, Vec3& point);
+  Skills WantedSkill(World& w) const;
+  bool TapSkillButton(World& w, Skills skill);
 
   World& _world;
   Settings _settings;
-  std::function<void(World&)> _previousLevelComplete;  // put back when done
-  int _won = 0;
-  int _arrivals = 0;
-  bool _lost = false;
-  // Per scene load: the LevelManager object handled, and the run's progress.
+  Random _random;
+  std::vector<Step> _steps;
+  size_t _next = 0;
+  int64_t _frame = 0;
+  Vec2 _pointer{0};
+  bool _held = false;
+  double _heldSince = 0;
+
+  // Per attempt (one load of the game scene).
   uint64_t _scene = 0;
+  Stage _stage = Stage::Waiting;
   double _sceneStart = 0;
-  bool _started = false;
-  int _seenWaypoint = 0;
-  double _arrivedAt = 0;
-  bool _killed = true;
-  double _wonAt = -1;
-  bool _nextAsked = false;
+  double _waitUntil = 0;
+  int _tries = 0;
+  bool _eggTapped = false;
+  std::vector<Tracked> _tracked;
+  std::vector<Ref<TNT>> _barrels;
+  std::vector<Ref<Cage>> _cages;
+  bool _propsTaken = false;
+  std::vector<uint8_t> _barrelSeen, _cageSeen;
+  int _waypoint = 0;
+  Skills _switchTo = Skills::Fire;
+  bool _switching = false;
+  TargetKind _targetKind = TargetKind::None;
+  Ref<Enemy> _targetEnemy;
+  double _blastUntil = -1;
+  bool _reported = false;
+  double _resultAt = 0;
+  LevelReport _current;
+
+  // The run.
+  std::vector<LevelReport> _reports;
+  std::array<int, kSkillCount> _skillPicks{};
+  int _won = 0;
+  int _lost = 0;
+  int _arrivals = 0;
+  bool _retried = false;
+  bool _restarted = false;
 };
 
 }  // namespace wyrm::game

@@ -28,3 +28,18 @@ if "$wyrm" --replay "$tmp/run.rec" --seed 10 --data-dir "$tmp/e" 2>"$tmp/err"; t
 fi
 grep -q "seed" "$tmp/err" || { echo "no clear seed error"; cat "$tmp/err"; exit 1; }
 echo "replay ok"
+
+# The bot's run is input like a player's: recorded, it replays to the same end.
+"$wyrm" --headless --autoplay --levels 1 --seed 3 --record "$tmp/bot.rec" --state-hash --data-dir "$tmp/f" >"$tmp/bot.out" 2>&1 ||
+  { cat "$tmp/bot.out"; echo "the bot's run failed"; exit 1; }
+b1="$(grep '^state-hash:' "$tmp/bot.out")"
+b2="$("$wyrm" --replay "$tmp/bot.rec" --state-hash --data-dir "$tmp/g" | tee "$tmp/replay.out" | grep '^state-hash:')"
+echo "bot: $b1"
+echo "bot replayed: $b2"
+grep -q "replay matches" "$tmp/replay.out" || { echo "the bot's replay diverged"; exit 1; }
+[ -n "$b1" ] && [ "$b1" = "$b2" ] || { echo "the bot's replay ends in another state"; exit 1; }
+grep -q -E '^[0-9]+ \+MouseLeft' "$tmp/bot.rec" || { echo "the recording holds no press"; exit 1; }
+if "$wyrm" --headless --autoplay --replay "$tmp/bot.rec" --data-dir "$tmp/h" 2>"$tmp/err"; then
+  echo "--autoplay with --replay was accepted"; exit 1
+fi
+echo "bot replay ok"

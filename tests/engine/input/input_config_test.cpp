@@ -35,6 +35,10 @@ TEST(InputConfig, TheFileSetsButtonsAndAxesAndThePointerScaleFollowsTheScreenWid
     input.Poll(1.f / 60);
     input.Poll(1.f / 60);
     EXPECT_FLOAT_EQ(input.GetAxis("Look"), c.look) << "10 pixels of a screen this wide";
+    EXPECT_FLOAT_EQ(input.AxisPerPixel("Look"), c.look / 10) << "what a driver aims by";
+    EXPECT_FLOAT_EQ(input.AxisPerPixel("Raw"), 0.5f);
+    EXPECT_EQ(input.AxisPerPixel("Turn"), 0.f) << "a key axis has no pixels";
+    EXPECT_EQ(input.AxisPerPixel("Nothing"), 0.f);
     EXPECT_FLOAT_EQ(input.GetAxis("Raw"), 5.f) << "no reference width: per pixel";
     EXPECT_EQ(input.GetAxis("Turn"), 1.f);
     EXPECT_TRUE(input.GetButton("Fire1"));

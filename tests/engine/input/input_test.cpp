@@ -131,6 +131,25 @@ TEST(InputAxes, DragMovesMouseAxesByDeltaTimesSensitivity) {
   EXPECT_EQ(h.input.pointerPosition(), Vec2(140, 80));
 }
 
+TEST(InputPointer, ANewScreenSizeIsAnnouncedOnceInThePollThatAppliesIt) {
+  Harness h;
+  std::vector<Vec2> seen;
+  int owner = 0;
+  h.input.screenChanged.Add(&owner, [&](Vec2 s) { seen.push_back(s); });
+  h.script->ScreenSize(At::Frame(1), Vec2(720, 1280)).ScreenSize(At::Frame(2), Vec2(720, 1280));
+  h.script->ScreenSize(At::Frame(3), Vec2(0, 1280)).ScreenSize(At::Frame(4), Vec2(1280, 720));
+  std::vector<size_t> counts;
+  for (int i = 0; i < 5; ++i) {
+    h.input.Poll(1.f / 60.f);
+    counts.push_back(seen.size());
+  }
+  EXPECT_EQ(counts, (std::vector<size_t>{0, 1, 1, 1, 2})) << "the same size again and a bad one say nothing";
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], Vec2(720, 1280));
+  EXPECT_EQ(seen[1], Vec2(1280, 720));
+  EXPECT_EQ(h.input.screenSize(), Vec2(1280, 720));
+}
+
 TEST(InputAxes, JumpsAreNotMotion) {
   Harness h;
   h.script->MoveTo(At::Frame(0), Vec2(500, 500))  // first position ever: from nowhere

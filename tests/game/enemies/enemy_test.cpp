@@ -253,6 +253,27 @@ TEST(Enemy, EngagedItWalksToTheWaypointAndAttacksOnArrivalOnce) {
   EXPECT_TRUE(e.agentMover->reached());
 }
 
+TEST(Enemy, HitBeforeItsGroupIsEngagedItStaysPutAndNeverAttacks) {
+  // A stray breath reaching the next waypoint's soldiers.
+  SoldierWorld w;
+  game::Waypoint& stop = w.Stop({0, 3, 0});
+  Enemy& e = w.Soldier("knight", {0, 0, 10}, &stop);
+  w.Frames(1, kStep);
+  w.Seconds(1.1f, kStep);
+  e.TakeDamage(Skills::Fire, false, Vec3(0, 1, 0));
+  w.Seconds(3.f, kStep);
+  EXPECT_TRUE(e.alive);
+  EXPECT_FALSE(e.agentMover->enabled()) << "no walk without a target";
+  EXPECT_FALSE(e.attackState()) << "no blows from where it stands";
+  EXPECT_FALSE(e.walkState());
+  EXPECT_EQ(Vec2(e.transform().position().x, e.transform().position().z), Vec2(0, 10));
+  // Engaged later, it walks in and attacks as usual.
+  e.Engage();
+  w.Seconds(4.f, kStep);
+  EXPECT_TRUE(e.attackState());
+  EXPECT_LT(glm::length(Vec2(e.transform().position().x, e.transform().position().z)), 1.5f);
+}
+
 TEST(AgentMover, AnAgentOffTheMeshIsNamedAndTheSoldierStands) {
   SoldierWorld w;
   game::Waypoint& stop = w.Stop();

@@ -64,7 +64,7 @@ TEST(PropsWindow, ABarrelBlastAmongTheSoldiersAndAFreedCaptive) {
   ASSERT_TRUE(win.ok());
   World& w = *win.world;
   game::Autoplay::Settings bot;
-  bot.killDelay = 1e6f;  // the soldiers stay for the pictures
+  bot.passive = true;  // the soldiers stay for the pictures
   game::Autoplay& autoplay = game::Autoplay::Install(w, bot);
   RunOptions until;
   until.maxFrames = 1800;

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The bot plays the real game headless through the pointer alone, on each
+# seed given: every level won, no kill without a ray hit, the analytics
+# outbox holding a start and a complete for each level in order.
+#   bot_levels.sh WYRM LEVELS SEED...
+set -euo pipefail
+wyrm="$1"
+levels="$2"
+shift 2
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+for seed in "$@"; do
+  out="$("$wyrm" --headless --autoplay --levels "$levels" --seed "$seed" --data-dir "$tmp/$seed" 2>"$tmp/err")" || {
+    echo "$out" | grep -E '^(autoplay|wyrm):' || true; cat "$tmp/err"; echo "FAIL: seed $seed: the run failed"; exit 1; }
+  fail() { echo "$out" | grep -E '^(autoplay|wyrm):' || true; cat "$tmp/err"; echo "FAIL: seed $seed: $1"; exit 1; }
+  echo "$out" | grep -E '^autoplay: (level|[0-9]+ attempts)'
+  echo "$out" | grep -q -F "wyrm: autoplay won $levels of $levels levels" || fail "not every level was won"
+  lines="$(echo "$out" | grep -E '^autoplay: level [0-9]+ \(build [0-9]+\) (won|lost) in ')"
+  [ "$(echo "$lines" | grep -c ' won in ')" -eq "$levels" ] || fail "not one won line per level"
+  # Each won level: as many ray hits at least as breath kills.
+  while read -r l; do
+    hits="$(echo "$l" | sed -E 's/.* ([0-9]+) ray hits.*/\1/')"
+    kills="$(echo "$l" | sed -E 's/.*, kills (.*), [0-9]+ barrels shot.*/\1/' | grep -o -E '[a-z ]+ [0-9]+' |
+             grep -v '^ *barrel ' | grep -o -E '[0-9]+' | awk '{s += $1} END {print s + 0}')"
+    [ "$kills" -ge 1 ] || fail "a level won without a kill: $l"
+    [ "$hits" -ge "$kills" ] || fail "fewer ray hits than kills: $l"
+  done <<< "$(echo "$lines" | grep ' won in ')"
+  # Level n (from 0) starts and completes before level n + 1 starts.
+  progress="$(sqlite3 "$tmp/$seed/wyrm.db" "select payload from analytics_outbox order by id" 2>/dev/null |
+              grep -o -E '"status":"(start|complete)","name":"Level [0-9]+"' | sed -E 's/"status":"([a-z]+)","name":"Level ([0-9]+)"/\1 \2/')" ||
+    fail "the analytics outbox could not be read"
+  expected=""
+  for ((n = 0; n < levels; n++)); do expected+="start $n"$'\n'"complete $n"$'\n'; done
+  [ "$(echo "$progress" | grep -v '^$')" = "$(echo -n "$expected" | grep -v '^$')" ] ||
+    fail "the outbox does not hold start/complete for Level 0..$((levels - 1)) in order: $(echo $progress)"
+  if grep -q '^error: ' "$tmp/err"; then fail "errors were logged"; fi
+  echo "ok: seed $seed"
+done
