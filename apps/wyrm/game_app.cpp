@@ -351,6 +351,13 @@ int RunWindowed(const Options& given, bool offscreen) {
     ro.screenshotFrame = o.frames > 0 ? o.frames : 3;
     ro.fixedDelta = 1.f / 60.f;
   }
+  if (autoplay && !o.shots.empty()) {
+    ro.shotNow = [autoplay, prefix = o.shots]() -> std::string {
+      const char* moment = autoplay->TakeMoment();
+      return moment ? prefix + "-" + moment + ".png" : std::string();
+    };
+    ro.fixedDelta = 1.f / 60.f;
+  }
   Input* input = world.FindService<Input>();
   if (recording && input) {
     // The recording drives the run in the window as it does headless: its

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   bool hasDisplay = (display && *display) || (wayland && *wayland);
   // A screenshot needs GL: with no display it renders offscreen.
-  if (!o.screenshot.empty()) return wyrm::app::RunWindowed(o, o.headless || !hasDisplay);
+  if (!o.screenshot.empty() || !o.shots.empty()) return wyrm::app::RunWindowed(o, o.headless || !hasDisplay);
   // Replays run headless: they step the recorded time, not the clock.
   if (o.headless || !hasDisplay || !o.replay.empty()) return wyrm::app::RunHeadless(o);
   return wyrm::app::RunWindowed(o, false);

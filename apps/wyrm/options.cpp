@@ -24,6 +24,8 @@ const char* Usage() {
          "  --levels N          with --autoplay: stop after N levels won\n"
          "  --autoplay-passive  the bot picks its egg and elements, never fires, and\n"
          "                      presses retry when the soldiers have won\n"
+         "  --shots PREFIX      with --autoplay: PREFIX-gallery.png, PREFIX-fight.png and\n"
+         "                      PREFIX-success.png as the bot gets there (fixed frame steps)\n"
          "  --record FILE       record the input to FILE\n"
          "  --replay FILE       replay the input recorded in FILE\n"
          "  --audio-out FILE    with --headless: write the mixed sound to a WAV file\n";
@@ -65,7 +67,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       if (s && (o.levels < 1 || o.levels > kMaxLevels))
         s = MakeError(fmt::format("--levels needs a count from 1 to {}, not {}", kMaxLevels, o.levels));
     } else if (a == "--data-dir" || a == "--assets" || a == "--scene" || a == "--screenshot" || a == "--record" ||
-               a == "--replay" || a == "--audio-out") {
+               a == "--replay" || a == "--audio-out" || a == "--shots") {
       auto v = value("a value");
       if (!v) return MakeError(v.error());
       if (v.value().empty()) return MakeError(a + " needs a value, not an empty one");
@@ -75,6 +77,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
                             : a == "--screenshot" ? o.screenshot
                             : a == "--record" ? o.record
                             : a == "--audio-out" ? o.audioOut
+                            : a == "--shots" ? o.shots
                                               : o.replay;
       target = v.value();
     } else if (a == "--size") {
@@ -107,6 +110,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
   if (!o.record.empty() && !o.replay.empty()) return MakeError("--record and --replay cannot be used together");
   // Both would feed the input: the replay shuts the bot's finger out.
   if (o.autoplay && !o.replay.empty()) return MakeError("--autoplay and --replay cannot be used together");
+  if (!o.shots.empty() && !o.autoplay) return MakeError("--shots needs --autoplay: the bot says when to take them");
   if (!o.screenshot.empty() && o.frames == 0) return MakeError("--screenshot needs at least one frame (--frames 1 or more)");
   return o;
 }

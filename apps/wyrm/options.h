@@ -19,6 +19,7 @@ struct Options {
   std::string assetsDir;
   std::string scene;       ///< a scene name under assets/scenes (without .json)
   std::string screenshot;  ///< PNG written after the last frame
+  std::string shots;       ///< --autoplay: PNGs at the bot's moments, PREFIX-<moment>.png
   int width = 0;  ///< 0: fitted to the display (a screenshot: 720x1280)
   int height = 0;
   bool stateHash = false;

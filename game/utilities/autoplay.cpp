@@ -103,7 +103,7 @@ Autoplay::Autoplay(World& world, Settings settings)
   _steps.reserve(64);
 }
 
-bool Autoplay::done() const { return _settings.passive ? _restarted : _won >= _settings.levels; }
+bool Autoplay::done() const { return _settings.passive ? _restarted : _finished; }
 
 int Autoplay::skillsUsed() const {
   std::array<int, kSkillCount> kills{};
@@ -257,6 +257,7 @@ void Autoplay::Observe(World& w) {
     }
     t.alive = e->alive;
   }
+  if (_current.rayHits >= 3 && !std::exchange(_shownFight, true)) _moment = "fight";
 
   if (p->currentWaypointNumber > _waypoint) {
     _waypoint = p->currentWaypointNumber;
@@ -372,6 +373,7 @@ void Autoplay::Select(World& w) {
   if (MainEgg* egg = MainEgg::Instance(w); egg && egg->finalEggTransform)
     onScreen(egg->finalEggTransform->transform().position(), to);
   Drag(from, to, 10);
+  if (!std::exchange(_shownGallery, true)) _moment = "gallery";
   ++_skillPicks[static_cast<size_t>(pick->skill) % kSkillCount];
   _waitUntil = now + kBetweenElements;
 }
@@ -550,11 +552,15 @@ void Autoplay::Result(World& w) {
   const double now = w.time().time;
   if (!ui || now < _resultAt + kReadResult || now < _waitUntil) return;
   const bool won = Shown(ui->successScreen);
-  if (won && _won >= _settings.levels) return;
-  if (!won && _settings.passive && _retried) return;
   Button* b = won ? ui->next.get() : ui->retry.get();
   // The reward cards and the board may still be on their way in.
   if (!b || !b->interactable || !b->gameObject().activeInHierarchy()) return;
+  if (won && !std::exchange(_shownSuccess, true)) _moment = "success";
+  if (won && _won >= _settings.levels) {
+    _finished = true;  // the last win, seen through to its button
+    return;
+  }
+  if (!won && _settings.passive && _retried) return;
   Tap(ScreenCentreOf(b->gameObject()));
   if (!won) _retried = true;
   _waitUntil = now + kButtonAgain;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -31,7 +32,7 @@ class Cage;
 class Autoplay final : public InputSource {
  public:
   struct Settings {
-    /// Levels to win before done() turns true.
+    /// Levels to win; done() once the last one's next button is up.
     int levels = 1;
     /// Pick the egg and elements, then never fire: done once the soldiers
     /// have won and retry has brought the level back.
@@ -71,6 +72,10 @@ class Autoplay final : public InputSource {
   int skillsUsed() const;
   /// The run's totals, one line.
   std::string Summary() const;
+  /// The moments to show someone, each once in a run: "gallery" (the first
+  /// element dragged), "fight" (a level's third ray hit), "success" (next
+  /// about to be tapped). Null when none came since the last call.
+  const char* TakeMoment() { return std::exchange(_moment, nullptr); }
 
  private:
   enum class Stage { Waiting, Egg, Elements, Fight, Result };
@@ -145,6 +150,9 @@ class Autoplay final : public InputSource {
   int _arrivals = 0;
   bool _retried = false;
   bool _restarted = false;
+  bool _finished = false;
+  const char* _moment = nullptr;
+  bool _shownGallery = false, _shownFight = false, _shownSuccess = false;
 };
 
 }  // namespace wyrm::game

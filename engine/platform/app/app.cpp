@@ -319,6 +319,9 @@ Status App::Run(World& world, const RunOptions& o) {
       shotTaken = true;
       break;
     }
+    if (o.shotNow)
+      if (std::string path = o.shotNow(); !path.empty())
+        if (Status s = Capture().WritePng(path, false); !s && result) result = s;
     SDL_GL_SwapWindow(_sdl->window);
     if (world.quitRequested()) break;
     // The engine's own cap: whole milliseconds of sleep, no spinning.

@@ -54,6 +54,9 @@ struct RunOptions {
   std::function<float()> nextDelta;
   /// Asked after each frame; true ends the run (a bot that has finished).
   std::function<bool()> stopWhen;
+  /// Asked after each frame; a path back writes that frame to it as a PNG
+  /// and the run goes on (the moments a bot reaches).
+  std::function<std::string()> shotNow;
   /// When set, every frame's real interval is added to it.
   FrameStats* frameStats = nullptr;
 };
