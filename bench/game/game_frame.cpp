@@ -7,7 +7,11 @@
 // own frame profile. The floor: the raw libraries doing the same level's
 // simulation in the same run — Bullet stepping its bodies and Detour
 // updating its agents — measured on the live level at one mid-level frame
-// (those extra steps nudge the run a little; this is a benchmark, not a replay).
+// (those extra steps nudge the run a little; this is a benchmark, not a replay),
+// plus one aiming ray per fixed step from the dragon's ray origin.
+// Each won level prints its frames, wall time and resident memory; the end
+// compares the memory at the last level with level 20's and counts steady
+// frames over three times the median.
 //
 //   game_frame [LEVELS=3]
 #include <btBulletDynamicsCommon.h>
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +31,7 @@
 #include "apps/wyrm/game_app.h"
 #include "engine/nav/nav_world.h"
 #include "engine/physics/physics_world.h"
+#include "game/dragon/player.h"
 #include "game/utilities/autoplay.h"
 #include "tests/support/alloc_counter.h"
 
@@ -69,6 +75,15 @@ std::string Demangled(const System* s) {
   return out;
 }
 
+// Resident memory now, in KiB (Linux).
+long ResidentKiB() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
 // Median of `reps` timings of `fn`, in ms.
 template <class F>
 double MedianMs(int reps, F&& fn) {
@@ -99,7 +114,7 @@ int Run(int levels) {
   world.profile().enabled = true;
 
   // The floor on the same level: the libraries alone, same bodies, agents.
-  double stepMs = 0, crowdMs = 0;
+  double stepMs = 0, crowdMs = 0, rayMs = 0;
   size_t colliders = 0;
   int agents = 0;
   auto floorNow = [&] {
@@ -112,6 +127,12 @@ int Run(int levels) {
     if (nav && nav->crowd().hasMesh() && nav->crowd().nativeCrowd()) {
       auto* crowd = static_cast<dtCrowd*>(nav->crowd().nativeCrowd());
       crowdMs = MedianMs(30, [&] { crowd->update(1.f / 60, nullptr); });
+    }
+    if (game::Player* p = game::Player::Instance(world); physics && p) {
+      RaycastHit hit;
+      rayMs = MedianMs(30, [&] {
+        physics->Raycast(p->rayOrigin, p->AimDirection(), hit, p->breathDistance, game::Player::kAimLayerMask);
+      });
     }
     colliders = physics ? physics->colliderCount() : 0;
     agents = nav ? nav->crowd().agentCount() : 0;
@@ -126,8 +147,21 @@ int Run(int levels) {
   int sinceSwitch = 0, afterDone = 0;
   const int budget = 18000 * levels;
   int frames = 0;
+  int levelsWon = 0, levelStartFrame = 0;
+  long rssAt20 = 0, rssLast = 0;
+  auto levelStart = Clock::now();
   for (; frames < budget && afterDone < 60; ++frames) {
     if (bot.done()) ++afterDone;
+    if (bot.won() > levelsWon) {
+      levelsWon = bot.won();
+      rssLast = ResidentKiB();
+      if (levelsWon == 20) rssAt20 = rssLast;
+      const double wall = std::chrono::duration<double>(Clock::now() - levelStart).count();
+      std::printf("level %3d: %5d frames, %6.2f s wall, %7.1f MiB resident\n", levelsWon, frames - levelStartFrame, wall,
+                  static_cast<double>(rssLast) / 1024);
+      levelStart = Clock::now();
+      levelStartFrame = frames;
+    }
     if (frames == kFloorFrame) floorNow();
     size_t a0 = test::Allocations();
     auto t0 = Clock::now();
@@ -163,13 +197,21 @@ int Run(int levels) {
   share("settle", settle);
   for (auto& [s, t] : systemShare) share(Demangled(s), t);
 
-  // 50 fixed steps per second at 60 frames: 5/6 of a step per frame.
-  double floorMs = stepMs * 50.0 / 60.0 + crowdMs;
+  // 50 fixed steps per second at 60 frames: 5/6 of a step (and of a ray) per frame.
+  double floorMs = (stepMs + rayMs) * 50.0 / 60.0 + crowdMs;
   std::vector<double> steadyMs;
   for (const Frame& f : steady) steadyMs.push_back(f.ms);
-  std::printf("floor (frame %d, raw libraries on the live level): Bullet step %.3f ms x 5/6 per frame + Detour crowd"
-              " %.3f ms = %.3f ms (%zu colliders, %d agents); rays not included\n",
-              kFloorFrame, stepMs, crowdMs, floorMs, colliders, agents);
+  const double median = Quantile(steadyMs, 0.5);
+  const size_t slow = static_cast<size_t>(
+      std::count_if(steadyMs.begin(), steadyMs.end(), [&](double ms) { return ms > 3 * median; }));
+  std::printf("steady frames over 3x the median (%.3f ms): %zu of %zu\n", median, slow, steadyMs.size());
+  if (rssAt20 > 0)
+    std::printf("resident memory: level 20 %.1f MiB, level %d %.1f MiB, %+.2f MiB\n",
+                static_cast<double>(rssAt20) / 1024, levelsWon, static_cast<double>(rssLast) / 1024,
+                static_cast<double>(rssLast - rssAt20) / 1024);
+  std::printf("floor (frame %d, raw libraries on the live level): (Bullet step %.3f ms + one aiming ray %.4f ms) x 5/6"
+              " per frame + Detour crowd %.3f ms = %.3f ms (%zu colliders, %d agents)\n",
+              kFloorFrame, stepMs, rayMs, crowdMs, floorMs, colliders, agents);
   if (floorMs > 0)
     std::printf("steady frame / floor: median %.2fx  p99 %.2fx\n", Quantile(steadyMs, 0.5) / floorMs,
                 Quantile(steadyMs, 0.99) / floorMs);
@@ -182,8 +224,8 @@ int Run(int levels) {
 
 int main(int argc, char** argv) {
   int levels = argc > 1 ? std::atoi(argv[1]) : 3;
-  if (levels < 1 || levels > 100) {
-    std::fprintf(stderr, "usage: game_frame [LEVELS 1..100]\n");
+  if (levels < 1 || levels > 200) {
+    std::fprintf(stderr, "usage: game_frame [LEVELS 1..200]\n");
     return 2;
   }
   return wyrm::Run(levels);
