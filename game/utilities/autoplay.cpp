@@ -247,7 +247,10 @@ void Autoplay::Observe(World& w) {
   for (Tracked& t : _tracked) {
     Enemy* e = t.enemy.get();
     if (!e) continue;
-    if (e->currentHitPoints < t.hitPoints && _held && !blast) _current.rayHits += t.hitPoints - e->currentHitPoints;
+    if (e->currentHitPoints < t.hitPoints) {
+      t.hitAt = now;
+      if (_held && !blast) _current.rayHits += t.hitPoints - e->currentHitPoints;
+    }
     t.hitPoints = e->currentHitPoints;
     if (t.alive && !e->alive) {
       if (blast)
@@ -490,18 +493,27 @@ bool Autoplay::PickTarget(World& w, Vec3& point) {
     point = at;
     return true;
   }
-  // The soldier already in the sights until it falls, else the nearest.
-  Enemy* target = _targetKind == TargetKind::Soldier && living(_targetEnemy.get()) ? _targetEnemy.get() : nullptr;
-  if (!target) {
-    float best = 0;
-    for (const Ref<Enemy>& r : wp.enemies) {
-      Enemy* e = r.get();
-      if (!living(e)) continue;
-      const float d = glm::distance(e->transform().position(), origin);
-      if (!target || d < best) {
-        target = e;
-        best = d;
-      }
+  // A hit soldier shrugs off the next ones for its cool-down, so the breath
+  // sweeps on to the next: the most dangerous for its hit points left, the
+  // attackers before those still walking, the nearest turn first.
+  const double now = w.time().time;
+  Enemy* target = nullptr;
+  float best = 0;
+  for (const Tracked& t : _tracked) {
+    Enemy* e = t.enemy.get();
+    if (!living(e) || e->waypoint.get() != &wp) continue;
+    const Vec3 to = AimPoint(e->mainCollider.get(), e->gameObject()) - origin;
+    const float len = glm::length(to);
+    if (len < 0.01f) continue;
+    const float angle = glm::degrees(std::acos(std::clamp(glm::dot(to / len, ahead), -1.f, 1.f)));
+    const bool ready = now >= t.hitAt + e->cooldownTime - 0.1;
+    float score = static_cast<float>(std::max(e->dmg, 1)) * (e->attackState() ? 2.f : 1.f) /
+                  static_cast<float>(std::max(e->currentHitPoints, 1)) / (1.f + angle / 15.f);
+    if (!ready) score *= 0.1f;
+    if (e == _targetEnemy.get()) score *= 1.5f;
+    if (!target || score > best) {
+      target = e;
+      best = score;
     }
   }
   if (!target) {

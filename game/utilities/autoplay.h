@@ -87,6 +87,7 @@ class Autoplay final : public InputSource {
     Ref<Enemy> enemy;
     int hitPoints = 0;
     bool alive = true;
+    double hitAt = -1;  // game time of the last hit it took
   };
   enum class TargetKind { None, Soldier, Barrel, Cage };
 

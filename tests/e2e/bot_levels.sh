@@ -26,8 +26,8 @@ for seed in "$@"; do
     [ "$hits" -ge "$kills" ] || fail "fewer ray hits than kills: $l"
   done <<< "$(echo "$lines" | grep ' won in ')"
   # Level n (from 0) starts and completes before level n + 1 starts.
-  progress="$(sqlite3 "$tmp/$seed/wyrm.db" "select payload from analytics_outbox order by id" 2>/dev/null |
-              grep -o -E '"status":"(start|complete)","name":"Level [0-9]+"' | sed -E 's/"status":"([a-z]+)","name":"Level ([0-9]+)"/\1 \2/')" ||
+  progress="$(sqlite3 "$tmp/$seed/wyrm.db" "select payload from analytics_outbox where kind = 'progression' order by id" |
+              sed -E 's/.*"name":"Level ([0-9]+)".*"status":"([a-z]+)".*/\2 \1/' | grep -E '^(start|complete) ')" ||
     fail "the analytics outbox could not be read"
   expected=""
   for ((n = 0; n < levels; n++)); do expected+="start $n"$'\n'"complete $n"$'\n'; done

@@ -38,7 +38,7 @@ echo "bot: $b1"
 echo "bot replayed: $b2"
 grep -q "replay matches" "$tmp/replay.out" || { echo "the bot's replay diverged"; exit 1; }
 [ -n "$b1" ] && [ "$b1" = "$b2" ] || { echo "the bot's replay ends in another state"; exit 1; }
-grep -q -E '^[0-9]+ \+MouseLeft' "$tmp/bot.rec" || { echo "the recording holds no press"; exit 1; }
+grep -q -E '^[0-9]+ (.* )?\+MouseLeft' "$tmp/bot.rec" || { echo "the recording holds no press"; exit 1; }
 if "$wyrm" --headless --autoplay --replay "$tmp/bot.rec" --data-dir "$tmp/h" 2>"$tmp/err"; then
   echo "--autoplay with --replay was accepted"; exit 1
 fi
