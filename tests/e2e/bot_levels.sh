@@ -17,13 +17,15 @@ for seed in "$@"; do
   echo "$out" | grep -q -F "wyrm: autoplay won $levels of $levels levels" || fail "not every level was won"
   lines="$(echo "$out" | grep -E '^autoplay: level [0-9]+ \(build [0-9]+\) (won|lost) in ')"
   [ "$(echo "$lines" | grep -c ' won in ')" -eq "$levels" ] || fail "not one won line per level"
-  # Each won level: as many ray hits at least as breath kills.
+  # Each won level: a kill at least, and a ray hit at least for every soldier
+  # the breath killed (a barrel's blast kills without one).
   while read -r l; do
     hits="$(echo "$l" | sed -E 's/.* ([0-9]+) ray hits.*/\1/')"
-    kills="$(echo "$l" | sed -E 's/.*, kills (.*), [0-9]+ barrels shot.*/\1/' | grep -o -E '[a-z ]+ [0-9]+' |
-             grep -v '^ *barrel ' | grep -o -E '[0-9]+' | awk '{s += $1} END {print s + 0}')"
-    [ "$kills" -ge 1 ] || fail "a level won without a kill: $l"
-    [ "$hits" -ge "$kills" ] || fail "fewer ray hits than kills: $l"
+    list="$(echo "$l" | sed -E 's/.*, kills (.*), [0-9]+ barrels shot.*/\1/' | grep -o -E '[A-Za-z]+ [0-9]+' || true)"
+    breath="$(echo "$list" | { grep -v '^barrel ' || true; } | { grep -o -E '[0-9]+' || true; } | awk '{s += $1} END {print s + 0}')"
+    all="$(echo "$list" | { grep -o -E '[0-9]+' || true; } | awk '{s += $1} END {print s + 0}')"
+    [ "$all" -ge 1 ] || fail "a level won without a kill: $l"
+    [ "$hits" -ge "$breath" ] || fail "fewer ray hits than breath kills: $l"
   done <<< "$(echo "$lines" | grep ' won in ')"
   # Level n (from 0) starts and completes before level n + 1 starts.
   progress="$(sqlite3 "$tmp/$seed/wyrm.db" "select payload from analytics_outbox where kind = 'progression' order by id" |
