@@ -424,6 +424,7 @@ void Autoplay::Fight(World& w) {
     }
     if (p->activeSkill == _switchTo) {
       _switching = false;
+      if (_tries > 0) w.log().Info("autoplay: switched to {} with its button", SkillName(_switchTo));
     } else if (now >= _waitUntil) {
       // A press during the mouth swap does nothing: look again, press again.
       if (++_tries > kSkillTries || !TapSkillButton(w, _switchTo)) {

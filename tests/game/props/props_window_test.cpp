@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/physics/physics_world.h"
@@ -14,6 +15,7 @@
 #include "engine/render/render_world.h"
 #include "game/cameras/camera_controller_fps.h"
 #include "game/cameras/camera_script_main.h"
+#include "game/enemies/enemy.h"
 #include "game/props/cage.h"
 #include "game/props/crate.h"
 #include "game/props/tnt.h"
@@ -100,6 +102,10 @@ TEST(PropsWindow, ABarrelBlastAmongTheSoldiersAndAFreedCaptive) {
   EXPECT_GT(CountNear(w, blast, blastAt, 30, Fiery), fieryBefore + 100) << "the fireball fills its place";
   EXPECT_FALSE(crate->crateRbs[0]->kinematic()) << "the crate beside it breaks";
 
+  // The knights stand between the dragon and the cage; the pictures are of the cage.
+  std::vector<game::Enemy*> soldiers;
+  w.FindObjectsOfType(soldiers);
+  for (game::Enemy* e : soldiers) e->gameObject().SetActive(false);
   const Vec3 cageAt = cageObject->transform().position() + Vec3(0, 1.4f, 0);
   LookAt(w, cageAt);
   Image closed = win.Shot("props_cage_closed.png", 3);
