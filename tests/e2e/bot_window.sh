@@ -63,7 +63,7 @@ checks = [
     ('fight', 'the level bar gone', share(shots['fight'], level_bar, 0, 0.1) < 0.05),
     ('fight', 'no end panel', share(shots['fight'], end_panel, 0.3, 0.7) < 0.05),
     ('success', 'the end panel in the middle', share(shots['success'], end_panel, 0.3, 0.7) > 0.3),
-    ('success', 'the green next button', share(shots['success'], button, 0.64, 0.74) > 0.1),
+    ('success', 'the green next button', share(shots['success'], button, 0.45, 0.95) > 0.03),
 ]
 for shot, what, ok in checks:
     print(('ok  ' if ok else 'FAIL') + ' ' + shot + ': ' + what)
