@@ -1,5 +1,10 @@
 #include "tests/support/alloc_counter.h"
 
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace wyrm::test::detail {
@@ -7,8 +12,83 @@ thread_local size_t tAllocations = 0;
 }
 
 namespace {
-void Count() { ++wyrm::test::detail::tAllocations; }
+constexpr int kMaxFrames = 48;
+struct Trace {
+  bool armed = false;
+  bool inside = false;  // the unwinder may allocate: never trace that
+  int depth = 0;
+  void* frames[kMaxFrames];
+};
+thread_local Trace tTrace;
+
+void Count() {
+  ++wyrm::test::detail::tAllocations;
+  Trace& t = tTrace;
+  if (!t.armed || t.inside) return;
+  t.armed = false;
+  t.inside = true;
+  t.depth = backtrace(t.frames, kMaxFrames);
+  t.inside = false;
+}
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" void __sanitizer_symbolize_pc(void* pc, const char* fmt, char* out_buf, size_t out_buf_size);
+#endif
+
+namespace wyrm::test {
+
+void TraceNextAllocation() {
+  Trace& t = tTrace;
+  if (!t.depth && !t.armed) {
+    // The unwinder loads itself on first use, allocating: do that now.
+    t.inside = true;
+    t.depth = backtrace(t.frames, kMaxFrames);
+    t.inside = false;
+  }
+  t.depth = 0;
+  t.armed = true;
+}
+
+void StopAllocationTrace() { tTrace.armed = false; }
+
+std::string TracedAllocation(int frames) {
+  Trace& t = tTrace;
+  std::string out;
+  int shown = 0;
+  for (int i = 0; i < t.depth && shown < frames; ++i) {
+    char line[1024];
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Return addresses point past the call; step back into it.
+    __sanitizer_symbolize_pc(static_cast<char*>(t.frames[i]) - 1, "%f %L", line, sizeof line);
+#else
+    Dl_info info{};
+    const char* name = nullptr;
+    char* demangled = nullptr;
+    if (dladdr(t.frames[i], &info) && info.dli_sname) {
+      int status = 0;
+      demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+      name = status == 0 && demangled ? demangled : info.dli_sname;
+    }
+    std::snprintf(line, sizeof line, "%s (%p in %s)", name ? name : "?", t.frames[i],
+                  info.dli_fname ? info.dli_fname : "?");
+    std::free(demangled);
+#endif
+    std::string s = line;
+    // The counter's own frames and the allocator say nothing.
+    if (s.find("alloc_counter") != std::string::npos || s.find("Count(") != std::string::npos ||
+        s.find("malloc") != std::string::npos || s.find("operator new") != std::string::npos ||
+        s.find("asan_") != std::string::npos || s.find("tsan_") != std::string::npos ||
+        s.find("backtrace") != std::string::npos || s.find("__sanitizer") != std::string::npos ||
+        s.find("allocator") != std::string::npos)
+      continue;
+    out += "    " + s + "\n";
+    ++shown;
+  }
+  return out;
+}
+
+}  // namespace wyrm::test
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // From the sanitizer runtime's interface (GCC ships no header for it).

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace wyrm::test {
 namespace detail {
@@ -20,4 +21,13 @@ size_t CountAllocations(F&& fn) {
   fn();
   return detail::tAllocations - before;
 }
+
+/// Remembers the call stack of the next allocation on this thread, so a
+/// test that finds one can say who made it. Re-arming forgets the last one.
+void TraceNextAllocation();
+/// Stops a pending trace (the one captured, if any, is kept).
+void StopAllocationTrace();
+/// The captured stack, one symbolised frame per line from the allocator's
+/// caller outwards (at most `frames`); empty when nothing was captured.
+std::string TracedAllocation(int frames = 12);
 }  // namespace wyrm::test
