@@ -13,6 +13,7 @@
 #include "engine/render/gl/shaders.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/render_queue.h"
 #include "engine/render/render_world.h"
 #include "engine/scene/world.h"
 
@@ -28,11 +29,6 @@ struct MeshVertex {
   float uv[2];
 };
 
-struct ParticleVertex {
-  float position[3];
-  float uv[2];
-  uint8_t color[4];
-};
 
 Result<GLuint> Compile(GLenum type, const std::string& src, const char* what) {
   GLuint s = glCreateShader(type);
@@ -120,15 +116,6 @@ struct GpuTexture {
   int64_t lastFrame = 0;
 };
 
-struct DrawItem {
-  MeshRenderer* renderer;
-  const Mesh* mesh;
-  const Material* material;
-  uint32_t indexOffset, indexCount;
-  Mat4 model;
-  float distance;
-  bool blended;
-};
 
 void Uniform(GLint loc, const Color& c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
 void Uniform(GLint loc, const Vec3& v) { glUniform3f(loc, v.x, v.y, v.z); }
@@ -152,12 +139,8 @@ struct GlRenderer::Impl {
   std::unordered_map<uint64_t, GpuTexture> textures;   // by image id
   int64_t frame = 0;
 
-  // Per-frame scratch, kept to avoid allocating every frame.
-  std::vector<DrawItem> opaque, transparent;
-  std::vector<Mat4> instances;
-  std::vector<Camera*> cameras;
-  std::vector<ParticleVertex> particleVerts;
-  std::vector<MeshVertex> vertexScratch;
+  RenderQueue queue;
+  std::vector<MeshVertex> vertexScratch;  // kept to avoid allocating every upload
   std::vector<Vec3> weldSum;
 
   ~Impl() {
@@ -351,9 +334,6 @@ struct GlRenderer::Impl {
   }
 };
 
-namespace {
-bool IsOutlined(const Material& m) { return m.GetFloat(props::kUseOutline) > 0.5f; }
-}  // namespace
 
 Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(const GlRendererDesc& desc) {
   if (!epoxy_is_desktop_gl() && !desc.gles) return MakeError("the current context is GLES: create the renderer with gles = true");
@@ -480,6 +460,8 @@ void GlRenderer::Render(World& world) {
   ++m.frame;
   _stats = {};
   RenderWorld& rw = RenderWorld::Install(world);
+  m.queue.SetInstancing(m.desc.instancing);
+  m.queue.Build(rw);
   const Screen screen = rw.screen();
   const RenderSettings& rs = rw.settings();
   glViewport(0, 0, screen.width, screen.height);
@@ -488,26 +470,25 @@ void GlRenderer::Render(World& world) {
   glClearColor(rs.fogColor.r, rs.fogColor.g, rs.fogColor.b, 1.f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  m.cameras.clear();
-  for (Camera* c : rw.cameras())
-    if (c->isActiveAndEnabled() && !c->gameObject().destroyed()) m.cameras.push_back(c);
-  std::stable_sort(m.cameras.begin(), m.cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  // Every view's instance matrices and particle quads go up once.
+  const std::vector<Mat4>& instances = m.queue.instances();
+  glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, instances.size() * sizeof(Mat4), instances.data(), GL_STREAM_DRAW);
+  const std::vector<ParticleVertex>& particleVerts = m.queue.particleVertices();
+  if (!particleVerts.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, m.particleVbo);
+    glBufferData(GL_ARRAY_BUFFER, particleVerts.size() * sizeof(ParticleVertex), particleVerts.data(), GL_STREAM_DRAW);
+  }
 
-  for (Camera* cam : m.cameras) {
-    const CameraProjection proj = cam->projection();
-    const Vec2 off = proj.pixelOffset(), size = proj.pixelSize();
-    const int vx = static_cast<int>(off.x), vy = static_cast<int>(off.y);
-    const int vw = std::max(1, static_cast<int>(size.x)), vh = std::max(1, static_cast<int>(size.y));
-    glViewport(vx, vy, vw, vh);
+  for (const CameraView& view : m.queue.views()) {
+    glViewport(view.x, view.y, view.width, view.height);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, vy, vw, vh);
-    const Mat4 vp = proj.ViewProjection();
-    const Vec3 camPos = proj.position;
-    const Vec3 camFwd = proj.rotation * kForward;
+    glScissor(view.x, view.y, view.width, view.height);
+    const Mat4& vp = view.viewProjection;
+    const Vec3 camPos = view.projection.position;
 
     // Sky (or a flat clear), behind everything.
-    const Material* sky = rs.skybox.get();
-    if (cam->clearWithSky && sky) {
+    if (const Material* sky = view.sky) {
       glClear(GL_DEPTH_BUFFER_BIT);
       glDisable(GL_DEPTH_TEST);
       glDisable(GL_BLEND);
@@ -526,64 +507,20 @@ void GlRenderer::Render(World& world) {
       glDrawArrays(GL_TRIANGLES, 0, 3);
       ++_stats.drawCalls;
     } else {
-      const Color bg = cam->clearWithSky ? rs.fogColor : cam->backgroundColor;
-      glClearColor(bg.r, bg.g, bg.b, 1.f);
+      glClearColor(view.clear.r, view.clear.g, view.clear.b, 1.f);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-
-    // Gather what this camera draws.
-    m.opaque.clear();
-    m.transparent.clear();
-    for (MeshRenderer* r : rw.renderers()) {
-      if (!r->isActiveAndEnabled() || r->gameObject().destroyed() || !r->mesh()) continue;
-      const Mesh* mesh = r->mesh().get();
-      if (mesh->indices.empty()) continue;
-      ++_stats.objects;
-      const Mat4& model = r->transform().localToWorldMatrix();
-      const float dist = glm::dot(Vec3(model[3]) - camPos, camFwd);
-      const auto& slots = r->sharedMaterials();
-      const size_t subs = std::max<size_t>(1, mesh->subMeshes.size());
-      for (size_t s = 0; s < subs; ++s) {
-        const SubMesh sm = mesh->subMeshes.empty() ? SubMesh{0, static_cast<uint32_t>(mesh->indices.size())} : mesh->subMeshes[s];
-        if (sm.indexCount == 0) continue;
-        // Extra slots beyond the sub-meshes are not drawn; missing ones use the last.
-        const Material* mat = slots.empty() ? rw.ShaderMaterial(DefaultShader()).get() : slots[std::min(s, slots.size() - 1)].get();
-        DrawItem item{r, mesh, mat, sm.indexOffset, sm.indexCount, model, dist, r->deforms()};
-        (mat->shader().blend == BlendMode::Opaque ? m.opaque : m.transparent).push_back(item);
-      }
-    }
-    std::sort(m.opaque.begin(), m.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-      if (a.material->shader().program != b.material->shader().program) return a.material->shader().program < b.material->shader().program;
-      if (a.material != b.material) return a.material < b.material;
-      if (a.mesh != b.mesh) return a.mesh < b.mesh;
-      return a.indexOffset < b.indexOffset;
-    });
-    std::sort(m.transparent.begin(), m.transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
-
-    // All instance matrices of the frame go up in one buffer.
-    m.instances.clear();
-    for (const DrawItem& it : m.opaque) m.instances.push_back(it.model);
-    for (const DrawItem& it : m.opaque)
-      if (IsOutlined(*it.material)) m.instances.push_back(it.model);
-    for (const DrawItem& it : m.transparent) m.instances.push_back(it.model);
-    glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, m.instances.size() * sizeof(Mat4), m.instances.data(), GL_STREAM_DRAW);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);  // the builder's faces: cross(b - a, c - a) points out, which is clockwise on screen
-    size_t instanceBase = 0;
 
-    auto drawRun = [&](std::vector<DrawItem>& items, bool outlinePass) {
+    auto drawRuns = [&](const std::vector<DrawItem>& items, const std::vector<DrawRun>& runs, bool outlinePass) {
       MeshProgram* current = nullptr;
       const Material* currentMat = nullptr;
-      for (size_t i = 0; i < items.size();) {
-        const DrawItem& it = items[i];
-        if (outlinePass && !IsOutlined(*it.material)) {
-          ++i;
-          continue;
-        }
+      for (const DrawRun& run : runs) {
+        const DrawItem& it = items[run.first];
         MeshProgram& prog = outlinePass ? m.outline : m.ProgramFor(it.material->shader());
         if (&prog != current) {
           m.SetFrameUniforms(prog, vp, camPos, rs);
@@ -599,22 +536,17 @@ void GlRenderer::Render(World& world) {
           }
           currentMat = it.material;
         }
-        // A run of the same mesh, range and material is one instanced draw.
-        size_t j = i + 1;
-        if (_impl->desc.instancing && !it.blended)
-          while (j < items.size() && items[j].mesh == it.mesh && items[j].material == it.material &&
-                 items[j].indexOffset == it.indexOffset && !items[j].blended)
-            ++j;
         GpuMesh* g = m.MeshFor(it);
         glBindVertexArray(g->vao);
-        if (_impl->desc.instancing) {
+        if (m.desc.instancing) {
           glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
           for (int c = 0; c < 4; ++c) {
             glEnableVertexAttribArray(5 + c);
-            glVertexAttribPointer(5 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4), (void*)(instanceBase * sizeof(Mat4) + sizeof(Vec4) * c));
+            glVertexAttribPointer(5 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                                  (void*)(run.instanceBase * sizeof(Mat4) + sizeof(Vec4) * c));
           }
           glDrawElementsInstanced(GL_TRIANGLES, it.indexCount, GL_UNSIGNED_INT, (void*)(it.indexOffset * sizeof(uint32_t)),
-                                  static_cast<GLsizei>(j - i));
+                                  static_cast<GLsizei>(run.count));
         } else {
           for (int c = 0; c < 4; ++c) {
             glDisableVertexAttribArray(5 + c);
@@ -623,68 +555,44 @@ void GlRenderer::Render(World& world) {
           glDrawElements(GL_TRIANGLES, it.indexCount, GL_UNSIGNED_INT, (void*)(it.indexOffset * sizeof(uint32_t)));
         }
         ++_stats.drawCalls;
-        _stats.triangles += static_cast<int>(it.indexCount / 3 * (j - i));
-        instanceBase += j - i;
-        i = j;
+        _stats.triangles += static_cast<int>(it.indexCount / 3 * run.count);
       }
     };
 
     glDisable(GL_BLEND);
-    drawRun(m.opaque, false);
+    drawRuns(view.opaque, view.opaqueRuns, false);
     // Outlines: the back faces of a slightly grown hull.
     glCullFace(GL_FRONT);
-    drawRun(m.opaque, true);
+    drawRuns(view.opaque, view.outlineRuns, true);
     glCullFace(GL_BACK);
     // Transparent surfaces back to front, without depth writes.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawRun(m.transparent, false);  // only neighbours in depth order batch
+    drawRuns(view.transparent, view.transparentRuns, false);  // only neighbours in depth order batch
 
-    // Particles: camera-facing quads built on the CPU.
-    const Vec3 right = proj.rotation * kRight, up = proj.rotation * kUp;
-    glDisable(GL_CULL_FACE);
-    glUseProgram(m.particleProgram);
-    glUniformMatrix4fv(m.ptViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    Uniform(m.ptCam, camPos);
-    Uniform(m.ptFogColor, rs.fogColor);
-    glUniform3f(m.ptFog, rs.fogStart, rs.fogEnd, rs.fog ? 1.f : 0.f);
-    glBindVertexArray(m.particleVao);
-    for (ParticleSystem* ps : rw.particleSystems()) {
-      if (!ps->isActiveAndEnabled() || ps->gameObject().destroyed()) continue;
-      const ParticleSim& sim = ps->sim();
-      const int n = sim.particleCount();
-      if (n == 0) continue;
-      const bool local = sim.settings.space == SimulationSpace::Local;
-      const Mat4 xf = local ? ps->emitterMatrix() : Mat4(1.f);
-      m.particleVerts.clear();
-      for (int i = 0; i < n; ++i) {
-        const Vec3 c = local ? Vec3(xf * Vec4(sim.positions()[i], 1.f)) : sim.positions()[i];
-        const float h = sim.Size(i) * 0.5f;
-        const Color32 col = Color32::From(glm::clamp(sim.ColorOf(i), Color(0), Color(1)));
-        const Vec3 corners[4] = {c - right * h - up * h, c + right * h - up * h, c + right * h + up * h, c - right * h + up * h};
-        const Vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int k : {0, 1, 2, 0, 2, 3}) {
-          ParticleVertex v;
-          std::memcpy(v.position, &corners[k], sizeof v.position);
-          v.uv[0] = uvs[k].x, v.uv[1] = uvs[k].y;
-          v.color[0] = col.r, v.color[1] = col.g, v.color[2] = col.b, v.color[3] = col.a;
-          m.particleVerts.push_back(v);
-        }
+    // Particles: the queue's camera-facing quads.
+    if (!view.particles.empty()) {
+      glDisable(GL_CULL_FACE);
+      glUseProgram(m.particleProgram);
+      glUniformMatrix4fv(m.ptViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+      Uniform(m.ptCam, camPos);
+      Uniform(m.ptFogColor, rs.fogColor);
+      glUniform3f(m.ptFog, rs.fogStart, rs.fogEnd, rs.fog ? 1.f : 0.f);
+      glBindVertexArray(m.particleVao);
+      for (const ParticleRun& p : view.particles) {
+        const bool additive = p.material->shader().blend == BlendMode::Additive;
+        glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        glUniform1f(m.ptAdditive, additive ? 1.f : 0.f);
+        Uniform(m.ptColor, p.material->color());
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(p.firstVertex), static_cast<GLsizei>(p.vertexCount));
+        ++_stats.drawCalls;
+        _stats.particles += p.particles;
       }
-      const Material* pm = ps->material() ? ps->material().get() : rw.ShaderMaterial(*FindShader("Particles")).get();
-      const bool additive = pm->shader().blend == BlendMode::Additive;
-      glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-      glUniform1f(m.ptAdditive, additive ? 1.f : 0.f);
-      Uniform(m.ptColor, pm->color());
-      glBindBuffer(GL_ARRAY_BUFFER, m.particleVbo);
-      glBufferData(GL_ARRAY_BUFFER, m.particleVerts.size() * sizeof(ParticleVertex), m.particleVerts.data(), GL_STREAM_DRAW);
-      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.particleVerts.size()));
-      ++_stats.drawCalls;
-      _stats.particles += n;
     }
     glDepthMask(GL_TRUE);
   }
+  _stats.objects = m.queue.stats().objects;
 
   // The 2D overlay, over every camera.
   const DrawList2D& ui = rw.overlay();
