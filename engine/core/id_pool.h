@@ -14,6 +14,11 @@ namespace wyrm {
 template <class Id>
 class IdPool {
  public:
+  /// Room for `n` ids without allocating.
+  void Reserve(size_t n) {
+    _slots.reserve(n);
+    _free.reserve(n);
+  }
   /// A fresh id; reuses the most recently freed slot first.
   Id Allocate() {
     uint32_t index;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -21,11 +22,11 @@ class Log {
   void Write(LogLevel level, std::string_view line);
 
   template <class... A>
-  void Info(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...)); }
+  void Info(fmt::format_string<A...> f, A&&... a) { Format(LogLevel::Info, f, std::forward<A>(a)...); }
   template <class... A>
-  void Warn(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...)); }
+  void Warn(fmt::format_string<A...> f, A&&... a) { Format(LogLevel::Warning, f, std::forward<A>(a)...); }
   template <class... A>
-  void Error(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...)); }
+  void Error(fmt::format_string<A...> f, A&&... a) { Format(LogLevel::Error, f, std::forward<A>(a)...); }
 
   /// Writes `line` only the first time `key` is seen by this log.
   void Once(LogLevel level, std::string_view key, std::string_view line);
@@ -40,6 +41,15 @@ class Log {
   int CountCaptured(std::string_view text) const;
 
  private:
+  // Lines up to the buffer's inline size are formatted on the stack: a line
+  // logged mid-level (with echo only) leaves the heap alone.
+  template <class... A>
+  void Format(LogLevel level, fmt::format_string<A...> f, A&&... a) {
+    fmt::memory_buffer line;
+    fmt::format_to(std::back_inserter(line), f, std::forward<A>(a)...);
+    Write(level, std::string_view(line.data(), line.size()));
+  }
+
   std::vector<Sink> _sinks;
   std::vector<std::string> _captured;
   std::unordered_set<std::string> _once;

@@ -1,5 +1,8 @@
 #include "engine/physics/physics_scene.h"
 
+#include "engine/core/assert.h"
+#include "engine/core/block_pool.h"
+
 #include "engine/core/id_pool.h"
 
 #include <btBulletCollisionCommon.h>
@@ -637,7 +640,26 @@ void PhysicsScene::Impl::Overlap(Vec3 center, float radius, uint32_t mask, bool 
 
 // --- PhysicsScene -------------------------------------------------------------
 
+namespace detail {
+extern const bool kBulletMemoryPooled;
+}
+
 PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings), _impl(std::make_unique<Impl>()) {
+  WYRM_ASSERT(detail::kBulletMemoryPooled, "the physics allocator is installed before any scene");
+  _impl->colliderIds.Reserve(512);
+  _impl->bodyIds.Reserve(256);
+  // A level's worth of moves and contacts, and of the library's pair and
+  // island buffers, up front.
+  _impl->colliders.reserve(512);
+  _impl->pairs.reserve(512);
+  _impl->scratch.reserve(512);
+  _moved.reserve(256);
+  _events.reserve(1024);
+  // (Small blocks by the hundred: the pairs' child arrays and algorithms.)
+  block_pool::Reserve(512, 256);
+  block_pool::Reserve(192, 1024);
+  block_pool::Reserve(64, 4096);
+  block_pool::Reserve(8, 16384);  // a big compound's per-pair arrays
   if (settings.scratch) _impl->arena = settings.scratch;
   SetGravity(settings.gravity);
   // Only objects that move get their bounds refreshed: we do it on every move.
@@ -679,6 +701,9 @@ Result<BodyId> PhysicsScene::CreateBody(const BodyDesc& d) {
   b.kinematic = d.isKinematic;
   b.user = d.user;
   b.attached.clear();
+  // Colliders enabled on it mid-level (drops) find room.
+  b.attached.reserve(8);
+  b.children.reserve(8);
   btRigidBody::btRigidBodyConstructionInfo info(b.mass, nullptr, &_impl->emptyShape);
   info.m_startWorldTransform = ToBt(d.position, *rot);
   b.rb = std::make_unique<btRigidBody>(info);
@@ -694,8 +719,7 @@ void PhysicsScene::DestroyBody(BodyId id) {
   btTransform pose = b->rb->getWorldTransform();
   if (b->rb->isInWorld()) _impl->world.removeRigidBody(b->rb.get());
   // Its colliders stay where the body left them, as standalone colliders.
-  std::vector<uint32_t> attached = std::move(b->attached);
-  for (uint32_t ci : attached) {
+  for (uint32_t ci : b->attached) {
     Impl::ColliderRec& c = _impl->colliders[ci];
     if (!c.trigger) {
       btTransform w = pose * ToBt(c.position, c.rotation);
@@ -708,6 +732,7 @@ void PhysicsScene::DestroyBody(BodyId id) {
       _impl->AddStandalone(ci);
     }
   }
+  b->attached.clear();  // keeps its room for the slot's next body
   b->rb.reset();
   b->compound.reset();
   _impl->bodyIds.Free(id);

@@ -46,6 +46,11 @@ PhysicsWorld* PhysicsWorld::Find(World& world) { return world.FindService<Physic
 
 PhysicsWorld::PhysicsWorld(World& world) : _world(world), _scene(PhysicsSettings{.scratch = &world.frameArena()}) {
   _scene.SetQueryFilter(&NotDestroyed, nullptr);
+  // A level's colliders and a step's contacts, so enabling one mid-level
+  // (a drop) or a busy step grows nothing.
+  _colliders.reserve(1024);
+  _bodies.reserve(256);
+  _deliveries.reserve(256);
   if (!world.assets().root().empty() && world.assets().Exists("layers.json")) {
     auto text = world.assets().ReadText("layers.json");
     auto parsed = text ? LayerNames::Parse(text.value(), "layers.json") : Result<LayerNames>(MakeError(text.error()));

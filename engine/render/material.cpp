@@ -18,6 +18,15 @@ bool Material::HasFloat(PropertyId id) const {
   return false;
 }
 
+Material::Material(const Material& other) : _name(other._name), _shader(other._shader), _version(other._version) {
+  constexpr size_t kRoom = 8;
+  _floats.reserve(other._floats.size() + kRoom);
+  _floats = other._floats;
+  _colors.reserve(other._colors.size() + kRoom);
+  _colors = other._colors;
+  _textures = other._textures;
+}
+
 void Material::SetFloat(PropertyId id, float value) {
   ++_version;
   for (auto& f : _floats)

@@ -20,7 +20,9 @@ class Material {
   Material() : _shader(&DefaultShader()) {}
   explicit Material(const Shader& shader, std::string name = {}) : _name(std::move(name)), _shader(&shader) {}
   /// A new material with the same shader and values ("new Material(other)").
-  Material(const Material& other) = default;
+  /// A copy is as a rule one object's own, changed mid-level (a death's
+  /// tint): it keeps room for a few more values, so that sets no heap.
+  Material(const Material& other);
   Material& operator=(const Material& other) = default;
 
   const std::string& name() const { return _name; }

@@ -79,7 +79,7 @@ class Behaviour {
   void StopRoutine(RoutineHandle h);
   void StopAllRoutines();
   /// Calls fn after `seconds` of game time (as a routine of this behaviour).
-  RoutineHandle Invoke(std::function<void()> fn, float seconds);
+  RoutineHandle Invoke(InlineFunction<void()> fn, float seconds);
 
  private:
   friend class World;

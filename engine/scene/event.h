@@ -1,8 +1,10 @@
 // Event<Args...>: a multicast handler list. Handlers run in the order they
 // were added; duplicates are allowed; Remove takes out the most recent equal
 // handler (same owner and method). A raise runs the list as it was when the
-// raise began (copy on write), and allocates nothing while the handlers do
-// not change. A handler whose owning behaviour is destroyed is never called.
+// raise began (copy on write, but only when a raise is running: otherwise
+// the list changes in place). Member handlers need no std::function, so once
+// the list has grown to size, adding and removing them allocates nothing.
+// A handler whose owning behaviour is destroyed is never called.
 #pragma once
 
 #include <array>
@@ -32,7 +34,8 @@ class Event {
       h.world = &owner->world();
       h.owner = owner->handle();
     }
-    h.fn = [owner, method](Args... a) { (owner->*method)(a...); };
+    static_assert(sizeof method <= sizeof h.key, "a member pointer fits the key");
+    h.call = &CallMember<T>;
     Modify([&](std::vector<Handler>& v) { v.push_back(std::move(h)); });
   }
   template <class T>
@@ -66,7 +69,7 @@ class Event {
     std::shared_ptr<const std::vector<Handler>> list = _list;  // the list as it was
     if (!list) return;
     for (const Handler& h : *list)
-      if (Alive(h)) h.fn(args...);
+      if (Alive(h)) h.call ? h.call(h, args...) : h.fn(args...);
   }
   void operator()(Args... args) const { Raise(args...); }
 
@@ -94,20 +97,37 @@ class Event {
     Key key{};
     World* world = nullptr;
     BehaviourHandle owner;
-    std::function<void(Args...)> fn;
+    void (*call)(const Handler&, Args...) = nullptr;  // member handlers
+    std::function<void(Args...)> fn;                  // free handlers
   };
+  template <class T>
+  static void CallMember(const Handler& h, Args... a) {
+    void (T::*method)(Args...);
+    std::memcpy(&method, h.key.data(), sizeof method);
+    (static_cast<T*>(const_cast<void*>(h.ownerPtr))->*method)(a...);
+  }
   static bool Alive(const Handler& h) { return !h.owner || detail::ResolveBehaviour(h.world, h.owner) != nullptr; }
 
-  template <class F>
-  void Modify(F&& f) {
+  // The list to change: the current one when no raise holds it, else a
+  // copy (the raise keeps the old). Dead owners are dropped either way.
+  std::vector<Handler>& Writable() {
+    if (_list && _list.use_count() == 1) {
+      auto& v = const_cast<std::vector<Handler>&>(*_list);
+      std::erase_if(v, [](const Handler& h) { return !Alive(h); });
+      return v;
+    }
     auto next = std::make_shared<std::vector<Handler>>();
     if (_list) {
       next->reserve(_list->size() + 1);
       for (auto& h : *_list)
-        if (Alive(h)) next->push_back(h);  // dead owners are dropped here
+        if (Alive(h)) next->push_back(h);
     }
-    f(*next);
-    _list = std::move(next);
+    _list = next;
+    return *next;
+  }
+  template <class F>
+  void Modify(F&& f) {
+    f(Writable());
   }
   void RemoveKey(const void* owner, const Key& k, BehaviourHandle ownerHandle = {}) {
     if (!_list) return;
@@ -115,16 +135,22 @@ class Event {
     for (size_t i = old.size(); i-- > 0;) {
       const Handler& h = old[i];
       if (h.ownerPtr == owner && h.key == k && h.owner == ownerHandle) {
-        auto next = std::make_shared<std::vector<Handler>>();
-        next->reserve(old.size());
-        for (size_t j = 0; j < old.size(); ++j)
-          if (j != i && Alive(old[j])) next->push_back(old[j]);
-        _list = std::move(next);
+        if (!Alive(h)) {  // already gone: dropping the dead is all there is
+          Writable();
+          return;
+        }
+        // Alive handlers before this one keep their places in the new list.
+        size_t at = 0;
+        for (size_t j = 0; j < i; ++j) at += Alive(old[j]) ? 1 : 0;
+        std::vector<Handler>& v = Writable();
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(at));
         return;
       }
     }
   }
 
+  // Shared with running raises; the mutable list lives behind const so a
+  // raise can never change it.
   std::shared_ptr<const std::vector<Handler>> _list;
 };
 

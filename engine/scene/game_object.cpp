@@ -111,12 +111,12 @@ RoutineHandle Behaviour::StartRoutine(std::string_view name) {
 void Behaviour::StopRoutine(RoutineHandle h) { _world->routines().Stop(h); }
 void Behaviour::StopAllRoutines() { _world->routines().StopOwnedBy(_handle); }
 
-static Routine InvokeAfter(std::function<void()> fn, float seconds) {
+static Routine InvokeAfter(InlineFunction<void()> fn, float seconds) {
   co_await WaitSeconds(seconds);
   fn();
 }
 
-RoutineHandle Behaviour::Invoke(std::function<void()> fn, float seconds) {
+RoutineHandle Behaviour::Invoke(InlineFunction<void()> fn, float seconds) {
   return StartRoutine(InvokeAfter(std::move(fn), seconds));
 }
 

@@ -2,9 +2,26 @@
 
 #include <exception>
 
+#include "engine/core/block_pool.h"
+
 #include "engine/scene/world.h"
 
 namespace wyrm {
+
+namespace detail {
+void* AllocateRoutineFrame(size_t size) { return block_pool::Allocate(size); }
+void FreeRoutineFrame(void* frame, size_t size) noexcept { block_pool::Free(frame, size); }
+}  // namespace detail
+
+RoutineScheduler::RoutineScheduler(World& world) : _world(world) {
+  // A few frames of each size up front: the first routine of a kind started
+  // mid-level finds one.
+  block_pool::Reserve(8, 4096);
+  _ids.Reserve(64);
+  _entries.reserve(64);
+  _active.reserve(64);
+  _scratch.reserve(64);
+}
 
 void Routine::promise_type::unhandled_exception() {
   // A throwing routine ends; the game goes on.

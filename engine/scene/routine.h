@@ -7,20 +7,28 @@
 
 #include <atomic>
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "engine/core/id.h"
 #include "engine/core/id_pool.h"
+#include "engine/core/inline_function.h"
 #include "engine/scene/fwd.h"
 #include "engine/scene/handle.h"
 
 namespace wyrm {
 
 enum class WaitKind : uint8_t { None, Seconds, NextFrame, EndOfFrame, FixedStep, Condition, Flag, Routine };
+
+namespace detail {
+// Coroutine frames come from the block pool, so a routine started
+// mid-level reuses a frame instead of allocating one.
+void* AllocateRoutineFrame(size_t size);
+void FreeRoutineFrame(void* frame, size_t size) noexcept;
+}  // namespace detail
 
 class Routine {
  public:
@@ -29,7 +37,7 @@ class Routine {
     RoutineHandle self;
     WaitKind wait = WaitKind::None;
     float seconds = 0;
-    std::function<bool()> condition;
+    InlineFunction<bool()> condition;
     std::shared_ptr<const std::atomic<bool>> flag;
     RoutineHandle waitFor;
 
@@ -38,6 +46,9 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
+    // Sized pair, so the frame goes back to the list it came from.
+    static void* operator new(size_t size) { return detail::AllocateRoutineFrame(size); }
+    static void operator delete(void* frame, size_t size) noexcept { detail::FreeRoutineFrame(frame, size); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 
@@ -107,8 +118,8 @@ struct NextFixedStep : detail::WaitBase {
 };
 /// Resumes in the first frame (after this one) where the predicate is true.
 struct WaitUntil : detail::WaitBase {
-  std::function<bool()> predicate;
-  explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
+  InlineFunction<bool()> predicate;
+  explicit WaitUntil(InlineFunction<bool()> p) : predicate(std::move(p)) {}
   void await_suspend(Routine::Handle h) noexcept {
     h.promise().wait = WaitKind::Condition;
     h.promise().condition = std::move(predicate);
@@ -134,7 +145,7 @@ struct WaitRoutine : detail::WaitBase {
 /// Runs the World's routines. Owners are behaviours (by handle) or none.
 class RoutineScheduler {
  public:
-  explicit RoutineScheduler(World& world) : _world(world) {}
+  explicit RoutineScheduler(World& world);
   ~RoutineScheduler();
 
   RoutineHandle Start(Routine routine, BehaviourHandle owner);

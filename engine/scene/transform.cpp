@@ -108,7 +108,8 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (np) {
     np->_transform._children.push_back(_object);
     // Objects follow their parent's scene.
-    std::vector<GameObject*> stack{_object};
+    FrameArena::Scope scope(world.frameArena());
+    ScratchVector<GameObject*> stack({_object}, &world.frameArena());
     while (!stack.empty()) {
       GameObject* o = stack.back();
       stack.pop_back();

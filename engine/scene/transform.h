@@ -62,6 +62,8 @@ class Transform {
   /// returns false) to make an object its own ancestor.
   bool SetParent(Transform* parent, bool worldPositionStays = true);
   int childCount() const { return static_cast<int>(_children.size()); }
+  /// Room for `n` children, for an anchor that takes one mid-level.
+  void ReserveChildren(size_t n) { _children.reserve(n); }
   Transform* GetChild(int i) const;
   int GetSiblingIndex() const;
   void SetSiblingIndex(int i);

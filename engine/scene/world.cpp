@@ -220,7 +220,11 @@ void World::AddToLists(Behaviour& b) {
     auto& buckets = _lists[p];
     size_t bi = 0;
     while (bi < buckets.size() && buckets[bi].type != &type) ++bi;
-    if (bi == buckets.size()) buckets.push_back(Bucket{&type, {}, 0});
+    if (bi == buckets.size()) {
+      if (buckets.empty()) buckets.reserve(64);  // every type the game has
+      buckets.push_back(Bucket{&type, {}, 0});
+      buckets.back().items.reserve(16);  // a type's first few come mid-level without growing
+    }
     b._slot[p] = static_cast<int>(buckets[bi].items.size());
     buckets[bi].items.push_back(&b);
   }

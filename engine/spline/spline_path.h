@@ -24,6 +24,10 @@ class SplinePath : public Behaviour {
     v.Field("points", _points);
   }
 
+  // Built as the path wakes (with its scene, as a rule), so the follower
+  // that first rides it mid-level finds it made.
+  void Awake() override { spline(); }
+
   /// The curve in world space, rebuilt when a control point or the path
   /// moves; null when it cannot be built (see error()).
   const Spline* spline();

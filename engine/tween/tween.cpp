@@ -13,7 +13,17 @@ Tweens& Tweens::Of(World& world) {
   return world.AddService(std::make_unique<Tweens>(world));
 }
 
-Tweens::Tweens(World& world) : _world(world) { world.AddSystem(*this); }
+Tweens::Tweens(World& world) : _world(world) {
+  // A level's tweens fit, so starting one mid-level grows nothing.
+  constexpr size_t kRoom = 256;
+  _ids.Reserve(kRoom);
+  _slotToDense.reserve(kRoom);
+  _dense.reserve(kRoom);
+  _cold.reserve(kRoom);
+  _pendingHot.reserve(kRoom / 4);
+  _pendingCold.reserve(kRoom / 4);
+  world.AddSystem(*this);
+}
 Tweens::~Tweens() { _world.RemoveSystem(*this); }
 
 void Tweens::OnAnimate(World&, float dt) { Update(dt); }
@@ -69,14 +79,14 @@ TweenBuilder& TweenBuilder::SetDelay(float s) {
   if (auto* h = _t->Find(_h)) h->delay = s > 0 && std::isfinite(s) ? s : 0.f;
   return *this;
 }
-TweenBuilder& TweenBuilder::OnUpdate(std::function<void()> fn) {
+TweenBuilder& TweenBuilder::OnUpdate(InlineFunction<void()> fn) {
   if (auto* h = _t->Find(_h)) {
     h->flags = static_cast<uint8_t>(fn ? h->flags | Tweens::kHasUpdate : h->flags & ~Tweens::kHasUpdate);
     _t->FindCold(_h)->onUpdate = std::move(fn);
   }
   return *this;
 }
-TweenBuilder& TweenBuilder::OnComplete(std::function<void()> fn) {
+TweenBuilder& TweenBuilder::OnComplete(InlineFunction<void()> fn) {
   if (auto* h = _t->Find(_h)) {
     h->flags = static_cast<uint8_t>(fn ? h->flags | Tweens::kHasComplete : h->flags & ~Tweens::kHasComplete);
     _t->FindCold(_h)->onComplete = std::move(fn);
@@ -110,7 +120,7 @@ TweenBuilder Tweens::Field(GameObject* owner, float* field, float to, float d) {
   Find(h)->field = field;
   return {*this, h};
 }
-TweenBuilder Tweens::Float(GameObject* owner, std::function<float()> get, std::function<void(float)> set, float to,
+TweenBuilder Tweens::Float(GameObject* owner, InlineFunction<float()> get, InlineFunction<void(float)> set, float to,
                            float d) {
   TweenHandle h = Make(Kind::Float, owner, Vec4(to, 0, 0, 0), d);
   Cold& c = *FindCold(h);
@@ -118,13 +128,13 @@ TweenBuilder Tweens::Float(GameObject* owner, std::function<float()> get, std::f
   c.setFloat = std::move(set);
   return {*this, h};
 }
-TweenBuilder Tweens::Value(GameObject* owner, float from, float to, float d, std::function<void(float)> set) {
+TweenBuilder Tweens::Value(GameObject* owner, float from, float to, float d, InlineFunction<void(float)> set) {
   TweenHandle h = Make(Kind::Value, owner, Vec4(to, 0, 0, 0), d);
   FindCold(h)->from = Vec4(from, 0, 0, 0);
   FindCold(h)->setFloat = std::move(set);
   return {*this, h};
 }
-TweenBuilder Tweens::ColorTo(GameObject* owner, std::function<Color()> get, std::function<void(Color)> set, Color to,
+TweenBuilder Tweens::ColorTo(GameObject* owner, InlineFunction<Color()> get, InlineFunction<void(Color)> set, Color to,
                              float d) {
   TweenHandle h = Make(Kind::Color, owner, to, d);
   Cold& c = *FindCold(h);

@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "engine/core/inline_function.h"
 #include "engine/core/math.h"
 #include "engine/scene/system.h"
 #include "engine/scene/world.h"
@@ -29,8 +29,8 @@ class TweenBuilder {
   TweenBuilder(Tweens& t, TweenHandle h) : _t(&t), _h(h) {}
   TweenBuilder& SetEase(Ease e);
   TweenBuilder& SetDelay(float seconds);
-  TweenBuilder& OnUpdate(std::function<void()> fn);
-  TweenBuilder& OnComplete(std::function<void()> fn);
+  TweenBuilder& OnUpdate(InlineFunction<void()> fn);
+  TweenBuilder& OnComplete(InlineFunction<void()> fn);
   TweenHandle handle() const { return _h; }
   operator TweenHandle() const { return _h; }
 
@@ -58,15 +58,15 @@ class Tweens final : public System {
   TweenBuilder LookAt(Transform& t, Vec3 target, float duration, Vec3 up = kUp);
   TweenBuilder Scale(Transform& t, Vec3 to, float duration);
   /// A float through a getter and setter, kept alive by `owner` (may be null).
-  TweenBuilder Float(GameObject* owner, std::function<float()> get, std::function<void(float)> set, float to,
+  TweenBuilder Float(GameObject* owner, InlineFunction<float()> get, InlineFunction<void(float)> set, float to,
                      float duration);
   /// A float field of `owner` (or of nothing, when owner is null), written
   /// directly: the cheapest tween. The field must live as long as the owner.
   TweenBuilder Field(GameObject* owner, float* field, float to, float duration);
   /// A float from `from` to `to`, handed to `set` after every change.
-  TweenBuilder Value(GameObject* owner, float from, float to, float duration, std::function<void(float)> set);
+  TweenBuilder Value(GameObject* owner, float from, float to, float duration, InlineFunction<void(float)> set);
   /// A colour through a getter and setter (materials use this).
-  TweenBuilder ColorTo(GameObject* owner, std::function<Color()> get, std::function<void(Color)> set, Color to,
+  TweenBuilder ColorTo(GameObject* owner, InlineFunction<Color()> get, InlineFunction<void(Color)> set, Color to,
                        float duration);
 
   /// Ends a tween; with complete the target jumps to the end and the
@@ -103,12 +103,12 @@ class Tweens final : public System {
     float* field;
   };
   struct Cold {
-    std::function<float()> getFloat;
-    std::function<void(float)> setFloat;
-    std::function<Color()> getColor;
-    std::function<void(Color)> setColor;
-    std::function<void()> onUpdate;
-    std::function<void()> onComplete;
+    InlineFunction<float()> getFloat;
+    InlineFunction<void(float)> setFloat;
+    InlineFunction<Color()> getColor;
+    InlineFunction<void(Color)> setColor;
+    InlineFunction<void()> onUpdate;
+    InlineFunction<void()> onComplete;
     Vec4 from{0};
     Vec4 to{0};
     Vec3 up{0, 1, 0};

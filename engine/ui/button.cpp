@@ -18,14 +18,16 @@ void Button::BindClicks() {
   _problems.clear();
   for (size_t i = 0; i < onClick.size(); ++i) {
     const ClickBinding& c = onClick[i];
-    std::string where = fmt::format("Button on \"{}\": onClick[{}]", gameObject().path(), i);
+    // Named only when something is wrong: a button bound mid-level must
+    // not build strings.
+    auto where = [&] { return fmt::format("Button on \"{}\": onClick[{}]", gameObject().path(), i); };
     GameObject* target = c.target.get();
     if (!target) {
-      _problems.push_back(fmt::format("{}: no target object", where));
+      _problems.push_back(fmt::format("{}: no target object", where()));
       continue;
     }
     if (c.method.empty()) {
-      _problems.push_back(fmt::format("{}: no method", where));
+      _problems.push_back(fmt::format("{}: no method", where()));
       continue;
     }
     bool any = false;
@@ -43,7 +45,7 @@ void Button::BindClicks() {
       break;  // the first behaviour with the method, as the scene shows it
     }
     if (!any)
-      _problems.push_back(fmt::format("{}: no behaviour on \"{}\" has a method \"{}\"", where, target->path(), c.method));
+      _problems.push_back(fmt::format("{}: no behaviour on \"{}\" has a method \"{}\"", where(), target->path(), c.method));
   }
   for (const std::string& p : _problems) log().Error("{}", p);
 }

@@ -37,6 +37,9 @@ class Button : public Behaviour {
   WYRM_BEHAVIOUR(Button, Behaviour)
 
  public:
+  // Made with its scene, bound on first activation: often mid-level (a
+  // screen opening), when the list must not grow.
+  Button() { _calls.reserve(2); }
   void Fields(FieldVisitor& v) override {
     v.Field("interactable", interactable, true);
     v.Field("targetGraphic", targetGraphic);

@@ -12,6 +12,9 @@ CameraScriptMain* CameraScriptMain::Instance(World& world) { return game::Instan
 
 void CameraScriptMain::Awake() {
   RegisterAlways(*this);
+  // A focus starts a look every fixed step, each living 0.3 of the focus:
+  // room for a long focus's overlap, so none grows the list mid-level.
+  _focusLooks.reserve(64);
   Dragon(world()).cameraRigPosition = [](World& w, Vec3& out) {
     CameraScriptMain* rig = CameraScriptMain::Instance(w);
     if (rig) out = rig->transform().position();
@@ -20,6 +23,9 @@ void CameraScriptMain::Awake() {
 }
 
 void CameraScriptMain::Start() {
+  // The rig parents itself to its anchor after each flight.
+  if (GameObject* anchor = _thirdPersonTransform.get())
+    anchor->transform().ReserveChildren(static_cast<size_t>(anchor->transform().childCount()) + 1);
   tpsState = true;
   fpsState = false;
   lookAtActive = true;

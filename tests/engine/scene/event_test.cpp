@@ -106,6 +106,31 @@ TEST(Events, RaisingAllocatesNothingWhileHandlersStay) {
   EXPECT_EQ(n, 0u);
 }
 
+// Behaviours subscribe as they are enabled mid-level: once the list has
+// been that long, adding and removing member handlers leaves the heap alone.
+TEST(Events, AddingAndRemovingMemberHandlersAllocatesNothingOnceWarm) {
+  Fixture f;
+  Listener* x = f.Make("x");
+  Listener* y = f.Make("y");
+  f.out.reserve(64);
+  auto round = [&] {
+    f.event.Add(x, &Listener::A);
+    f.event.Add(y, &Listener::B);
+    f.event.Raise();
+    f.event.Remove(x, &Listener::A);
+    f.event.Raise();
+    f.event.Remove(y, &Listener::B);
+    f.out.clear();
+  };
+  round();
+  EXPECT_EQ(CountAllocations(round), 0u);
+  round();
+  EXPECT_TRUE(f.out.empty());
+  f.event.Add(x, &Listener::A);
+  f.event.Raise();
+  EXPECT_EQ(f.out, (std::vector<std::string>{"x.A"})) << "the in-place list still calls what it holds";
+}
+
 TEST(Events, FreeHandlersByKey) {
   Event<int> e;
   int sum = 0;

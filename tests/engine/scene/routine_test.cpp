@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/scene/test_types.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/support/test_world.h"
 
 namespace wyrm::test {
@@ -196,6 +197,46 @@ TEST(Routines, SelfDestroyInsideARoutineIsSafe) {
   f.runner->StartRoutine(body());
   f.tw.Frames(4);
   EXPECT_EQ(after, 0);
+}
+
+}  // namespace
+}  // namespace wyrm::test
+
+namespace wyrm::test {
+namespace {
+
+class Quiet : public Behaviour {
+  WYRM_BEHAVIOUR(Quiet, Behaviour)
+};
+
+// Routines start mid-level (a landing, a death): their frames, the waits'
+// predicates and the logged lines are kept off the heap once warm.
+TEST(Routines, StartingOneAgainAllocatesNothing) {
+  TestWorld tw;
+  tw->log().SetEcho(false);
+  tw->log().SetCapture(false);  // kept lines are the test's, not the game's
+  Quiet* q = tw->CreateObject("q").AddComponent<Quiet>();
+  int finished = 0;
+  bool flag = false;
+  // Captures past std::function's inline room: the owner, a counter, a flag.
+  auto body = [](Quiet* self, int* done, bool* go) -> Routine {
+    co_await WaitSeconds(0.02f);
+    co_await WaitUntil([self, done, go] { return *go && self->isActiveAndEnabled() && *done >= 0; });
+    self->log().Info("routine {} ends at frame {}", *done, self->world().time().frameCount);
+    ++*done;
+  };
+  auto round = [&] {
+    flag = false;
+    for (int i = 0; i < 4; ++i) q->StartRoutine(body(q, &finished, &flag));
+    q->Invoke([q, &finished, &flag] { flag = q != nullptr && finished >= 0; }, 0.05f);
+    tw.Frames(10);
+  };
+  round();
+  EXPECT_EQ(finished, 4);
+  TraceNextAllocation();
+  EXPECT_EQ(CountAllocations(round), 0u) << TracedAllocation();
+  StopAllocationTrace();
+  EXPECT_EQ(finished, 8);
 }
 
 }  // namespace

@@ -151,5 +151,29 @@ TEST(Tweens, PooledStorageAllocatesNothingOnceWarm) {
   EXPECT_EQ(done, 128);
 }
 
+// Game callbacks capture a Ref and more (past std::function's inline room):
+// they too are kept without the heap.
+TEST(Tweens, CallbacksCapturingARefAndMoreAllocateNothing) {
+  Fixture f;
+  Ref<GameObject> self(&f.o);
+  int done = 0;
+  float last = -1;
+  auto round = [&] {
+    for (int i = 0; i < 16; ++i) {
+      f.tweens.Move(f.o.transform(), Vec3(float(i), 0, 0), 0.05f).OnComplete([self, &done, i] {
+        if (self.get()) done += i >= 0 ? 1 : 0;
+      });
+      f.tweens.Value(&f.o, 0.f, 1.f, 0.05f, [self, &last, i](float v) {
+        if (self.get()) last = v + static_cast<float>(i - i);
+      });
+    }
+    f.tw.Frames(10);
+  };
+  round();
+  EXPECT_EQ(CountAllocations(round), 0u);
+  EXPECT_EQ(done, 32);
+  EXPECT_EQ(last, 1.f);
+}
+
 }  // namespace
 }  // namespace wyrm::test
