@@ -1,10 +1,12 @@
 // bench/game_frame: the shipped game scene stepped headless with the bot
 // (autoplay) for N levels. Every World::Step is timed and its allocations
-// counted (the whole malloc family, on the frame's thread); steady frames
-// and transition frames (a scene switch and the few frames after it) are
-// reported apart as median,
-// p99 and max, with each part's share of the steady frames from the World's
-// own frame profile. The floor: the raw libraries doing the same level's
+// counted (the whole malloc family, on the frame's thread); steady frames,
+// structural ones (objects made, first woken or freed, a win, a scene asked
+// for, a level's first 1.5 s) and transition frames (a scene switch and the
+// few frames after it) are reported apart as median, p99 and max, steady
+// frames also from the second level on (the first warms pools up), with the
+// caller of the first steady allocation and each part's share of the steady
+// frames from the World's own frame profile. The floor: the raw libraries doing the same level's
 // simulation in the same run — Bullet stepping its bodies and Detour
 // updating its agents — measured on the live level at one mid-level frame
 // (those extra steps nudge the run a little; this is a benchmark, not a replay),
@@ -140,7 +142,9 @@ int Run(int levels) {
 
   constexpr int kSettleFrames = 3;  // Start and first updates after a switch
   constexpr int kFloorFrame = 600;  // mid-level: bodies and agents at work
-  std::vector<Frame> steady, transition;
+  constexpr int kLevelSetupFrames = 90;
+  std::vector<Frame> steady, steadyAfterFirstLevel, structural, transition;
+  std::string firstAllocation;
   std::map<const System*, double> systemShare;
   double behaviours = 0, routines = 0, settle = 0, steadyTotal = 0;
   uint32_t scene = world.scenes().activeSceneId();
@@ -163,11 +167,15 @@ int Run(int levels) {
       levelStartFrame = frames;
     }
     if (frames == kFloorFrame) floorNow();
+    uint64_t changes = world.structuralChanges();
+    int won = bot.won();
+    test::TraceNextAllocation();
     size_t a0 = test::Allocations();
     auto t0 = Clock::now();
     world.Step(1.f / 60.f);
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     size_t allocs = test::Allocations() - a0;
+    test::StopAllocationTrace();
     if (world.scenes().activeSceneId() != scene) {
       scene = world.scenes().activeSceneId();
       sinceSwitch = 0;
@@ -176,6 +184,15 @@ int Run(int levels) {
       transition.push_back({ms, allocs});
       continue;
     }
+    // Frames that make, first wake or free objects, win, ask for a scene
+    // or set a level up (its first 1.5 s) are counted apart.
+    if (world.structuralChanges() != changes || bot.won() != won || world.scenes().loadPending() ||
+        sinceSwitch <= kLevelSetupFrames) {
+      structural.push_back({ms, allocs});
+      continue;
+    }
+    if (allocs && firstAllocation.empty()) firstAllocation = test::TracedAllocation(8);
+    if (won > 0) steadyAfterFirstLevel.push_back({ms, allocs});
     steady.push_back({ms, allocs});
     const FrameProfile& p = world.profile();
     behaviours += p.behaviours;
@@ -187,7 +204,10 @@ int Run(int levels) {
   std::printf("game_frame: %d frames, the bot won %d of %d levels, %zu objects at the end\n", frames, bot.won(), levels,
               world.objectCount());
   Print("steady", steady);
+  Print("  after L1", steadyAfterFirstLevel);
+  Print("structural", structural);
   Print("transition", transition);
+  if (!firstAllocation.empty()) std::printf("the first allocating steady frame's first allocation:\n%s", firstAllocation.c_str());
   std::printf("steady-frame shares (World frame profile; game behaviours = Start/FixedUpdate/Update/LateUpdate):\n");
   auto share = [&](const std::string& name, double seconds) {
     std::printf("  %-26s %5.1f %%\n", name.c_str(), steadyTotal > 0 ? 100 * seconds / steadyTotal : 0.0);

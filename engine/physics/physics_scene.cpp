@@ -657,8 +657,8 @@ PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings
   _events.reserve(1024);
   // (Small blocks by the hundred: the pairs' child arrays and algorithms.)
   block_pool::Reserve(512, 256);
-  block_pool::Reserve(192, 1024);
-  block_pool::Reserve(64, 4096);
+  block_pool::Reserve(256, 1024);
+  block_pool::Reserve(96, 4096);
   block_pool::Reserve(8, 16384);  // a big compound's per-pair arrays
   if (settings.scratch) _impl->arena = settings.scratch;
   SetGravity(settings.gravity);

@@ -26,6 +26,19 @@ Color Evaluate(const std::vector<ColorKey>& k, float t, Color fallback) {
   return k.back().color;
 }
 
+void ParticleSim::ReserveForSettings() {
+  const ParticleSettings& s = settings;
+  double alive = std::max(0.f, s.rateOverTime) * std::max(s.startLifetime.x, s.startLifetime.y) + 1;
+  for (const ParticleBurst& b : s.bursts) alive += std::max(0, b.count);
+  const auto n = static_cast<size_t>(std::clamp(alive, 0.0, static_cast<double>(std::max(0, s.maxParticles))));
+  _pos.reserve(n);
+  _vel.reserve(n);
+  _age.reserve(n);
+  _life.reserve(n);
+  _size.reserve(n);
+  _color.reserve(n);
+}
+
 void ParticleSim::Play() {
   if (!_playing || !_emitting) {
     _time = 0;

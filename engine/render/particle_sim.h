@@ -102,6 +102,9 @@ class ParticleSim {
   /// Seconds into the current cycle.
   float time() const { return _time; }
 
+  /// Room for as many particles as the settings keep alive at once (rate
+  /// times the longest life, plus every burst), capped at maxParticles.
+  void ReserveForSettings();
   /// Emits `count` particles now (whether playing or not), up to maxParticles.
   void Emit(int count, const Mat4& emitterToWorld);
   /// Advances by dt: ages, moves, collides, then emits.

@@ -50,18 +50,19 @@ void ParticleSystem::Fields(FieldVisitor& v) {
 }
 
 void ParticleSystem::Awake() {
-  const std::string at = gameObject().path() + ": ParticleSystem.";
+  // Named only when a field is wrong: systems wake mid-level (a chest opening).
+  auto at = [this] { return gameObject().path() + ": ParticleSystem."; };
   ParticleSettings& s = _sim.settings;
   if (shape == "point") s.shape = EmitterShape::Point;
   else if (shape == "sphere") s.shape = EmitterShape::Sphere;
   else if (shape == "cone") s.shape = EmitterShape::Cone;
   else if (shape == "box") s.shape = EmitterShape::Box;
-  else log().Error("{}shape: unknown shape '{}' (point, sphere, cone, box); using cone", at, shape);
+  else log().Error("{}shape: unknown shape '{}' (point, sphere, cone, box); using cone", at(), shape);
   if (space == "world") s.space = SimulationSpace::World;
   else if (space == "local") s.space = SimulationSpace::Local;
-  else log().Error("{}space: unknown space '{}' (local, world); using local", at, space);
+  else log().Error("{}space: unknown space '{}' (local, world); using local", at(), space);
   if (s.maxParticles < 0) {
-    log().Error("{}maxParticles: {} is negative; using 0", at, s.maxParticles);
+    log().Error("{}maxParticles: {} is negative; using 0", at(), s.maxParticles);
     s.maxParticles = 0;
   }
   // Its own stream, seeded once from the World's, so how many particles a
@@ -71,15 +72,16 @@ void ParticleSystem::Awake() {
   if (!_material) {
     if (materialPath.rfind("shader:", 0) == 0) {
       const Shader* sh = FindShader(materialPath.substr(7));
-      if (!sh) log().Error("{}material: unknown shader '{}'", at, materialPath.substr(7));
+      if (!sh) log().Error("{}material: unknown shader '{}'", at(), materialPath.substr(7));
       _material = rw.ShaderMaterial(sh ? *sh : *FindShader("Particles"));
     } else {
       auto m = world().assets().Load<Material>(materialPath);
       if (m) _material = *m;
-      else log().Error("{}material: {}", at, m.error());
+      else log().Error("{}material: {}", at(), m.error());
       if (!_material) _material = rw.ShaderMaterial(*FindShader("Particles"));
     }
   }
+  _sim.ReserveForSettings();
   if (playOnAwake) _sim.Play();
 }
 

@@ -83,6 +83,7 @@ void Behaviour::SetEnabled(bool enabled) {
   if (enabled) {
     if (!_awoken) {
       _awoken = true;
+      ++_world->_structuralChanges;
       Awake();
     }
     if (!_live && _enabled) _world->BehaviourBecameLive(*this);

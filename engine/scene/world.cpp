@@ -149,6 +149,7 @@ void World::Activate(GameObject& o) {
       if (b->_destroyed) continue;
       if (!b->_awoken) {
         b->_awoken = true;
+        ++_structuralChanges;  // a first wake sets a behaviour up, like making it
         b->Awake();
       }
       if (b->_enabled && !b->_live && !b->_destroyed && c->_activeInHierarchy) BehaviourBecameLive(*b);

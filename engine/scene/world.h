@@ -116,8 +116,9 @@ class World {
     for (GameObject* r : _roots) r->GetComponentsInChildren<T>(out, includeInactive);
   }
   size_t objectCount() const { return _liveObjects; }
-  /// Objects and behaviours made or freed so far: a frame that leaves it
-  /// alone changed no structure (benchmarks and tests tell such frames apart).
+  /// Objects and behaviours made, first woken or freed so far: a frame that
+  /// leaves it alone changed no structure (benchmarks and tests tell such
+  /// frames apart).
   uint64_t structuralChanges() const { return _structuralChanges; }
 
   /// Per-World persistent area: one T, made on first use, kept until the

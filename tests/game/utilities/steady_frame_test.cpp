@@ -13,13 +13,13 @@
 namespace wyrm::test {
 namespace {
 
-// A transition is a frame that makes or frees objects or behaviours, the
-// win (its saves and screens), one that asks for a scene, and a scene's
-// first second and a half (its load, Start and the level's setup a second
-// in); every other frame
-// (flying, aiming, fighting, waiting on the screens) must leave the heap
-// alone. The first level is the warm-up: pools and lists grow to a level's
-// size there once.
+// A transition is a frame that makes, first wakes or frees objects or
+// behaviours (a chest's sparks waking as it opens), the win (its saves and
+// screens), one that asks for a scene, and a scene's first second and a
+// half (its load, Start and the level's setup a second in). Every other
+// frame (flying, aiming, fighting, waiting on the screens) must leave the
+// heap alone. The first level is the warm-up: pools and lists grow to a
+// level's size there once.
 TEST(SteadyFrame, TheShippedGameSceneAllocatesNothingOutsideTransitions) {
   TempDir dir;
   app::Options o;
