@@ -54,6 +54,8 @@ Vec2 UISystem::screenSize(World& world) const {
 void UISystem::Layout(World& world) {
   _screen = screenSize(world);
   _entries.clear();
+  // A screen opening mid-level (the win's cards) must not grow the list.
+  if (_entries.capacity() < 1024) _entries.reserve(1024);
   _clips.clear();
   std::erase_if(_canvases, [](const Ref<Canvas>& c) { return !c; });
   _canvasScratch.clear();
