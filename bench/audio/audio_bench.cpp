@@ -52,10 +52,10 @@ void BM_Bare(benchmark::State& state) {
 }
 
 // Thirty-two one-shots starting every block into a full mixer: stealing,
-// starting and mixing. The counter is allocations per played sound, counted
-// on this thread around the plays and the mix only: the benchmark library's
-// own bookkeeping between iterations (its timers and run records) is not
-// the mixer's.
+// starting and mixing. `allocs_per_play` counts (on this thread, the whole
+// malloc family) around the plays and the mix only; `loop_allocs_per_play`
+// counts across the whole timed loop, the benchmark library's own
+// bookkeeping at its start and end included, which is not the mixer's.
 void BM_PlayWarm(benchmark::State& state) {
   Mixer m(48000, 2, 32);
   std::vector<float> out(kFrames * 2);
@@ -63,6 +63,7 @@ void BM_PlayWarm(benchmark::State& state) {
   for (int i = 0; i < 64; ++i) m.Play(clip, {});
   size_t allocations = 0;
   long plays = 0;
+  const size_t loopBefore = test::Allocations();
   for (auto _ : state) {
     allocations += test::CountAllocations([&] {
       for (int i = 0; i < 32; ++i) m.Play(clip, {0.5f + 0.01f * static_cast<float>(i)});
@@ -71,7 +72,9 @@ void BM_PlayWarm(benchmark::State& state) {
     plays += 32;
     benchmark::DoNotOptimize(out.data());
   }
+  const double loopAllocations = static_cast<double>(test::Allocations() - loopBefore);
   state.counters["allocs_per_play"] = plays ? static_cast<double>(allocations) / static_cast<double>(plays) : 0.0;
+  state.counters["loop_allocs_per_play"] = plays ? loopAllocations / static_cast<double>(plays) : 0.0;
 }
 
 BENCHMARK(BM_Mix)->Arg(8)->Arg(32);

@@ -3,8 +3,8 @@
 #include "engine/ui/slider.h"
 #include "game/core/route_links.h"
 #include "game/ui/pause_menu.h"
-#include "tests/game/ui/game_window.h"
 #include "tests/game/ui/hud.h"
+#include "tests/support/game_window.h"
 
 namespace wyrm::test {
 namespace {
