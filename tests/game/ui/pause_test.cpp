@@ -72,6 +72,9 @@ TEST(Pause, TheButtonOpensThePanelWhoseControlsChangeAndKeepTheSettings) {
   EXPECT_FALSE(menu.pauseButton->activeInHierarchy()) << "nothing to pause on the start screen";
   p.Play();
   ASSERT_TRUE(menu.pauseButton->activeInHierarchy());
+  p.At(ScreenCentre(*menu.pauseButton));
+  p.tw.Frames(1);
+  EXPECT_TRUE(p.dragon().CheckIfOnUI()) << "a press on the pause button does not breathe";
   p.Click(*menu.pauseButton);
   ASSERT_TRUE(menu.paused());
   EXPECT_EQ(p.world().time().timeScale, 0.f);
