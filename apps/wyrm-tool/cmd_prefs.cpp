@@ -1,11 +1,14 @@
 // wyrm-tool prefs: read and change the preference store.
 #include <algorithm>
 #include <limits>
+#include <vector>
 #include <ostream>
 
 #include "apps/wyrm-tool/prefs_args.h"
 #include "apps/wyrm-tool/store_access.h"
 #include "apps/wyrm-tool/tool.h"
+#include "engine/platform/app/app.h"
+#include "game/core/settings.h"
 #include "game/flow/game_manager.h"
 
 namespace wyrm::tool {
@@ -21,14 +24,23 @@ int Fail(Io& io, const std::string& message) {
   return kExitFailure;
 }
 
+// Every key the game reads: its progress, the player's settings and where
+// the window was left.
+std::vector<const char*> KnownKeys() {
+  std::vector<const char*> keys(game::GameManager::kKnownKeys.begin(), game::GameManager::kKnownKeys.end());
+  keys.insert(keys.end(), game::Settings::kKeys.begin(), game::Settings::kKeys.end());
+  keys.insert(keys.end(), {App::kPrefX, App::kPrefY, App::kPrefWidth, App::kPrefHeight, App::kPrefFullscreen});
+  return keys;
+}
+
 bool KnownKey(std::string_view key) {
-  const auto& known = game::GameManager::kKnownKeys;
+  const auto known = KnownKeys();
   return std::find(known.begin(), known.end(), key) != known.end();
 }
 
 std::string KnownKeyList() {
   std::string out;
-  for (const char* k : game::GameManager::kKnownKeys) out += std::string(out.empty() ? "" : ", ") + k;
+  for (const char* k : KnownKeys()) out += std::string(out.empty() ? "" : ", ") + k;
   return out;
 }
 

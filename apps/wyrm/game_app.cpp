@@ -25,8 +25,10 @@
 #include "engine/spline/spline_path.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/world_picker.h"
+#include "game/core/settings.h"
 #include "game/core/sounds.h"
 #include "game/register.h"
+#include "game/ui/ui_sounds.h"
 #include "game/utilities/autoplay.h"
 #include "engine/tween/tween.h"
 
@@ -96,6 +98,9 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
   audio.maxVoices = 24;
   InstallAudio(*world, audio);
   game::Sounds::Install(*world);
+  // The player's own choices apply from the first frame.
+  game::Settings::Install(*world);
+  game::InstallUiSounds(*world);
   game::InstallGameAssets(*world);
   if (Status s = world->scenes().LoadBuildList(); !s) return MakeError(s.error());
   Status loaded = o.scene.empty() ? world->scenes().LoadScene(0)

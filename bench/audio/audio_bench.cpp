@@ -1,27 +1,13 @@
 // The mixer's cost per active voice at 8 and 32 voices, as a ratio to a bare
 // loop that only scales and sums the same samples into a stereo block; and
 // the allocations of playing a sound once the mixer is warm (none wanted).
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "bench/support/ratio_main.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/synth.h"
-
-namespace {
-std::atomic<long> g_allocs{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/alloc_counter.h"
 
 namespace wyrm {
 namespace {
@@ -66,22 +52,29 @@ void BM_Bare(benchmark::State& state) {
 }
 
 // Thirty-two one-shots starting every block into a full mixer: stealing,
-// starting and mixing. The counter is allocations per played sound.
+// starting and mixing. `allocs_per_play` counts (on this thread, the whole
+// malloc family) around the plays and the mix only; `loop_allocs_per_play`
+// counts across the whole timed loop, the benchmark library's own
+// bookkeeping at its start and end included, which is not the mixer's.
 void BM_PlayWarm(benchmark::State& state) {
   Mixer m(48000, 2, 32);
   std::vector<float> out(kFrames * 2);
   auto clip = Clip();
   for (int i = 0; i < 64; ++i) m.Play(clip, {});
-  long before = g_allocs.load();
+  size_t allocations = 0;
   long plays = 0;
+  const size_t loopBefore = test::Allocations();
   for (auto _ : state) {
-    for (int i = 0; i < 32; ++i) m.Play(clip, {0.5f + 0.01f * static_cast<float>(i)});
+    allocations += test::CountAllocations([&] {
+      for (int i = 0; i < 32; ++i) m.Play(clip, {0.5f + 0.01f * static_cast<float>(i)});
+      m.Mix(out.data(), kFrames);
+    });
     plays += 32;
-    m.Mix(out.data(), kFrames);
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["allocs_per_play"] =
-      plays ? static_cast<double>(g_allocs.load() - before) / static_cast<double>(plays) : 0.0;
+  const double loopAllocations = static_cast<double>(test::Allocations() - loopBefore);
+  state.counters["allocs_per_play"] = plays ? static_cast<double>(allocations) / static_cast<double>(plays) : 0.0;
+  state.counters["loop_allocs_per_play"] = plays ? loopAllocations / static_cast<double>(plays) : 0.0;
 }
 
 BENCHMARK(BM_Mix)->Arg(8)->Arg(32);

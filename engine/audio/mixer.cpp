@@ -16,6 +16,9 @@ float SafePan(float p) { return std::isfinite(p) ? std::clamp(p, -1.f, 1.f) : 0.
 Mixer::Mixer(int sampleRate, int channels, int maxVoices)
     : _rate(sampleRate > 0 ? sampleRate : 48000), _channels(std::clamp(channels, 1, 8)) {
   _voices.resize(static_cast<size_t>(std::max(maxVoices, 1)));
+  // Many voices ending in one block free many ids at once: room for all of
+  // them up front, so playing and mixing never allocate.
+  _ids.Reserve(static_cast<uint32_t>(_voices.size()));
 }
 
 Mixer::Voice* Mixer::Find(VoiceId id) {

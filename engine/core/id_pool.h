@@ -50,6 +50,12 @@ class IdPool {
   Id IdAt(uint32_t index) const {
     return index < _slots.size() && _slots[index].live ? Id{index, _slots[index].generation} : Id{};
   }
+  /// Room for `n` slots and as many freed ones, so a pool that stays within
+  /// it never allocates (a mixer's voices).
+  void Reserve(uint32_t n) {
+    _slots.reserve(n);
+    _free.reserve(n);
+  }
   /// Slots ever made; owners size their arrays to this.
   uint32_t capacity() const { return static_cast<uint32_t>(_slots.size()); }
   uint32_t liveCount() const { return _live; }

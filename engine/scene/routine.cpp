@@ -1,5 +1,7 @@
 #include "engine/scene/routine.h"
 
+#include <cmath>
+
 #include <exception>
 
 #include "engine/core/block_pool.h"
@@ -114,6 +116,10 @@ bool RoutineScheduler::Ready(const Entry& e, WaitKind pass) const {
   }
   if (pass != WaitKind::NextFrame) return false;
   if (e.filedFrame >= t.frameCount) return false;  // never twice in one frame
+  // A frame at time scale 0 moves no game time, so it counts as no frame for
+  // the game's waits: a paused game's sequences hold exactly where they are.
+  // End-of-frame waits belong to drawing and still come.
+  if (!(t.timeScale > 0) || !std::isfinite(t.timeScale)) return false;
   switch (p.wait) {
     case WaitKind::NextFrame:
       return true;

@@ -2,7 +2,8 @@
 // once to its first wait; it can wait seconds of game time (0 s = next
 // frame), one frame, the end of the frame, a fixed step, another routine, a
 // condition or a flag set by another thread. Its owner's deactivation or
-// destruction ends it.
+// destruction ends it. While the time scale is 0 only end-of-frame waits
+// come (a paused game holds its sequences).
 #pragma once
 
 #include <atomic>

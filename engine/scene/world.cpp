@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace wyrm {
 
@@ -492,6 +493,12 @@ void Timed(bool on, double& slot, F&& fn) {
 }
 }  // namespace
 
+void World::SetFocused(bool focused) {
+  if (focused == _focused) return;
+  _focused = focused;
+  (focused ? _focusGainedPending : _focusLostPending) = true;
+}
+
 void World::Step(float realDelta) {
   if (!(realDelta >= 0) || !std::isfinite(realDelta)) realDelta = 0;
   _time.unscaledDeltaTime = realDelta;
@@ -521,6 +528,12 @@ void World::Step(float realDelta) {
     }
   };
 
+  if (_focusLostPending || _focusGainedPending) {
+    const bool lost = std::exchange(_focusLostPending, false);
+    const bool gained = std::exchange(_focusGainedPending, false) && _focused;
+    if (lost) focusChanged.Raise(false);
+    if (gained) focusChanged.Raise(true);
+  }
   hooks([&](System& s) { s.OnInputPoll(*this); });
   Timed(on, p.behaviours, [&] { FlushStarts(); });
 

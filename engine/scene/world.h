@@ -20,6 +20,7 @@
 #include "engine/core/result.h"
 #include "engine/core/time.h"
 #include "engine/scene/assets.h"
+#include "engine/scene/event.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/routine.h"
 #include "engine/scene/scene_manager.h"
@@ -159,6 +160,13 @@ class World {
   /// stops and it shuts down the way it does at any other exit, saving.
   void Quit() { _quitRequested = true; }
   bool quitRequested() const { return _quitRequested; }
+  /// The app lost (false) or got back (true) the player's attention: window
+  /// focus, a phone sending the app to the background. Raised as
+  /// `focusChanged` at the start of the next Step, inside a frame; a loss
+  /// and return between two frames are both raised, in order.
+  void SetFocused(bool focused);
+  bool focused() const { return _focused; }
+  Event<bool> focusChanged;
   /// The last frame's profile; set `enabled` to collect it (benchmarks).
   FrameProfile& profile() { return _profile; }
 
@@ -230,6 +238,9 @@ class World {
   bool _headless;
   uint64_t _seed;
   int _maxFixedSteps;
+  bool _focused = true;
+  bool _focusLostPending = false;
+  bool _focusGainedPending = false;
   double _accumulator = 0;
   bool _quitRequested = false;
 

@@ -5,6 +5,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "engine/ui/pointer_event.h"
+#include "engine/ui/ui_system.h"
 
 namespace wyrm {
 
@@ -64,6 +65,8 @@ void Button::Click() {
   for (size_t i = 0; i < _calls.size() && self; ++i)
     if (Behaviour* b = _calls[i].behaviour.get()) _calls[i].method->invoke(*b, _calls[i].arg);
   if (self) clicked.Raise();
+  if (self)
+    if (UISystem* ui = UISystem::Find(world())) ui->buttonClicked.Raise(*this);
 }
 
 void Button::OnPointerDown(const PointerEvent&) {

@@ -10,6 +10,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/sprite_atlas.h"
 
 namespace wyrm {
@@ -198,7 +199,7 @@ bool UISystem::IsPointerOverUI(Vec2 screen) const {
 
 GameObject* UISystem::PressTarget(GameObject& hit) {
   for (GameObject* o = &hit; o;) {
-    if (o->GetComponent<Button>()) return o;
+    if (o->GetComponent<Button>() || o->GetComponent<Slider>()) return o;
     Transform* p = o->transform().parent();
     o = p ? &p->gameObject() : nullptr;
   }
@@ -323,6 +324,7 @@ void RegisterUITypes(TypeRegistry& r) {
   r.Add<UIText>();
   r.Add<Shadow>();
   r.Add<Button>();
+  r.Add<Slider>();
   r.Add<GraphicRaycaster>();
   r.Add<EventSystem>();
 }

@@ -7,6 +7,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/draw_list_2d.h"
+#include "engine/scene/event.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/system.h"
 #include "engine/ui/event_system.h"
@@ -14,6 +15,7 @@
 
 namespace wyrm {
 
+class Button;
 class Canvas;
 class Graphic;
 class RectTransform;
@@ -72,8 +74,13 @@ class UISystem final : public System {
   void AddCanvas(Canvas& c);
   void RemoveCanvas(Canvas& c);
 
-  /// The object a press on `hit` goes to: the nearest Button at or above it, else itself.
+  /// The object a press on `hit` goes to: the nearest Button or Slider at
+  /// or above it, else itself.
   static GameObject* PressTarget(GameObject& hit);
+
+  /// Every click of every button, after the button's own calls (one place
+  /// for what all buttons share, such as their sound).
+  Event<Button&> buttonClicked;
 
  private:
   struct Entry {
@@ -122,7 +129,7 @@ class UISystem final : public System {
 };
 
 /// Adds Canvas, SafeArea, RectTransform, UIImage, UIText, Shadow, Button,
-/// GraphicRaycaster and EventSystem to a type registry.
+/// Slider, GraphicRaycaster and EventSystem to a type registry.
 void RegisterUITypes(TypeRegistry& registry);
 
 }  // namespace wyrm

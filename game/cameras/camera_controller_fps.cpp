@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/input/input.h"
+#include "game/core/settings.h"
 
 namespace wyrm::game {
 
@@ -55,12 +56,16 @@ Routine CameraControllerFPS::LimitYawRoutine() {
 void CameraControllerFPS::Update() {
   Input* in = world().FindService<Input>();
   const float dt = time().deltaTime;
+  // Frozen game time (the pause panel is up) takes no look input: the
+  // finger is on the panel, and the back key is the panel's.
+  const bool frozen = !(time().timeScale > 0);
   if (in) {
-    if (in->GetKey(Control::Escape)) world().Quit();  // the back key on phones
+    if (!frozen && in->GetKey(Control::Escape)) world().Quit();  // the back key on phones
     if (in->GetButtonUp(kPointer)) t1 = 0;
-    if (in->GetButton(kPointer)) {
-      const float dx = in->GetAxis(kMouseX);
-      const float dy = in->GetAxis(kMouseY) * (invertY ? 1.f : -1.f);
+    if (!frozen && in->GetButton(kPointer)) {
+      const float aim = Settings::Of(world()).aimSensitivity();
+      const float dx = in->GetAxis(kMouseX) * aim;
+      const float dy = in->GetAxis(kMouseY) * aim * (invertY ? 1.f : -1.f);
       const float f = mouseSensitivityCurve.Evaluate(std::sqrt(dx * dx + dy * dy));
       t1 += dt;
       if (t1 > kYawAfter) m_TargetCameraState.yaw += f * dx;

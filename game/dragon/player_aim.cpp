@@ -62,7 +62,9 @@ bool Player::CheckIfOnUI() {
   FrameArena::Scope scope(world().frameArena());
   ScratchVector<RaycastResult> hits(&world().frameArena());
   if (GraphicRaycaster* caster = mRaycaster.get()) caster->Raycast(mPointerPosition, hits);
-  else events->RaycastAll(mPointerPosition, hits);  // no caster set: every canvas counts
+  // No caster set, or it missed: the other canvases count too (the pause
+  // button has its own), so a press on any button never breathes.
+  if (hits.empty()) events->RaycastAll(mPointerPosition, hits);
   for (const RaycastResult& r : hits)
     if (GameObject* o = r.gameObject.get(); o && o->layer() == kUILayer) return true;
   return false;

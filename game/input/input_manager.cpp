@@ -32,14 +32,27 @@ void InputManager::CheckInput() {
     log().Once(LogLevel::Warning, "InputManager.noInput", "InputManager: no Input service; taps are not read");
     return;
   }
+  // While game time stands still (the pause panel is up) presses are the
+  // panel's; only the end of a press the game saw begin still reaches it,
+  // so a breath held into a pause stops.
+  if (!(time().timeScale > 0)) {
+    if (_pressSeen && input->GetButtonUp(ButtonName)) OnClickedUp();
+    return;
+  }
   if (input->GetButtonDown(ButtonName)) OnClicked();
   if (input->GetButton(ButtonName)) OnClickHold();
   if (input->GetButtonUp(ButtonName)) OnClickedUp();
 }
 
-void InputManager::OnClicked() { Events(world()).Clicked.Raise(); }
+void InputManager::OnClicked() {
+  _pressSeen = true;
+  Events(world()).Clicked.Raise();
+}
 void InputManager::OnClickHold() { Events(world()).ClickHold.Raise(); }
-void InputManager::OnClickedUp() { Events(world()).ClickedUp.Raise(); }
+void InputManager::OnClickedUp() {
+  _pressSeen = false;
+  Events(world()).ClickedUp.Raise();
+}
 
 void InputManager::OnInitialClick() {
   TapEvents& e = Events(world());

@@ -55,6 +55,7 @@ class InputManager : public Behaviour {
   void OnInitialClick();
 
   bool _registered = false;
+  bool _pressSeen = false;  // the game saw the press that is down now
 };
 
 }  // namespace wyrm::game

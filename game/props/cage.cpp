@@ -7,6 +7,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
+#include "game/core/sounds.h"
 #include "game/props/prop_parts.h"
 
 namespace wyrm::game {
@@ -40,6 +41,8 @@ void Cage::RescueDragon(bool originatedFromPlayer, const RaycastHit&, Vec3) {
     Tweens::Of(world()).MoveAxis(captive, 1, captive.position().y + kClimb, kClimbSeconds).SetDelay(kClimbDelay);
   }
   if (Collider* c = mainCollider.get()) c->SetEnabled(false);
+  Sounds::Of(world()).PlayAt(Sfx::CageBurst, transform().position());
+  StartRoutine(ChirpRoutine());
   const Vec3 middle = center ? center->transform().position() : transform().position();
   for (auto& ref : rigidbodies) {
     Rigidbody* rb = ref.get();
@@ -53,6 +56,13 @@ void Cage::RescueDragon(bool originatedFromPlayer, const RaycastHit&, Vec3) {
   }
   SetEnabledAll(colliders, true);
   StartRoutine(CleanUp());
+}
+
+Routine Cage::ChirpRoutine() {
+  // The captive finds its voice just after the bars give.
+  co_await WaitSeconds(kChirpDelay);
+  const Animator* a = animator.get();
+  Sounds::Of(world()).PlayAt(Sfx::Chirp, a ? a->transform().position() : transform().position());
 }
 
 Routine Cage::CleanUp() {

@@ -32,6 +32,8 @@ class Cage : public Behaviour {
   static const AnimParam Rescue;
   /// How far and how long the captive climbs, and when it starts.
   static constexpr float kClimb = 250, kClimbSeconds = 50, kClimbDelay = 2.6f;
+  /// The captive's chirp follows the burst by this much.
+  static constexpr float kChirpDelay = 0.3f;
 
   void Fields(FieldVisitor& v) override;
 
@@ -52,6 +54,7 @@ class Cage : public Behaviour {
 
  private:
   Routine CleanUp();
+  Routine ChirpRoutine();
   bool _rescued = false;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
+#include "game/core/sounds.h"
 #include "game/props/prop_parts.h"
 
 namespace wyrm::game {
@@ -20,19 +21,29 @@ void Crate::Fields(FieldVisitor& v) {
 }
 
 void Crate::DestroyCrate(bool tnt, Vec3 direction, Skills skill) {
-  ++hits;
+  // The ray comes back every physics step; the crate is heard only the
+  // first time: stone and ice when the shell takes over, else the crack.
+  const bool first = ++hits == 1;
   switch (skill) {
     case Skills::StoneGaze:
       StartRoutine(TurnStoneRoutine());
+      if (first) StartRoutine(PlayAfter(Sfx::CrateCrack, 1));
       break;
     case Skills::Ice:
       StartRoutine(FreezeRoutine());
+      if (first) StartRoutine(PlayAfter(Sfx::IceShatter, 1));
       break;
     default:
       StartRoutine(BurnForSeconds(3));
       StartRoutine(DestroyAndCleanUp(tnt, direction));
+      if (first) Sounds::Of(world()).PlayAt(Sfx::CrateCrack, transform().position());
       break;
   }
+}
+
+Routine Crate::PlayAfter(Sfx sound, float seconds) {
+  co_await WaitSeconds(seconds);
+  Sounds::Of(world()).PlayAt(sound, transform().position());
 }
 
 void Crate::HideMeshes() { SetEnabledAll(meshes, false); }

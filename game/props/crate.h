@@ -11,6 +11,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/routine.h"
 #include "game/core/enums.h"
+#include "game/core/sounds.h"
 
 namespace wyrm {
 class Rigidbody;
@@ -48,6 +49,7 @@ class Crate : public Behaviour {
   Routine FreezeRoutine();
   Routine BurnForSeconds(float time);
   Routine DestroyAndCleanUp(bool tnt, Vec3 direction);
+  Routine PlayAfter(Sfx sound, float seconds);
   void HideMeshes();
 };
 

@@ -9,6 +9,7 @@
 #include "engine/tween/tween.h"
 #include "game/enemies/enemy.h"
 #include "game/props/crate.h"
+#include "game/core/sounds.h"
 #include "game/props/prop_parts.h"
 
 namespace wyrm::game {
@@ -46,15 +47,16 @@ void TNT::Explode(Skills skill) {
     case Skills::StoneGaze:
       ChangeColor(Color(0.5f, 0.5f, 0.5f, 1));
       SetActiveAll(stonePieces, true);
-      StartRoutine(FreezeRoutine());
+      StartRoutine(FreezeRoutine(Sfx::CrateCrack));
       break;
     case Skills::Ice:
       ChangeColor(Color(0, 1, 1, 1));
       SetActiveAll(icePieces, true);
-      StartRoutine(FreezeRoutine());
+      StartRoutine(FreezeRoutine(Sfx::IceShatter));
       break;
     default: {
       LightOnFire(true);
+      _fuse = Sounds::Of(world()).PlayAt(Sfx::Fuse, transform().position());
       ChangeColor(Color(1, 0, 0, 1));
       Transform* root = transform().parent();
       if (!root) {
@@ -76,6 +78,9 @@ void TNT::Explode(Skills skill) {
 
 void TNT::Blow() {
   LightOnFire(false);
+  Sounds& sounds = Sounds::Of(world());
+  sounds.Stop(_fuse);
+  sounds.PlayAt(Sfx::Boom, transform().position());
   StartRoutine(ExplodeAndCleanUp());
   SetEnabledAll(meshes, false);
   if (Collider* s = sphereCollider.get()) {
@@ -96,9 +101,10 @@ Routine TNT::ExplodeAndCleanUp() {
   }
 }
 
-Routine TNT::FreezeRoutine() {
+Routine TNT::FreezeRoutine(Sfx shellBreaks) {
   co_await WaitSeconds(1);
   SetEnabledAll(meshes, false);
+  Sounds::Of(world()).PlayAt(shellBreaks, transform().position());
   co_await WaitSeconds(3);
   gameObject().SetActive(false);
 }

@@ -15,6 +15,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/routine.h"
 #include "game/core/enums.h"
+#include "game/core/sounds.h"
 
 namespace wyrm {
 class Collider;
@@ -57,8 +58,9 @@ class TNT : public Behaviour {
   void LightOnFire(bool on);
   void Blow();
   Routine ExplodeAndCleanUp();
-  Routine FreezeRoutine();
+  Routine FreezeRoutine(Sfx shellBreaks);
   bool _reacted = false;
+  VoiceId _fuse;
 };
 
 }  // namespace wyrm::game

@@ -4,6 +4,7 @@
 #include "engine/anim/animator.h"
 #include "engine/tween/tween.h"
 #include "game/core/selection_links.h"
+#include "game/core/sounds.h"
 #include "game/selection/egg_model.h"
 #include "game/selection/eggs_manager.h"
 #include "game/selection/elements.h"
@@ -55,6 +56,7 @@ void ElementScreen::CrackEgg() {
     log().Warn("ElementScreen: CrackEgg with no egg handed over; nothing cracks");
     return;
   }
+  if (!_eggCracked) Sounds::Of(world()).Play(Sfx::EggCrack);
   _eggCracked = true;
   if (GameObject* g = crackEffects.get()) g->SetActive(true);
   if (Animator* a = eggAnimator.get()) a->SetInteger(kState, 1);

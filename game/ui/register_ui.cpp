@@ -2,6 +2,7 @@
 
 #include "game/ui/cards_manager.h"
 #include "game/ui/hand_swerve.h"
+#include "game/ui/pause_menu.h"
 #include "game/ui/skill_button.h"
 #include "game/ui/ui_manager.h"
 
@@ -11,6 +12,7 @@ void RegisterUiTypes(TypeRegistry& registry) {
   registry.Add<UIManager>();
   registry.Add<SkillButton>();
   registry.Add<HandSwerve>();
+  registry.Add<PauseMenu>();
   registry.Add<CardsManager>();
   registry.Add<CardsManager2>();
 }

@@ -49,4 +49,9 @@ struct GameWindow {
   }
 };
 
+/// The pixel at a screen point (origin bottom-left, as the UI's).
+inline Color PixelAt(const Image& img, Vec2 screen) {
+  return img.GetPixel(static_cast<int>(screen.x), img.height() - 1 - static_cast<int>(screen.y)).ToColor();
+}
+
 }  // namespace wyrm::test

@@ -221,6 +221,8 @@ void App::ScreenChanged() {
 void App::SetPaused(bool paused) {
   if (paused == _paused) return;
   _paused = paused;
+  // The game hears of it too: it opens its pause panel.
+  if (_world) _world->SetFocused(!paused);
   if (!paused) {
     _resumed = true;
     // The limiter's schedule starts again from now, not from before the pause.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/audio/mixer.h"
+#include "tests/support/alloc_counter.h"
 
 namespace wyrm {
 namespace {
@@ -177,6 +178,19 @@ TEST(MixerTest, WhenVoicesRunOutTheQuietestOneShotIsStolenAndTheOldestOfEquals) 
   loops.Play(Constant(0.1f, 100), {1.f, 1.f, true});
   EXPECT_FALSE(loops.Play(Constant(0.1f, 100), {})) << "loops are never cut, even quiet ones";
   EXPECT_TRUE(loops.IsPlaying(held));
+}
+
+TEST(MixerTest, PlayingAndMixingAllocateNothingEvenWhenEveryVoiceEndsAtOnce) {
+  Mixer m(1000, 2, 32);
+  auto shortClip = Constant(0.01f, 50), longClip = Constant(0.01f, 5000);
+  std::vector<float> out(2 * 100);
+  const size_t allocations = test::CountAllocations([&] {
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < 48; ++i) m.Play(i % 2 ? shortClip : longClip, {0.2f + 0.01f * static_cast<float>(i)});
+      m.Mix(out.data(), 100);  // every short one ends in this block
+    }
+  });
+  EXPECT_EQ(allocations, 0u);
 }
 
 TEST(MixerTest, ThirtyDeathsAtOnceKeepTheNearestWithinTheCap) {

@@ -240,6 +240,17 @@ TEST_F(ToolTest, SetRefusesKeysTheGameDoesNotReadAndListMarksWhatItIgnores) {
             "loopCount=2\n");
 }
 
+TEST_F(ToolTest, ThePlayersSettingsAndTheWindowsPlaceAreKeysTheGameReads) {
+  for (const char* key : {"SoundEffects", "Music", "AimSensitivity", "window.width", "window.fullscreen"}) {
+    Outcome o = Run({"prefs", "set", key, "1"});
+    EXPECT_EQ(o.code, 0) << key << ": " << o.err;
+  }
+  Outcome list = Run({"prefs", "list"});
+  EXPECT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(list.out.find("ignored"), std::string::npos) << list.out;
+  EXPECT_EQ(Run({"prefs", "set", "music", "1"}).code, 2) << "keys are case-sensitive";
+}
+
 TEST_F(ToolTest, ReadingCommandsFailClearlyOnAFileOrALockedStore) {
   const std::vector<std::vector<std::string>> readers = {{"prefs", "list"}, {"save", "show"}, {"analytics"}};
   test::WriteFile(_data, "a file where the data directory should be");

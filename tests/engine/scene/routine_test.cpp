@@ -44,27 +44,49 @@ TEST(Routines, StartRunsAtOnceToTheFirstWait) {
   EXPECT_EQ(step, 2);
 }
 
-TEST(Routines, WaitKindsResumeInTheirFrames) {
-  struct Case {
-    const char* name;
-    std::function<Routine(int64_t&, World&)> make;
-    int64_t expectedFrame;  // frame in which the routine resumed
-  };
-  // Started before frame 1 (frame count 0); 1/60 s frames.
-  std::vector<Case> cases = {
+struct WaitCase {
+  const char* name;
+  std::function<Routine(int64_t&, World&)> make;
+  int64_t expectedFrame;  // frame in which the routine resumed
+};
+
+// Started before frame 1 (frame count 0); 1/60 s frames.
+std::vector<WaitCase> WaitCases() {
+  return {
       {"next frame", [](int64_t& at, World& w) -> Routine { co_await NextFrame(); at = w.time().frameCount; }, 1},
       {"zero seconds", [](int64_t& at, World& w) -> Routine { co_await WaitSeconds(0); at = w.time().frameCount; }, 1},
       {"one second", [](int64_t& at, World& w) -> Routine { co_await WaitSeconds(1); at = w.time().frameCount; }, 60},
       {"half second", [](int64_t& at, World& w) -> Routine { co_await WaitSeconds(0.5f); at = w.time().frameCount; }, 30},
       {"end of frame", [](int64_t& at, World& w) -> Routine { co_await EndOfFrame(); at = w.time().frameCount; }, 1},
       {"fixed step", [](int64_t& at, World& w) -> Routine { co_await NextFixedStep(); at = w.time().frameCount; }, 2},
+      {"condition", [](int64_t& at, World& w) -> Routine { co_await WaitUntil([] { return true; }); at = w.time().frameCount; }, 1},
   };
-  for (auto& c : cases) {
+}
+
+TEST(Routines, WaitKindsResumeInTheirFrames) {
+  for (auto& c : WaitCases()) {
     Fixture f;
     int64_t at = -1;
     f.runner->StartRoutine(c.make(at, *f.tw));
     for (int i = 0; i < 70 && at < 0; ++i) f.tw.Frames(1);
     EXPECT_EQ(at, c.expectedFrame) << c.name;
+  }
+}
+
+TEST(Routines, AtTimeScaleZeroOnlyEndOfFrameComesAndTheRestGoOnAfter) {
+  // 30 frames with game time stopped, then running again: every wait but the
+  // end of the frame is 30 frames later than it would have been.
+  for (auto& c : WaitCases()) {
+    Fixture f;
+    int64_t at = -1;
+    f.tw->time().timeScale = 0;
+    f.runner->StartRoutine(c.make(at, *f.tw));
+    f.tw.Frames(30);
+    const bool drawing = std::string(c.name) == "end of frame";
+    EXPECT_EQ(at, drawing ? 1 : -1) << c.name;
+    f.tw->time().timeScale = 1;
+    for (int i = 0; i < 70 && at < 0; ++i) f.tw.Frames(1);
+    EXPECT_EQ(at, drawing ? 1 : 30 + c.expectedFrame) << c.name;
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -102,6 +103,28 @@ TEST(World, TimeAdvancesFromTheLoopOnly) {
   double before = tw->time().time;
   tw->Step(5.f);
   EXPECT_NEAR(tw->time().time - before, tw->time().maximumDeltaTime, 1e-6);
+}
+
+TEST(World, FocusChangesReachHandlersInsideTheNextFrame) {
+  TestWorld tw;
+  std::vector<std::string> heard;
+  int key = 0;
+  tw->focusChanged.Add(&key, [&](bool focused) {
+    heard.push_back(std::string(focused ? "back" : "lost") + "@" + std::to_string(tw->time().frameCount));
+  });
+  tw.Frames(2);
+  tw->SetFocused(false);
+  EXPECT_TRUE(heard.empty()) << "not outside a frame";
+  EXPECT_FALSE(tw->focused());
+  tw->SetFocused(false);  // no change
+  tw.Frames(1);
+  tw->SetFocused(true);
+  tw->SetFocused(false);
+  tw->SetFocused(true);  // lost and back again between two frames
+  tw.Frames(1);
+  tw.Frames(1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"lost@3", "lost@4", "back@4"}));
+  EXPECT_TRUE(tw->focused());
 }
 
 TEST(World, FixedStepsFollowTheAccumulator) {

@@ -12,6 +12,7 @@
 #include "engine/scene/scene_file.h"
 #include "game/cameras/camera_controller_fps.h"
 #include "game/cameras/register_cameras.h"
+#include "game/core/settings.h"
 #include "tests/support/test_world.h"
 
 namespace wyrm::test {
@@ -19,6 +20,7 @@ namespace {
 
 using game::CameraControllerFPS;
 using game::CameraState;
+using game::Settings;
 
 // Frames of 1/64 s are exact in binary, so "past 0.2 s" falls on one frame.
 constexpr float kFrame = 1.f / 64.f;
@@ -110,6 +112,30 @@ TEST(CameraControllerFPS, ADragTiltsAtOnceButTurnsSidewaysOnlyAfterTwoTenthsOfAS
     w.Frames(1, kFrame);
     EXPECT_EQ(w.look->pressSeconds(), 0.f) << "the release resets the press timer";
   }
+}
+
+TEST(CameraControllerFPS, ThePlayersAimSpeedScalesTheAxesAndFrozenTimeTakesNoLook) {
+  // 4 px a frame up is 0.4 axis units; the player's scale s multiplies the
+  // axes before the curve reads their length.
+  for (float s : {Settings::kMinAim, 1.f, 2.f, Settings::kMaxAim}) {
+    SCOPED_TRACE(s);
+    LookWorld w;
+    Status kept = Settings::Of(*w.world).SetAimSensitivity(s);
+    EXPECT_FALSE(kept) << "this world has no store: the scale holds for the run only";
+    EXPECT_FLOAT_EQ(Settings::Of(*w.world).aimSensitivity(), s);
+    w.Drag(Vec2(0, 4), 8);
+    w.Frames(10, kFrame);
+    const float dy = 0.4f * s;
+    EXPECT_NEAR(w.look->target().pitch, -w.look->mouseSensitivityCurve.Evaluate(dy) * dy * 8, 1e-3f);
+  }
+  LookWorld w;
+  w->time().timeScale = 0;
+  w.Drag(Vec2(4, 4), 30);
+  w.script->Press(At::Frame(5), Control::Escape);
+  w.Frames(32, kFrame);
+  EXPECT_EQ(w.look->target().pitch, 0.f) << "the pause panel's drags are not the look's";
+  EXPECT_EQ(w.look->target().yaw, 0.f);
+  EXPECT_FALSE(w->quitRequested()) << "nor is the back key";
 }
 
 TEST(CameraControllerFPS, InvertYTurnsTheVerticalAround) {

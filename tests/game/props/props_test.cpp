@@ -3,68 +3,20 @@
 #include <glm/geometric.hpp>
 
 #include "engine/anim/clip_player.h"
-#include "engine/physics/physics_world.h"
 #include "engine/render/particle_system.h"
 #include "game/props/cage.h"
 #include "game/props/crate.h"
 #include "game/props/hazards.h"
-#include "game/props/register_props.h"
 #include "game/props/tnt.h"
 #include "game/utilities/register_utilities.h"
-#include "tests/game/enemies/soldier_fixture.h"
+#include "tests/game/props/props_world.h"
 
 namespace wyrm::game {
 namespace {
 
 constexpr float kStep = 1.f / 60.f;
 
-struct PropsWorld : test::SoldierWorld {
-  PropsWorld() {
-    RegisterPropsTypes(types);
-    PhysicsWorld::Install(*world);
-  }
-  // A barrel root with the charge on its child, a blast sphere of `radius`.
-  TNT& Barrel(Vec3 at, float radius = 5) {
-    GameObject& root = world->CreateObject("Barrel Root");
-    root.transform().SetPosition(at);
-    GameObject& barrel = world->CreateObject("Barrel", &root.transform());
-    barrel.SetTag(TNT::kTag);
-    auto* main = barrel.AddComponent<CapsuleCollider>();
-    auto* blast = barrel.AddComponent<SphereCollider>();
-    blast->radius = radius;
-    blast->SetEnabled(false);
-    auto* rb = barrel.AddComponent<Rigidbody>();
-    rb->SetKinematic(true);
-    GameObject& boom = world->CreateObject("Boom", &root.transform());
-    boom.SetActive(false);
-    auto* tnt = barrel.AddComponent<TNT>();
-    tnt->mainCollider = main;
-    tnt->sphereCollider = blast;
-    tnt->boomFx = &boom;
-    tnt->meshes.push_back(barrel.AddComponent<MeshRenderer>());
-    return *tnt;
-  }
-  // A crate of one piece (mass 1) under a tagged main collider.
-  Crate& MakeCrate(Vec3 at) {
-    GameObject& o = world->CreateObject("Crate");
-    o.SetTag(Crate::kTag);
-    o.transform().SetPosition(at);
-    auto* main = o.AddComponent<BoxCollider>();
-    o.AddComponent<Rigidbody>()->SetKinematic(true);
-    GameObject& piece = world->CreateObject("Piece", &o.transform());
-    auto* rb = piece.AddComponent<Rigidbody>();
-    rb->SetKinematic(true);
-    rb->SetUseGravity(false);
-    auto* col = piece.AddComponent<BoxCollider>();
-    col->size = Vec3(0.3f);
-    col->SetEnabled(false);
-    auto* crate = o.AddComponent<Crate>();
-    crate->mainCollider = main;
-    crate->crateRbs.push_back(rb);
-    crate->crateColliders.push_back(col);
-    return *crate;
-  }
-};
+using test::PropsWorld;
 
 TEST(Crate, ABlastPushesEachPieceAwayHarderTheFartherTheCrateStood) {
   for (float distance : {4.f, 1.f}) {
@@ -164,20 +116,10 @@ TEST(Burnable, LightsOneFireACoolDownAndSkipsEmptyEntries) {
 
 TEST(Cage, TheCaptiveClimbsFrom2point6sAndIs250HigherAt52point6s) {
   PropsWorld w;
-  GameObject& cageObject = w->CreateObject("Cage");
-  cageObject.SetTag(Cage::kTag);
-  auto* main = cageObject.AddComponent<BoxCollider>();
-  cageObject.AddComponent<Rigidbody>()->SetKinematic(true);
-  GameObject& captive = w->CreateObject("Captive", &cageObject.transform());
-  captive.transform().SetPosition(Vec3(0, 1, 0));
-  auto* cage = cageObject.AddComponent<Cage>();
-  cage->animator = captive.AddComponent<Animator>();
-  cage->mainCollider = main;
-  GameObject& bar = w->CreateObject("Bar", &cageObject.transform());
-  bar.transform().SetPosition(Vec3(1, 1, 0));
-  auto* barBody = bar.AddComponent<Rigidbody>();
-  barBody->SetKinematic(true);
-  cage->rigidbodies.push_back(barBody);
+  Cage* cage = &w.MakeCage();
+  auto* main = cage->mainCollider.get();
+  GameObject& captive = cage->animator->gameObject();
+  Rigidbody* barBody = cage->rigidbodies[0].get();
   w.Frames(2, kStep);
   cage->RescueDragon(true, RaycastHit{}, Vec3(0));
   cage->RescueDragon(true, RaycastHit{}, Vec3(0));  // once only

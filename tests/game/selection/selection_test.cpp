@@ -22,8 +22,10 @@
 #include "game/selection/elements.h"
 #include "game/selection/elements_manager.h"
 #include "game/selection/main_egg.h"
+#include "game/core/sounds.h"
 #include "game/ui/ui_manager.h"
 #include "tests/game/flow/game_fixture.h"
+#include "tests/game/sound/play_watch.h"
 
 namespace wyrm::test {
 namespace {
@@ -136,6 +138,24 @@ TEST(Selection, OneElementOneSlotAndPickedElementsStayPut) {
   s.Drag(fire->gameObject(), Vec2(400, 400));
   EXPECT_EQ(fire->transform().position(), at) << "a picked element does not follow the finger";
   EXPECT_EQ(s.level().pickedSkills.size(), 1u);
+}
+
+TEST(Selection, TheEggIsHeardCrackingOnce) {
+  Selection s(1, 1);
+  SilentAudio(s.world());
+  PlayWatch plays(game::Sounds::Install(s.world()));
+  plays.Watch(game::Sfx::EggCrack);
+  s.Drag(s.All<EggModel>()[0]->gameObject(), Vec2(200, -300));
+  plays.Run(s.world(), 1.6f);
+  EXPECT_EQ(plays.starts(game::Sfx::EggCrack), 0) << "choosing the egg is not hatching it";
+  s.Drag(s.ShownElements()[0]->gameObject(), Vec2(0, 200));
+  plays.Run(s.world(), 2.f);
+  auto* screen = s.All<game::ElementScreen>().front();
+  ASSERT_TRUE(screen->eggCracked());
+  EXPECT_EQ(plays.starts(game::Sfx::EggCrack), 1);
+  screen->CrackEgg();
+  plays.Run(s.world(), 0.5f);
+  EXPECT_EQ(plays.starts(game::Sfx::EggCrack), 1) << "a cracked egg cracks no more";
 }
 
 TEST(Selection, NothingCanBeChosenBeforeTheSlotCountIsKnown) {

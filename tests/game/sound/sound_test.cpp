@@ -1,11 +1,14 @@
 // The game's sounds through the audio layer: a held breath loops until the
 // release and ducks the music, each death kind plays its own sound once, and
-// the pitch draws do not depend on whether there is any sound at all.
+// the pitch draws do not depend on whether there is any sound at all; the
+// props are heard once for each thing that happens to them.
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio.h"
 #include "game/core/sounds.h"
 #include "tests/game/enemies/soldier_fixture.h"
+#include "tests/game/props/props_world.h"
+#include "tests/game/sound/play_watch.h"
 #include "tests/game/skills/dragon_rig.h"
 
 namespace wyrm::game {
@@ -13,11 +16,7 @@ namespace {
 
 constexpr float kFrame = 1.f / 64.f;
 
-Audio& SilentAudio(World& w) {
-  AudioDesc d;
-  d.output = AudioOutput::None;  // the headless path: voices advance with frame time
-  return InstallAudio(w, d);
-}
+using test::SilentAudio;
 
 int Breaths(const Sounds& s) {
   int n = 0;
@@ -132,6 +131,79 @@ TEST(GameSound, SoundEffectsAndMusicSwitchOffByBus) {
   EXPECT_EQ(a.busVolume(kMusicBus), 0.f);
   EXPECT_EQ(ThemeOfSky("materials/sky_volcano_2.json"), Theme::Volcano);
   EXPECT_EQ(ThemeOfSky(""), Theme::Meadow);
+}
+
+TEST(GameSound, EachPropIsHeardOncePerReaction) {
+  // What a skill does to a prop, and what is heard over the next 5 s while
+  // the ray keeps resting on it (a hit every physics step).
+  struct Case {
+    const char* what;
+    Skills skill;
+    std::vector<std::pair<Sfx, int>> heard;
+  };
+  const Case crates[] = {
+      {"fire breaks a crate", Skills::Fire, {{Sfx::CrateCrack, 1}, {Sfx::IceShatter, 0}}},
+      {"ice encases it, then the shell shatters", Skills::Ice, {{Sfx::IceShatter, 1}, {Sfx::CrateCrack, 0}}},
+      {"stone cracks it", Skills::StoneGaze, {{Sfx::CrateCrack, 1}, {Sfx::IceShatter, 0}}},
+  };
+  for (const Case& c : crates) {
+    SCOPED_TRACE(c.what);
+    test::PropsWorld w;
+    SilentAudio(*w.world);
+    test::PlayWatch plays(Sounds::Install(*w.world));
+    for (Sfx s : {Sfx::CrateCrack, Sfx::IceShatter}) plays.Watch(s);
+    Crate& crate = w.MakeCrate(Vec3(0, 0, 8));
+    w.Frames(2);
+    for (int step = 0; step < 250; ++step) {
+      if (crate.gameObject().activeInHierarchy()) crate.DestroyCrate(false, Vec3(0), c.skill);
+      plays.Sample();
+      w.Frames(1, 0.02f);
+      plays.Sample();
+    }
+    for (auto [sfx, n] : c.heard) EXPECT_EQ(plays.starts(sfx), n) << static_cast<int>(sfx);
+  }
+  const Case barrels[] = {
+      {"fire lights the fuse and the barrel booms", Skills::Fire, {{Sfx::Fuse, 1}, {Sfx::Boom, 1}, {Sfx::IceShatter, 0}}},
+      {"ice makes it harmless and shatters", Skills::Ice, {{Sfx::IceShatter, 1}, {Sfx::Fuse, 0}, {Sfx::Boom, 0}}},
+      {"stone cracks", Skills::StoneGaze, {{Sfx::CrateCrack, 1}, {Sfx::Fuse, 0}, {Sfx::Boom, 0}}},
+  };
+  for (const Case& c : barrels) {
+    SCOPED_TRACE(c.what);
+    test::PropsWorld w;
+    SilentAudio(*w.world);
+    Sounds& sounds = Sounds::Install(*w.world);
+    test::PlayWatch plays(sounds);
+    for (Sfx s : {Sfx::Fuse, Sfx::Boom, Sfx::IceShatter, Sfx::CrateCrack}) plays.Watch(s);
+    TNT& barrel = w.Barrel(Vec3(0, 0, 8));
+    w.Frames(2);
+    barrel.Explode(c.skill);
+    plays.Sample();
+    barrel.Explode(c.skill);  // a late ray finds it spent
+    plays.Run(*w.world, 0.15f);
+    if (c.skill == Skills::Fire) {
+      EXPECT_EQ(sounds.audio()->CountPlaying(sounds.clip(Sfx::Fuse)), 1) << "the fuse hisses during the swell";
+    }
+    plays.Run(*w.world, 4.5f);
+    EXPECT_EQ(sounds.audio()->CountPlaying(sounds.clip(Sfx::Fuse)), 0) << "the blast ends the fuse";
+    for (auto [sfx, n] : c.heard) EXPECT_EQ(plays.starts(sfx), n) << static_cast<int>(sfx);
+  }
+  {
+    SCOPED_TRACE("a cage bursts and its captive chirps");
+    test::PropsWorld w;
+    SilentAudio(*w.world);
+    test::PlayWatch plays(Sounds::Install(*w.world));
+    for (Sfx s : {Sfx::CageBurst, Sfx::Chirp}) plays.Watch(s);
+    Cage& cage = w.MakeCage();
+    w.Frames(2);
+    cage.RescueDragon(true, RaycastHit{}, Vec3(0));
+    plays.Sample();
+    EXPECT_EQ(plays.starts(Sfx::CageBurst), 1);
+    EXPECT_EQ(plays.starts(Sfx::Chirp), 0) << "the chirp comes just after";
+    cage.RescueDragon(true, RaycastHit{}, Vec3(0));
+    plays.Run(*w.world, 3.f);
+    EXPECT_EQ(plays.starts(Sfx::CageBurst), 1);
+    EXPECT_EQ(plays.starts(Sfx::Chirp), 1);
+  }
 }
 
 }  // namespace

@@ -227,9 +227,10 @@ TEST(Hud, ButtonsAreAtLeastNineMillimetresOnAPhone) {
   UIManager& ui = h.ui();
   for (GameObject* screen : {ui.startScreen.get(), ui.gameScreen.get(), ui.failScreen.get(), ui.successScreen.get()})
     screen->SetActive(true);
-  for (GameObject* b : {&ui.next->gameObject(), &ui.retry->gameObject(), h.world().Find("UIManager/Safe/Start Screen/Finished Button")})
+  for (GameObject* b : {&ui.next->gameObject(), &ui.retry->gameObject(), h.world().Find("UIManager/Safe/Start Screen/Finished Button"),
+                        h.world().Find("Pause/Safe/Panel")})
     b->SetActive(true);
-  h.tw.Frames(1);
+  h.tw.Frames(2);  // the pause button shows with the game screen, and is laid out a frame later
   std::vector<Button*> buttons;
   h.world().FindObjectsOfType(buttons, false);
   ASSERT_GE(buttons.size(), 7u);
