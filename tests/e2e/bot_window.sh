@@ -44,10 +44,12 @@ def read_png(path):
         prev = line
     return rows
 
-def share(rows, test, top=0.0, bottom=1.0):
-    band = rows[int(len(rows) * top):int(len(rows) * bottom)]
+def share(rows, test, top=0.0, bottom=1.0, left=0.0, right=1.0):
+    band = [r[int(len(r) * left):int(len(r) * right)] for r in rows[int(len(rows) * top):int(len(rows) * bottom)]]
     return sum(1 for r in band for p in r if test(*p)) / float(sum(len(r) for r in band))
 
+# The pause button shares the level bar's navy in the top-right corner,
+# so the bar is looked for left of it.
 # The fight's health bar green, the start screen's level bar, the end
 # panel's deep blue and the next button's green.
 health = lambda r, g, b: g > 150 and r < 170 and b < 140 and g - r > 50 and g - b > 70
@@ -57,10 +59,10 @@ button = lambda r, g, b: g > 150 and r < 110 and b < 100
 prefix, failed = sys.argv[1], []
 shots = {m: read_png(prefix + '-' + m + '.png') for m in ('gallery', 'fight', 'success')}
 checks = [
-    ('gallery', 'the level bar at the top', share(shots['gallery'], level_bar, 0, 0.1) > 0.3),
+    ('gallery', 'the level bar at the top', share(shots['gallery'], level_bar, 0, 0.1, 0, 0.75) > 0.3),
     ('gallery', 'no end panel', share(shots['gallery'], end_panel, 0.3, 0.7) < 0.05),
     ('fight', 'the health bar at the top', share(shots['fight'], health, 0, 0.1) > 0.02),
-    ('fight', 'the level bar gone', share(shots['fight'], level_bar, 0, 0.1) < 0.05),
+    ('fight', 'the level bar gone', share(shots['fight'], level_bar, 0, 0.1, 0, 0.75) < 0.05),
     ('fight', 'no end panel', share(shots['fight'], end_panel, 0.3, 0.7) < 0.05),
     ('success', 'the end panel in the middle', share(shots['success'], end_panel, 0.3, 0.7) > 0.3),
     ('success', 'the green next button', share(shots['success'], button, 0.45, 0.95) > 0.03),
