@@ -14,7 +14,8 @@ namespace wyrm {
 template <class Id>
 class IdPool {
  public:
-  /// Room for `n` ids without allocating.
+  /// Room for `n` ids and as many freed ones, so a pool that stays within
+  /// it never allocates (a mixer's voices).
   void Reserve(size_t n) {
     _slots.reserve(n);
     _free.reserve(n);
@@ -49,12 +50,6 @@ class IdPool {
   /// The live id of slot `index`, or null.
   Id IdAt(uint32_t index) const {
     return index < _slots.size() && _slots[index].live ? Id{index, _slots[index].generation} : Id{};
-  }
-  /// Room for `n` slots and as many freed ones, so a pool that stays within
-  /// it never allocates (a mixer's voices).
-  void Reserve(uint32_t n) {
-    _slots.reserve(n);
-    _free.reserve(n);
   }
   /// Slots ever made; owners size their arrays to this.
   uint32_t capacity() const { return static_cast<uint32_t>(_slots.size()); }
