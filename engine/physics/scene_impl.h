@@ -1,0 +1,239 @@
+// The library side of PhysicsScene, shared by its source files (shapes,
+// bodies and the step, contacts, queries). Private to the module:
+// only engine/physics sources include it.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/core/id_pool.h"
+#include "engine/physics/physics_scene.h"
+
+namespace wyrm {
+
+namespace physics_internal {
+
+// Flags kept in each Bullet object's user index: the broadphase filter and
+// the query callbacks read them without touching our records.
+enum ObjectFlags : int {
+  kIsBody = 1,
+  kIsCollider = 2,
+  kTrigger = 4,
+  kDynamic = 8,
+  kKinematic = 16,
+  kEmpty = 32,  // a body with no solid collider: integrates, touches nothing
+};
+
+constexpr float kMaxRayDistance = 1e6f;
+constexpr float kTouchTolerance = 0.01f;  // contact distance that still counts as touching
+
+inline btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); }
+
+inline bool Finite(float f) { return std::isfinite(f); }
+
+inline std::optional<Quat> CleanRotation(Quat q) {
+  if (!IsFinite(q)) return std::nullopt;
+  float len = glm::length(q);
+  if (len < 1e-6f) return std::nullopt;
+  return q / len;
+}
+
+inline Vec3 AbsScale(Vec3 s) { return Vec3(std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)); }
+
+}  // namespace physics_internal
+
+using namespace physics_internal;
+
+struct PhysicsScene::Impl {
+  struct ColliderRec {
+    ShapeDesc shapeDesc;
+    Vec3 scale{1};
+    Vec3 position{0};
+    Quat rotation{1, 0, 0, 0};
+    BodyId body;
+    bool trigger = false;
+    bool enabled = true;
+    int layer = 0;
+    uint64_t user = 0;
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<btScalar> meshVertices;
+    std::vector<int> meshIndices;
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    std::unique_ptr<btCollisionObject> object;  // standalone: a trigger or a collider without a body
+    bool inWorld = false;
+  };
+  struct BodyRec {
+    std::unique_ptr<btRigidBody> rb;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<uint32_t> attached;  // colliders attached, in attach order
+    std::vector<uint32_t> children;  // compound child index -> collider
+    float mass = 1, drag = 0, angularDrag = 0.05f;
+    bool useGravity = true, kinematic = false;
+    uint64_t user = 0;
+    btTransform lastGood;
+  };
+  struct Pair {
+    uint8_t type;  // 0 trigger, 1 collision
+    uint32_t a, b;  // trigger: collider indices; collision: object codes
+    ColliderId ca, cb;
+    Vec3 point, normal, relVel;
+    bool operator<(const Pair& o) const {
+      if (type != o.type) return type < o.type;
+      if (a != o.a) return a < o.a;
+      return b < o.b;
+    }
+    bool SameKey(const Pair& o) const { return type == o.type && a == o.a && b == o.b; }
+  };
+
+  struct Filter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+      auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+      auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+      int f0 = o0->getUserIndex(), f1 = o1->getUserIndex();
+      if ((f0 | f1) & kEmpty) return false;
+      bool t0 = f0 & kTrigger, t1 = f1 & kTrigger;
+      if (t0 && t1) return false;
+      if (t0 || t1) {
+        // A trigger does not report the body it rides on.
+        const btCollisionObject* t = t0 ? o0 : o1;
+        const btCollisionObject* o = t0 ? o1 : o0;
+        int of = t0 ? f1 : f0;
+        return !((of & kIsBody) && t->getUserIndex3() == o->getUserIndex2() + 1);
+      }
+      return ((f0 | f1) & kDynamic) != 0;
+    }
+  };
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  Filter filter;
+  Vec3 gravity{0, -9.81f, 0};
+
+  IdPool<ColliderId> colliderIds;
+  std::vector<ColliderRec> colliders;  // by id index
+  IdPool<BodyId> bodyIds;
+  std::vector<BodyRec> bodies;  // by id index
+  std::vector<Pair> pairs, scratch;
+  std::vector<ContactEvent> pending;
+  std::vector<BodyId> resets;
+  PhysicsScene::ColliderFilter queryFilter = nullptr;
+  const void* queryContext = nullptr;
+
+  // Query helpers reused between calls.
+  mutable btSphereShape querySphere{1.f};
+  btSphereShape emptyShape{0.05f};
+  mutable btCollisionObject queryObject;
+  FrameArena ownArena{4096};
+  FrameArena* arena = &ownArena;  // the queries' per-call lists
+
+  Impl() {
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    queryObject.setCollisionShape(&querySphere);
+  }
+
+  ColliderRec* Get(ColliderId id) { return colliderIds.alive(id) ? &colliders[id.index] : nullptr; }
+  const ColliderRec* Get(ColliderId id) const { return const_cast<Impl*>(this)->Get(id); }
+  BodyRec* Get(BodyId id) { return bodyIds.alive(id) ? &bodies[id.index] : nullptr; }
+  const BodyRec* Get(BodyId id) const { return const_cast<Impl*>(this)->Get(id); }
+  ColliderId IdOf(uint32_t i) const { return colliderIds.IdAt(i); }
+  BodyId IdOfBody(uint32_t i) const { return bodyIds.IdAt(i); }
+
+  bool Standalone(const ColliderRec& c) const { return c.trigger || !c.body; }
+
+  /// Collider behind a Bullet object and the child/triangle index of a hit.
+  int ColliderOf(const btCollisionObject* o, int childIndex) const {
+    int f = o->getUserIndex();
+    if (f & kIsCollider) return o->getUserIndex2();
+    if (f & kIsBody) {
+      const BodyRec& b = bodies[o->getUserIndex2()];
+      if (childIndex < 0 || childIndex >= int(b.children.size())) childIndex = 0;
+      return b.children.empty() ? -1 : int(b.children[childIndex]);
+    }
+    return -1;
+  }
+  static uint32_t ObjectCode(const btCollisionObject* o) {
+    return (o->getUserIndex() & kIsBody) ? (0x80000000u | uint32_t(o->getUserIndex2())) : uint32_t(o->getUserIndex2());
+  }
+
+  // --- shapes ---------------------------------------------------------------
+
+  /// Builds the Bullet shape with scale baked in.
+  Status BuildShape(ColliderRec& c);
+
+  btTransform CenterOffset(const ColliderRec& c) const {
+    return btTransform(btQuaternion::getIdentity(), ToBt(c.shapeDesc.center * c.scale));
+  }
+
+  // --- standalone objects --------------------------------------------------
+
+  int StandaloneGroup(const ColliderRec& c) const { return int(1u << c.layer); }
+
+  void RemoveStandalone(ColliderRec& c) {
+    if (c.object && c.inWorld) world.removeCollisionObject(c.object.get());
+    c.inWorld = false;
+  }
+
+  void AddStandalone(uint32_t index);
+
+  // --- bodies -------------------------------------------------------------
+
+  /// Rebuilds a body's compound from its enabled solid colliders and puts
+  /// it back into the world (refreshing its broadphase pairs).
+  void RebuildBody(uint32_t index);
+
+  void ApplyGravity(BodyRec& b) {
+    b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    b.rb->setGravity(b.useGravity && !b.kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
+  }
+
+  // --- contact pairs ------------------------------------------------------
+
+  /// Queues exits for every pair a removed collider was part of.
+  void ExitPairsOf(uint32_t ci);
+
+  void ExitPairsOfBody(uint32_t bi);
+
+  Vec3 VelocityOf(const btCollisionObject* o, const btVector3& at) const {
+    if (const btRigidBody* rb = btRigidBody::upcast(o)) return FromBt(rb->getVelocityInLocalPoint(at - rb->getCenterOfMassPosition()));
+    return Vec3(0);
+  }
+
+  void Gather(std::vector<ContactEvent>& events);
+
+  // --- queries ------------------------------------------------------------
+
+  bool WantTriggers(QueryTriggers q, bool global) const {
+    return q == QueryTriggers::Collide || (q == QueryTriggers::UseGlobal && global);
+  }
+
+  bool Accept(int collider, uint32_t mask) const {
+    if (collider < 0 || (mask & (1u << colliders[collider].layer)) == 0) return false;
+    return !queryFilter || queryFilter(colliders[collider].user, queryContext);
+  }
+
+  /// Appends (0, collider) for every collider touching the sphere.
+  void Overlap(Vec3 center, float radius, uint32_t mask, bool triggers,
+               ScratchVector<std::pair<float, uint32_t>>& found);
+
+  static bool ProxyPasses(btBroadphaseProxy* p, uint32_t mask, bool triggers) {
+    if ((uint32_t(p->m_collisionFilterGroup) & mask) == 0) return false;
+    int f = static_cast<const btCollisionObject*>(p->m_clientObject)->getUserIndex();
+    if (f & kEmpty) return false;
+    if ((f & kTrigger) && !triggers) return false;
+    return true;
+  }
+};
+
+}  // namespace wyrm
