@@ -50,9 +50,11 @@ void PhysicsScene::Impl::RebuildBody(uint32_t index) {
   rb.updateInertiaTensor();
   ApplyGravity(b);
   rb.setDamping(0, 0);  // drag is applied by Step with our own formula
+  rb.setFriction(kFriction);
   world.addRigidBody(&rb, int(group), -1);
   // addRigidBody may reset gravity; ours is per body.
   ApplyGravity(b);
+  UpdateJointsOf(b);
 }
 
 Result<BodyId> PhysicsScene::CreateBody(const BodyDesc& d) {
@@ -88,6 +90,9 @@ void PhysicsScene::DestroyBody(BodyId id) {
   Impl::BodyRec* b = _impl->Get(id);
   if (!b) return;
   _impl->ExitPairsOfBody(id.index);
+  // Its joints go with it: a constraint left on a deleted body would be
+  // solved against freed memory.
+  while (!b->joints.empty()) _impl->RemoveJoint(_impl->jointIds.IdAt(b->joints.back()));
   btTransform pose = b->rb->getWorldTransform();
   if (b->rb->isInWorld()) _impl->world.removeRigidBody(b->rb.get());
   // Its colliders stay where the body left them, as standalone colliders.

@@ -1,5 +1,5 @@
 // PhysicsScene: the library world, its lifetime and settings. Bodies and the
-// step, shapes, contacts and queries each have their own source file.
+// step, shapes, contacts, queries and joints each have their own source file.
 #include "engine/physics/scene_impl.h"
 
 #include "engine/core/assert.h"
@@ -35,6 +35,7 @@ PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings
 
 PhysicsScene::~PhysicsScene() {
   // Bullet objects reference shapes; take everything out of the world first.
+  for (uint32_t i = 0; i < _impl->jointIds.capacity(); ++i) _impl->RemoveJoint(_impl->jointIds.IdAt(i));
   for (uint32_t i = 0; i < _impl->bodyIds.capacity(); ++i)
     if (Impl::BodyRec* b = _impl->Get(_impl->IdOfBody(i)); b && b->rb && b->rb->isInWorld()) _impl->world.removeRigidBody(b->rb.get());
   for (uint32_t i = 0; i < _impl->colliderIds.capacity(); ++i)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/frame_arena.h"
@@ -20,6 +21,8 @@ namespace wyrm {
 using BodyId = GenerationalId<struct BodyTag>;
 
 using ColliderId = GenerationalId<struct ColliderTag>;
+
+using JointId = GenerationalId<struct JointTag>;
 
 inline constexpr uint32_t kAllLayers = 0xffffffffu;
 /// Every layer but "Ignore Raycast" (2).
@@ -63,6 +66,34 @@ struct BodyDesc {
   bool useGravity = true;
   bool isKinematic = false;
   uint64_t user = 0;
+};
+
+enum class JointType : uint8_t {
+  /// Ball and socket: the frames' x axes swing apart within a cone and
+  /// twist about that axis within a range (shoulders, hips, neck).
+  Cone,
+  /// One turn about the frames' z axis, between two angles (knees, elbows).
+  Hinge,
+};
+
+/// Holds a point of body `a` to a point of body `b` and limits how the two
+/// turn against each other. Each frame is a pose in its body's own space;
+/// the limits count from the pose the bodies have when the two frames
+/// coincide. Without `b` the joint holds `a` to the world, where its frame
+/// is at creation.
+struct JointDesc {
+  JointType type = JointType::Cone;
+  BodyId a, b;
+  Vec3 positionA{0};
+  Quat rotationA{1, 0, 0, 0};
+  Vec3 positionB{0};
+  Quat rotationB{1, 0, 0, 0};
+  float swingLimit = 45;   ///< cone: degrees off the axis, 0..180
+  float twistLimit = 20;   ///< cone: degrees either way about the axis, 0..180
+  float lowerLimit = -90;  ///< hinge: degrees, -180..upperLimit
+  float upperLimit = 0;    ///< hinge: degrees, lowerLimit..180
+  /// Whether the two bodies still collide with each other.
+  bool collideConnected = false;
 };
 
 enum class ForceMode : uint8_t {
@@ -163,6 +194,15 @@ class PhysicsScene {
   BodyId colliderBody(ColliderId id) const;
   bool isTrigger(ColliderId id) const;
   int colliderLayer(ColliderId id) const;
+
+  // Joints. Destroying either body destroys its joints with it.
+  Result<JointId> CreateJoint(const JointDesc& desc);
+  void DestroyJoint(JointId id);
+  bool alive(JointId id) const;
+  /// World positions of the joint's frame on body a and on body b (or its
+  /// world frame): apart only as far as the solver lets the joint stretch.
+  std::pair<Vec3, Vec3> jointAnchors(JointId id) const;
+  size_t jointCount() const;
 
   /// One fixed step of `dt` seconds, exactly one solver step; then gathers
   /// contacts (see events()).

@@ -129,6 +129,7 @@ void PhysicsScene::Impl::AddStandalone(uint32_t index) {
   } else {
     o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
   }
+  o.setFriction(kFriction);
   world.addCollisionObject(&o, StandaloneGroup(c), -1);
   c.inWorld = true;
 }

@@ -60,6 +60,7 @@ PhysicsWorld::PhysicsWorld(World& world) : _world(world), _scene(PhysicsSettings
 }
 
 PhysicsWorld::~PhysicsWorld() {
+  for (Joint* j : _joints) j->_id = {};
   for (Collider* c : _colliders) c->_id = {};
   for (Rigidbody* b : _bodies) b->_id = {};
 }
@@ -251,18 +252,108 @@ void PhysicsWorld::OnFixedStep(World&, float dt) {
     }
   }
 
+  ConnectJoints();
   _scene.Step(dt);
-
-  for (BodyId id : _scene.movedBodies()) {
-    auto* b = reinterpret_cast<Rigidbody*>(_scene.bodyUser(id));
-    if (!b || b->destroyed()) continue;
-    b->transform().SetPositionAndRotation(_scene.bodyPosition(id), _scene.bodyRotation(id));
-    b->_version = b->transform().version();
-  }
+  WriteMovedBodies();
   for (BodyId id : _scene.resetBodies())
     if (auto* b = reinterpret_cast<Rigidbody*>(_scene.bodyUser(id)))
       _world.log().Error("physics: Rigidbody on '{}' reached a non-finite pose; put back at rest where it last was",
                          b->gameObject().path());
+}
+
+void PhysicsWorld::WriteMovedBodies() {
+  // Parents first: a body written after its child would move the child's
+  // transform off the pose just written (a ragdoll's limbs are nested), and
+  // slots reused by the id pool do not keep parents at lower indices.
+  _movedScratch.clear();
+  for (BodyId id : _scene.movedBodies()) {
+    auto* b = reinterpret_cast<Rigidbody*>(_scene.bodyUser(id));
+    if (!b || b->destroyed()) continue;
+    int depth = 0;
+    for (Transform* t = b->transform().parent(); t; t = t->parent()) ++depth;
+    _movedScratch.emplace_back(depth, b);
+  }
+  std::sort(_movedScratch.begin(), _movedScratch.end(), [](const auto& x, const auto& y) {
+    return x.first != y.first ? x.first < y.first : x.second->_slot < y.second->_slot;
+  });
+  for (auto& [depth, b] : _movedScratch) {
+    b->transform().SetPositionAndRotation(_scene.bodyPosition(b->_id), _scene.bodyRotation(b->_id));
+    b->_version = b->transform().version();
+  }
+  // A child written before its parent's move is still right where the
+  // physics put it: re-read the versions now that every write is done.
+  for (auto& [depth, b] : _movedScratch) b->_version = b->transform().version();
+}
+
+// ------------------------------------------------------------------ joints
+
+namespace {
+
+Quat FromTo(Vec3 from, Vec3 to) {
+  const float d = glm::dot(from, to);
+  if (d < -0.99999f) {
+    const Vec3 side = std::fabs(from.x) < 0.9f ? glm::cross(from, kRight) : glm::cross(from, kUp);
+    return glm::angleAxis(kPi, glm::normalize(side));
+  }
+  const Vec3 c = glm::cross(from, to);
+  return glm::normalize(Quat(1 + d, c.x, c.y, c.z));
+}
+
+}  // namespace
+
+void PhysicsWorld::Add(Joint& j) {
+  j._refused = false;
+  if (std::find(_joints.begin(), _joints.end(), &j) == _joints.end()) _joints.push_back(&j);
+}
+
+void PhysicsWorld::Remove(Joint& j) {
+  if (j._id) _scene.DestroyJoint(j._id);
+  j._id = {};
+  std::erase(_joints, &j);
+}
+
+void PhysicsWorld::ConnectJoints() {
+  for (Joint* j : _joints)
+    if (!j->_refused && !_scene.alive(j->_id) && !j->destroyed()) Connect(*j);
+}
+
+void PhysicsWorld::Connect(Joint& j) {
+  j._id = {};
+  Rigidbody* own = j.GetComponent<Rigidbody>();
+  Rigidbody* other = j.connectedBody.get();
+  if (!own || !own->_id || !own->isActiveAndEnabled()) return;
+  if (j.connectedBody && (!other || !other->_id || !other->isActiveAndEnabled())) return;
+  JointDesc d;
+  j.FillDesc(d);
+  Vec3 axis = j.transform().TransformDirection(j.axis);
+  const float len = glm::length(axis);
+  if (!(len > 1e-6f) || !IsFinite(axis)) {
+    _world.log().Error("physics: {} on '{}': axis must be a non-zero direction; no joint", j.Type().name, j.gameObject().path());
+    j._refused = true;
+    return;
+  }
+  // The library twists cones about the frame's x axis and turns hinges about its z.
+  const Quat frame = FromTo(d.type == JointType::Cone ? kRight : kForward, axis / len);
+  const Vec3 pivot = j.transform().TransformPoint(j.anchor);
+  auto inBody = [&](const Rigidbody& b, Vec3& pos, Quat& rot) {
+    const Quat inv = glm::inverse(b.transform().rotation());
+    pos = inv * (pivot - b.transform().position());
+    rot = inv * frame;
+  };
+  d.a = own->_id;
+  inBody(*own, d.positionA, d.rotationA);
+  if (other) {
+    d.b = other->_id;
+    inBody(*other, d.positionB, d.rotationB);
+  }
+  d.collideConnected = j.enableCollision;
+  auto r = _scene.CreateJoint(d);
+  if (!r) {
+    _world.log().Error("physics: {} on '{}': {}; no joint", j.Type().name, j.gameObject().path(), r.error());
+    j._refused = true;
+    return;
+  }
+  j._id = r.value();
 }
 
 void PhysicsWorld::OnAfterFixedStep(World&) {
@@ -438,6 +529,9 @@ void RegisterPhysicsTypes(TypeRegistry& registry) {
   registry.Add<CapsuleCollider>();
   registry.Add<MeshCollider>();
   registry.Add<Rigidbody>();
+  registry.Add<Joint>();
+  registry.Add<ConeJoint>();
+  registry.Add<HingeJoint>();
 }
 
 }  // namespace wyrm

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/physics_scene.h"
 #include "engine/physics/rigidbody.h"
@@ -82,6 +83,9 @@ class PhysicsWorld final : public System {
   void Add(Rigidbody& b);
   void Remove(Rigidbody& b);
   void SetTrigger(Collider& c, bool trigger);
+  // Called by Joint.
+  void Add(Joint& j);
+  void Remove(Joint& j);
   void Refresh(Collider& c);
 
  private:
@@ -100,6 +104,10 @@ class PhysicsWorld final : public System {
   void DeliverExits(Collider* departing, ColliderId id);
   void Deliver(const Delivery& d);
   void FillHit(const RayHit& h, RaycastHit& out) const;
+  /// Makes the library joints that lack one and whose bodies both exist.
+  void ConnectJoints();
+  void Connect(Joint& j);
+  void WriteMovedBodies();
   static bool Usable(const Collider* c);
 
   World& _world;
@@ -107,6 +115,8 @@ class PhysicsWorld final : public System {
   LayerNames _layers;
   std::vector<Collider*> _colliders;
   std::vector<Rigidbody*> _bodies;
+  std::vector<Joint*> _joints;
+  std::vector<std::pair<int, Rigidbody*>> _movedScratch;
   std::vector<Delivery> _deliveries;
   std::vector<ContactEvent> _exitScratch;
   std::vector<RayHit> _hitScratch;

@@ -1,5 +1,5 @@
 // The library side of PhysicsScene, shared by its source files (shapes,
-// bodies and the step, contacts, queries). Private to the module:
+// bodies and the step, contacts, queries, joints). Private to the module:
 // only engine/physics sources include it.
 #pragma once
 
@@ -31,6 +31,9 @@ enum ObjectFlags : int {
 
 constexpr float kMaxRayDistance = 1e6f;
 constexpr float kTouchTolerance = 0.01f;  // contact distance that still counts as touching
+// Every surface's friction; two surfaces in contact multiply theirs (0.64):
+// a thrown body skids a few metres on the ground rather than sledging on.
+constexpr float kFriction = 0.8f;
 
 inline btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
 inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
@@ -80,6 +83,11 @@ struct PhysicsScene::Impl {
     bool useGravity = true, kinematic = false;
     uint64_t user = 0;
     btTransform lastGood;
+    std::vector<uint32_t> joints;  // joints holding this body
+  };
+  struct JointRec {
+    std::unique_ptr<btTypedConstraint> constraint;
+    BodyId a, b;
   };
   struct Pair {
     uint8_t type;  // 0 trigger, 1 collision
@@ -125,6 +133,8 @@ struct PhysicsScene::Impl {
   std::vector<ColliderRec> colliders;  // by id index
   IdPool<BodyId> bodyIds;
   std::vector<BodyRec> bodies;  // by id index
+  IdPool<JointId> jointIds;
+  std::vector<JointRec> joints;  // by id index
   std::vector<Pair> pairs, scratch;
   std::vector<ContactEvent> pending;
   std::vector<BodyId> resets;
@@ -149,6 +159,13 @@ struct PhysicsScene::Impl {
   const BodyRec* Get(BodyId id) const { return const_cast<Impl*>(this)->Get(id); }
   ColliderId IdOf(uint32_t i) const { return colliderIds.IdAt(i); }
   BodyId IdOfBody(uint32_t i) const { return bodyIds.IdAt(i); }
+  JointRec* Get(JointId id) { return jointIds.alive(id) ? &joints[id.index] : nullptr; }
+  const JointRec* Get(JointId id) const { return const_cast<Impl*>(this)->Get(id); }
+  /// Takes a joint out of the world and off its bodies' lists.
+  void RemoveJoint(JointId id);
+  /// A joint is solved only while a body it holds is dynamic: an animated
+  /// (kinematic) skeleton's joints cost nothing.
+  void UpdateJointsOf(const BodyRec& b);
 
   bool Standalone(const ColliderRec& c) const { return c.trigger || !c.body; }
 

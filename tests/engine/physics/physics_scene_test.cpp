@@ -547,5 +547,131 @@ TEST(PhysicsSceneBodies, CompoundChildrenKeepTheirLayersAndColliders) {
   EXPECT_EQ(ps.colliderBody(cf.value()), BodyId{});
 }
 
+// A chain of three boxes hanging along -y, each jointed at its top to the
+// one above; the top one is held by `top` (or stays free).
+struct Chain {
+  PhysicsScene ps;
+  BodyId links[3];
+  JointId joints[3];
+  explicit Chain(JointType type) {
+    for (int i = 0; i < 3; ++i) {
+      links[i] = AddBody(ps, Box({0.2f, 0.5f, 0.2f}), {0, -0.25f - 0.5f * i, 0}, 4);
+      ps.SetDrag(links[i], 0, 0.8f);  // as a soldier's limbs
+    }
+    for (int i = 1; i < 3; ++i) {
+      JointDesc d;
+      d.type = type;
+      d.a = links[i];
+      d.b = links[i - 1];
+      d.positionA = {0, 0.25f, 0};
+      d.positionB = {0, -0.25f, 0};
+      // Cones twist about x, hinges turn about z: both along the chain's side.
+      d.rotationA = d.rotationB = type == JointType::Cone ? glm::angleAxis(kPi / 2, Vec3(0, 0, 1)) : Quat(1, 0, 0, 0);
+      d.lowerLimit = -60;
+      d.upperLimit = 60;
+      auto r = ps.CreateJoint(d);
+      EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+      joints[i] = r.ok() ? r.value() : JointId{};
+    }
+  }
+  float WorstGap() const {
+    float worst = 0;
+    for (int i = 1; i < 3; ++i) {
+      auto [a, b] = ps.jointAnchors(joints[i]);
+      worst = std::max(worst, glm::length(a - b));
+    }
+    return worst;
+  }
+};
+
+TEST(PhysicsSceneJoints, AThrownChainStaysTogetherAndFallsAsOne) {
+  for (JointType type : {JointType::Cone, JointType::Hinge}) {
+    SCOPED_TRACE(type == JointType::Cone ? "cone" : "hinge");
+    Chain c(type);
+    // A hard push on the top link alone, as a blast gives a ragdoll's pelvis.
+    ASSERT_TRUE(c.ps.AddForce(c.links[0], {0, 50, 150}, ForceMode::Impulse));
+    float worst = 0, settled = 0;
+    for (int step = 0; step < 100; ++step) {
+      c.ps.Step(0.02f);
+      worst = std::max(worst, c.WorstGap());
+      if (step >= 10) settled = std::max(settled, c.WorstGap());
+    }
+    EXPECT_LT(worst, 0.3f) << "the push stretches a joint for a step or two, never apart";
+    // Spinning links stretch a little at 50 steps a second; a quarter of a
+    // link's length is still one limb, where unjointed links fly apart.
+    EXPECT_LT(settled, 0.125f) << "a fifth of a second later every link is back at its joint";
+    const Vec3 top = c.ps.bodyPosition(c.links[0]), bottom = c.ps.bodyPosition(c.links[2]);
+    EXPECT_GT(c.ps.bodyPosition(c.links[2]).z, 10.f) << "the last link was pulled along";
+    EXPECT_LT(glm::length(top - bottom), 1.1f) << "two links' length apart at most";
+  }
+}
+
+TEST(PhysicsSceneJoints, AHingeKeepsItsLimitsAndOneAxis) {
+  Chain c(JointType::Hinge);
+  // Spin the last link hard about the hinge axis (z) and across it (x).
+  c.ps.SetGravity(Vec3(0));
+  ASSERT_TRUE(c.ps.SetAngularVelocity(c.links[2], {20, 0, 40}));
+  for (int step = 0; step < 50; ++step) c.ps.Step(0.02f);
+  const Quat rel = glm::inverse(c.ps.bodyRotation(c.links[1])) * c.ps.bodyRotation(c.links[2]);
+  const Vec3 down = rel * Vec3(0, -1, 0);
+  const float angle = std::atan2(down.x, -down.y) * kRad2Deg;
+  EXPECT_LE(std::fabs(angle), 65.f) << "within the 60 degree limit, a little slack";
+  EXPECT_NEAR(down.z, 0.f, 0.05f) << "no turn out of the hinge's plane";
+}
+
+TEST(PhysicsSceneJoints, DestroyingABodyTakesItsJointsAndTheRestStepsOn) {
+  Chain c(JointType::Cone);
+  ASSERT_EQ(c.ps.jointCount(), 2u);
+  c.ps.AddForce(c.links[0], {0, 0, 200}, ForceMode::Impulse);
+  for (int step = 0; step < 5; ++step) c.ps.Step(0.02f);
+  c.ps.DestroyBody(c.links[1]);  // the middle: both joints hold it
+  EXPECT_EQ(c.ps.jointCount(), 0u);
+  EXPECT_FALSE(c.ps.alive(c.joints[1]));
+  EXPECT_FALSE(c.ps.alive(c.joints[2]));
+  c.ps.DestroyJoint(c.joints[1]);  // already gone: nothing happens
+  // Nothing holds the last link now: only gravity changes its velocity.
+  const Vec3 before = c.ps.velocity(c.links[2]);
+  for (int step = 0; step < 10; ++step) c.ps.Step(0.02f);
+  const Vec3 after = c.ps.velocity(c.links[2]);
+  EXPECT_NEAR(after.y - before.y, -9.81f * 0.2f, 1e-3f);
+  EXPECT_NEAR(after.z, before.z, 1e-3f);
+}
+
+TEST(PhysicsSceneJoints, BadJointsAreRefusedAndNothingIsMade) {
+  PhysicsScene ps;
+  BodyId a = AddBody(ps, Box(Vec3(1)), {0, 0, 0}), b = AddBody(ps, Box(Vec3(1)), {0, 2, 0});
+  BodyId gone = AddBody(ps, Box(Vec3(1)), {0, 4, 0});
+  ps.DestroyBody(gone);
+  struct Case {
+    const char* what;
+    JointDesc desc;
+  } cases[] = {
+      {"same body", {.a = a, .b = a}},
+      {"gone body", {.a = a, .b = gone}},
+      {"no body", {.b = b}},
+      {"swing past 180", {.a = a, .b = b, .swingLimit = 200}},
+      {"negative twist", {.a = a, .b = b, .twistLimit = -1}},
+      {"hinge limits crossed", {.type = JointType::Hinge, .a = a, .b = b, .lowerLimit = 30, .upperLimit = -30}},
+      {"non-finite frame", {.a = a, .b = b, .positionA = Vec3(kNaN)}},
+      {"collapsed rotation", {.a = a, .b = b, .rotationB = Quat(0, 0, 0, 0)}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto r = ps.CreateJoint(k.desc);
+    EXPECT_FALSE(r.ok());
+  }
+  EXPECT_EQ(ps.jointCount(), 0u);
+  // Held to the world, a body hangs where its joint was made.
+  JointDesc hang;
+  hang.a = b;
+  hang.positionA = {0, 0.5f, 0};
+  auto r = ps.CreateJoint(hang);
+  ASSERT_TRUE(r.ok()) << r.error();
+  for (int step = 0; step < 50; ++step) ps.Step(0.02f);
+  auto [onBody, inWorld] = ps.jointAnchors(r.value());
+  EXPECT_LT(glm::length(onBody - Vec3(0, 2.5f, 0)), 0.05f);
+  EXPECT_LT(glm::length(inWorld - Vec3(0, 2.5f, 0)), 1e-4f);
+}
+
 }  // namespace
 }  // namespace wyrm

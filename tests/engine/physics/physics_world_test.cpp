@@ -267,6 +267,100 @@ TEST(PhysicsWorld, RagdollLetGoFallsAndIsPushed) {
   EXPECT_LT(bone.transform().position().y, 1);
 }
 
+// A two-bone limb under a root: the upper bone at the root, the lower one
+// its child, jointed to it at the knee. `childFirst` makes the lower bone's
+// body before the upper one's, so its id comes first.
+struct Limb {
+  GameObject* upper;
+  GameObject* lower;
+  Joint* knee;
+  Limb(Fixture& f, bool childFirst, bool hinge) {
+    GameObject& root = f.w.CreateObject("Soldier");
+    root.transform().SetPosition({0, 3, 0});
+    upper = &f.w.CreateObject("Upper", &root.transform());
+    lower = &f.w.CreateObject("Lower", &upper->transform());
+    lower->transform().SetLocalPosition({0, -0.5f, 0});
+    GameObject* order[2] = {upper, lower};
+    if (childFirst) std::swap(order[0], order[1]);
+    for (GameObject* o : order) {
+      auto* box = o->AddComponent<BoxCollider>();
+      box->size = {0.2f, 0.45f, 0.2f};
+      box->center = {0, -0.25f, 0};
+      box->Refresh();
+      o->AddComponent<Rigidbody>()->SetKinematic(true);
+    }
+    if (hinge) knee = lower->AddComponent<HingeJoint>();
+    else knee = lower->AddComponent<ConeJoint>();
+    knee->connectedBody = Ref<Rigidbody>(upper->GetComponent<Rigidbody>());
+    knee->axis = hinge ? Vec3(1, 0, 0) : Vec3(0, -1, 0);
+  }
+  void LetGo(Vec3 push) {
+    for (GameObject* o : {upper, lower}) o->GetComponent<Rigidbody>()->SetKinematic(false);
+    upper->GetComponent<Rigidbody>()->AddForce(push, ForceMode::Impulse);
+  }
+  float Gap() const {
+    auto [a, b] = knee->anchors();
+    return glm::length(a - b);
+  }
+};
+
+TEST(PhysicsWorld, AJointedLimbThrownStaysTogetherAndItsTransformsFollow) {
+  for (bool childFirst : {false, true})
+    for (bool hinge : {false, true}) {
+      SCOPED_TRACE(std::string(childFirst ? "child's body first" : "parent's body first") + (hinge ? ", hinge" : ", cone"));
+      Fixture f;
+      f.Box("Floor", {0, -0.5f, 0}, {200, 1, 200});
+      Limb limb(f, childFirst, hinge);
+      f.Step(3);
+      ASSERT_TRUE(limb.knee->id()) << "made once both bodies exist";
+      limb.LetGo({0, 2, 8});
+      float worst = 0, drift = 0;
+      for (int i = 0; i < 120; ++i) {
+        f.Step();
+        worst = std::max(worst, limb.Gap());
+        // The transform shows where the physics has the body, child included.
+        Rigidbody* rb = limb.lower->GetComponent<Rigidbody>();
+        drift = std::max(drift, glm::length(limb.lower->transform().position() - f.physics.scene().bodyPosition(rb->id())));
+      }
+      EXPECT_LT(worst, 0.125f) << "within a quarter of the limb's length of its knee";
+      EXPECT_LT(drift, 1e-4f);
+      EXPECT_GT(limb.upper->transform().position().z, 1.f) << "thrown";
+      EXPECT_LT(limb.lower->transform().position().y, 1.f) << "and fallen";
+    }
+}
+
+TEST(PhysicsWorld, ABodyThatGoesTakesItsJointAndABadJointIsNamed) {
+  Fixture f;
+  Limb limb(f, false, false);
+  f.Step();
+  ASSERT_EQ(f.physics.scene().jointCount(), 1u);
+  limb.LetGo({0, 0, 5});
+  f.Step(5);
+  f.w.Destroy(limb.upper->transform().parent()->gameObject());  // the whole soldier, mid-fall
+  f.Step(3);
+  EXPECT_EQ(f.physics.scene().jointCount(), 0u);
+  EXPECT_EQ(f.physics.scene().bodyCount(), 0u);
+
+  // Disabling the connected body drops the joint; enabling it makes it anew.
+  Limb again(f, false, true);
+  f.Step();
+  Rigidbody* upperBody = again.upper->GetComponent<Rigidbody>();
+  upperBody->SetEnabled(false);
+  EXPECT_EQ(f.physics.scene().jointCount(), 0u);
+  upperBody->SetEnabled(true);
+  f.Step();
+  EXPECT_EQ(f.physics.scene().jointCount(), 1u);
+
+  GameObject& o = f.w.CreateObject("Crooked");
+  o.AddComponent<BoxCollider>();
+  o.AddComponent<Rigidbody>();
+  auto* bad = o.AddComponent<HingeJoint>();
+  bad->axis = Vec3(0);
+  f.Step(3);
+  EXPECT_EQ(f.w.log().CountCaptured("HingeJoint on 'Crooked': axis must be a non-zero direction"), 1);
+  EXPECT_FALSE(bad->id());
+}
+
 TEST(PhysicsWorld, BadDesignerValuesAreReportedNamingTheObject) {
   Fixture f;
   GameObject& parent = f.w.CreateObject("Level");
