@@ -150,7 +150,10 @@ void RenderWorld::OnAfterFixedStep(World&) {
   _pending.clear();
 }
 
-void RenderWorld::OnEndOfFrame(World&) { _overlay.Clear(); }
+void RenderWorld::OnEndOfFrame(World&) {
+  _overlay.Clear();
+  _worldOverlay.Clear();
+}
 
 void RenderWorld::OnSceneLoaded(World& world, const SceneDesc& scene) {
   if (!scene.settings.contains("render")) return;

@@ -13,6 +13,7 @@
 #include "engine/core/math.h"
 #include "engine/core/result.h"
 #include "engine/render/draw_list_2d.h"
+#include "engine/render/draw_list_3d.h"
 #include "engine/render/material.h"
 #include "engine/render/particle_sim.h"
 #include "engine/scene/event.h"
@@ -72,6 +73,9 @@ class RenderWorld final : public System {
   RenderSettings& settings() { return _settings; }
   /// Screen-space 2D list drawn over the scene; cleared at the end of every frame.
   DrawList2D& overlay() { return _overlay; }
+  /// World-space triangles (world canvases) drawn with the scene's depth;
+  /// cleared at the end of every frame.
+  DrawList3D& worldOverlay() { return _worldOverlay; }
 
   /// Reads a scene's "render" settings: {"sky": material path or inline
   /// material, "fog": {"enabled", "color", "start", "end"}, "light":
@@ -108,6 +112,7 @@ class RenderWorld final : public System {
   Screen _screen;
   RenderSettings _settings;
   DrawList2D _overlay;
+  DrawList3D _worldOverlay;
   std::vector<MeshRenderer*> _renderers;
   std::vector<Camera*> _cameras;
   std::vector<ParticleSystem*> _particles;

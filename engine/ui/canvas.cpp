@@ -15,6 +15,11 @@ float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match) {
 }
 
 void Canvas::Layout(Vec2 screenSize) {
+  if (worldSpace()) {
+    _scale = 1;
+    _size = referenceResolution;
+    return;
+  }
   _screenSize = screenSize;
   _screenMin = Vec2(0);
   if (maxAspect > 0.f && screenSize.y > 0.f && screenSize.x > screenSize.y * maxAspect) {

@@ -1,6 +1,8 @@
-// Canvas: a screen-space overlay on a root object. Its content is laid out
-// in canvas units, scaled from a reference resolution (portrait 1080x1920)
-// to the screen; SafeArea keeps a panel inside the screen's safe area.
+// Canvas: a screen-space overlay on a root object, or a panel placed in the
+// world (a soldier's health bar) that turns to face the camera and is drawn
+// with the scene's depth. A screen canvas's content is laid out in canvas
+// units, scaled from a reference resolution (portrait 1080x1920) to the
+// screen; SafeArea keeps a panel inside the screen's safe area.
 #pragma once
 
 #include "engine/core/math.h"
@@ -8,17 +10,30 @@
 
 namespace wyrm {
 
+enum class CanvasRenderMode : int {
+  ScreenSpace = 0,  ///< over the scene, scaled to the screen
+  /// In the world at its object, centred there, facing the camera: one
+  /// canvas unit is one unit of the object's scale (0.01: a 100-unit wide
+  /// bar is one unit wide). Not hit by the pointer.
+  WorldSpace = 1,
+};
+
 class Canvas : public Behaviour {
   WYRM_BEHAVIOUR(Canvas, Behaviour)
 
  public:
   void Fields(FieldVisitor& v) override {
+    v.Field("renderMode", renderMode, CanvasRenderMode::ScreenSpace);
     v.Field("referenceResolution", referenceResolution, Vec2(1080, 1920));
     v.Field("match", match, 0.5f);
     v.Field("sortOrder", sortOrder, 0);
     v.Field("maxAspect", maxAspect, 0.f);
   }
 
+  CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpace;
+  bool worldSpace() const { return renderMode == CanvasRenderMode::WorldSpace; }
+  /// Screen canvases: the layout's size. World canvases: the canvas's size
+  /// in canvas units.
   Vec2 referenceResolution{1080, 1920};
   /// 0 scales with the screen's width, 1 with its height, between blends
   /// the two (in log space, so halfway is their geometric mean).
@@ -39,7 +54,8 @@ class Canvas : public Behaviour {
   Vec2 screenSize() const { return _screenSize; }
 
   /// Fits the canvas to the screen: its object sits at the screen origin,
-  /// scaled by the scale factor (UISystem's layout pass).
+  /// scaled by the scale factor (UISystem's layout pass). A world canvas
+  /// keeps its object where the scene put it.
   void Layout(Vec2 screenSize);
 
   static float ScaleFor(Vec2 screen, Vec2 reference, float match);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/input/input.h"
+#include "engine/render/camera.h"
 #include "engine/render/render_world.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
@@ -67,14 +68,19 @@ void UISystem::Layout(World& world) {
   for (size_t i = 1; i < _canvasScratch.size(); ++i)
     for (size_t j = i; j > 0 && _canvasScratch[j]->sortOrder < _canvasScratch[j - 1]->sortOrder; --j)
       std::swap(_canvasScratch[j], _canvasScratch[j - 1]);
+  _ranges.clear();
   for (Canvas* c : _canvasScratch) {
     c->Layout(_screen);
     auto* rc = c->GetComponent<GraphicRaycaster>();
-    bool raycast = rc && rc->enabled();
+    // A world canvas is scenery to the pointer: presses pass through it.
+    bool raycast = rc && rc->enabled() && !c->worldSpace();
     _depthCounter = 0;
     Transform& t = c->transform();
+    const size_t first = _entries.size();
+    const Vec2 origin = c->worldSpace() ? -c->size() * 0.5f : Vec2(0);
     for (int i = 0; i < t.childCount(); ++i)
-      LayoutObject(t.GetChild(i)->gameObject(), Vec2(0), c->size(), *c, raycast, -1);
+      LayoutObject(t.GetChild(i)->gameObject(), origin, c->size(), *c, raycast, -1);
+    _ranges.push_back(CanvasRange{c, first, _entries.size()});
   }
 }
 
@@ -132,25 +138,68 @@ bool UISystem::InsideClip(int clip, Vec2 p) const {
   return p.x >= r.x && p.y >= r.y && p.x <= r.x + r.width && p.y <= r.y + r.height;
 }
 
+void UISystem::DrawEntry(const Entry& e, const Mat4& m, float scale, float shadowScale, DrawList2D& list) {
+  Graphic* g = e.graphic.get();
+  RectTransform* rt = e.rect.get();
+  if (!g || !rt || !e.canvas || !g->isActiveAndEnabled()) return;
+  Color color = g->color * g->tint;
+  if (Shadow* sh = g->GetComponent<Shadow>(); sh && sh->isActiveAndEnabled()) {
+    Mat4 shifted = glm::translate(Mat4(1), Vec3(sh->effectDistance * shadowScale, 0)) * m;
+    Color sc = sh->effectColor;
+    sc.a *= color.a;
+    g->Draw(GraphicDraw{list, *rt, shifted, sc, scale});
+  }
+  g->Draw(GraphicDraw{list, *rt, m, color, scale});
+}
+
 void UISystem::BuildDrawList(World& world, DrawList2D& list) {
   Layout(world);
-  for (const Entry& e : _entries) {
-    Graphic* g = e.graphic.get();
-    RectTransform* rt = e.rect.get();
-    Canvas* canvas = e.canvas.get();
-    if (!g || !rt || !canvas || !g->isActiveAndEnabled()) continue;
-    const Mat4& m = rt->transform().localToWorldMatrix();
-    float scale = std::abs(rt->transform().lossyScale().y);
-    Color color = g->color * g->tint;
-    if (e.clip >= 0) list.PushClipRect(ClipRect(e.clip));
-    if (Shadow* sh = g->GetComponent<Shadow>(); sh && sh->isActiveAndEnabled()) {
-      Mat4 shifted = glm::translate(Mat4(1), Vec3(sh->effectDistance * canvas->scaleFactor(), 0)) * m;
-      Color sc = sh->effectColor;
-      sc.a *= color.a;
-      g->Draw(GraphicDraw{list, *rt, shifted, sc, scale});
+  for (const CanvasRange& r : _ranges) {
+    if (r.canvas->worldSpace()) continue;
+    for (size_t i = r.first; i < r.last; ++i) {
+      const Entry& e = _entries[i];
+      RectTransform* rt = e.rect.get();
+      if (!rt) continue;
+      if (e.clip >= 0) list.PushClipRect(ClipRect(e.clip));
+      DrawEntry(e, rt->transform().localToWorldMatrix(), std::abs(rt->transform().lossyScale().y), r.canvas->scaleFactor(), list);
+      if (e.clip >= 0) list.PopClipRect();
     }
-    g->Draw(GraphicDraw{list, *rt, m, color, scale});
-    if (e.clip >= 0) list.PopClipRect();
+  }
+}
+
+void UISystem::BuildWorldDrawList(World& world, const CameraProjection& camera, DrawList3D& out) {
+  Layout(world);
+  DrawWorldCanvases(camera, out);
+}
+
+void UISystem::DrawWorldCanvases(const CameraProjection& camera, DrawList3D& out) {
+  const Vec3 forward = camera.rotation * kForward;
+  _worldOrder.clear();
+  for (size_t i = 0; i < _ranges.size(); ++i) {
+    Canvas* c = _ranges[i].canvas;
+    if (!c->worldSpace()) continue;
+    const float depth = glm::dot(c->transform().position() - camera.position, forward);
+    if (depth > 0) _worldOrder.emplace_back(depth, i);
+  }
+  // Far to near: a nearer bar blends over a farther one.
+  std::sort(_worldOrder.begin(), _worldOrder.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  const Vec3 right = camera.rotation * kRight, up = camera.rotation * kUp;
+  for (const auto& [depth, index] : _worldOrder) {
+    const CanvasRange& r = _ranges[index];
+    const Transform& ct = r.canvas->transform();
+    const Mat4 toCanvas = ct.worldToLocalMatrix();
+    const float canvasScale = std::abs(ct.lossyScale().y);
+    _flat.Clear();
+    for (size_t i = r.first; i < r.last; ++i) {
+      const Entry& e = _entries[i];
+      RectTransform* rt = e.rect.get();
+      if (!rt) continue;
+      const float scale = canvasScale > 0 ? std::abs(rt->transform().lossyScale().y) / canvasScale : 1.f;
+      DrawEntry(e, toCanvas * rt->transform().localToWorldMatrix(), scale, 1.f, _flat);
+    }
+    const Vec3 s = ct.lossyScale();
+    out.AddPlane(_flat, ct.position(), right * s.x, up * s.y);
   }
 }
 
@@ -168,6 +217,7 @@ bool UISystem::Hit(const Entry& e, Vec2 screen) const {
 }
 
 void UISystem::RaycastCanvas(const Canvas& canvas, Vec2 screen, ScratchVector<RaycastResult>& out) const {
+  if (canvas.worldSpace()) return;
   for (size_t i = _entries.size(); i-- > 0;) {
     const Entry& e = _entries[i];
     if (e.canvas.get() != &canvas) continue;
@@ -284,7 +334,10 @@ void UISystem::OnInputPoll(World& world) {
 }
 
 void UISystem::OnRender(World& world) {
-  if (RenderWorld* rw = RenderWorld::Find(world)) BuildDrawList(world, rw->overlay());
+  RenderWorld* rw = RenderWorld::Find(world);
+  if (!rw) return;
+  BuildDrawList(world, rw->overlay());
+  if (Camera* cam = rw->mainCamera()) DrawWorldCanvases(cam->projection(), rw->worldOverlay());
 }
 
 void GraphicRaycaster::Raycast(Vec2 screen, ScratchVector<RaycastResult>& out) const {

@@ -7,6 +7,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/draw_list_2d.h"
+#include "engine/render/draw_list_3d.h"
 #include "engine/scene/event.h"
 #include "engine/scene/ref.h"
 #include "engine/scene/system.h"
@@ -17,6 +18,7 @@ namespace wyrm {
 
 class Button;
 class Canvas;
+struct CameraProjection;
 class Graphic;
 class RectTransform;
 
@@ -63,8 +65,13 @@ class UISystem final : public System {
 
   /// Lays out every active canvas now and lists its graphics in draw order.
   void Layout(World& world);
-  /// Layout, then appends every graphic (and shadow) to `list`.
+  /// Layout, then appends every graphic (and shadow) of the screen
+  /// canvases to `list`.
   void BuildDrawList(World& world, DrawList2D& list);
+  /// Layout, then appends the world canvases as seen by `camera`: each
+  /// centred on its object, facing the camera, farthest first; those
+  /// behind the camera are left out.
+  void BuildWorldDrawList(World& world, const CameraProjection& camera, DrawList3D& out);
   /// Canvases with a GraphicRaycaster, highest sort order first, topmost first.
   void RaycastAll(Vec2 screen, ScratchVector<RaycastResult>& out) const;
   /// Only the graphics of `canvas`.
@@ -105,6 +112,12 @@ class UISystem final : public System {
   /// The clip's rectangle on screen, intersected with its outer clips.
   Rect2D ClipRect(int clip) const;
   void LayoutObject(GameObject& o, Vec2 parentMin, Vec2 parentSize, const Canvas& canvas, bool raycast, int clip);
+  struct CanvasRange {
+    Canvas* canvas;
+    size_t first, last;  // its entries
+  };
+  static void DrawEntry(const Entry& e, const Mat4& toTarget, float scale, float shadowScale, DrawList2D& list);
+  void DrawWorldCanvases(const CameraProjection& camera, DrawList3D& out);
   void ReadPointer(World& world);
   void Deliver(GameObject& target, void (Behaviour::*fn)(const PointerEvent&));
   GameObject* HoveredTarget(Vec2 screen);
@@ -115,6 +128,9 @@ class UISystem final : public System {
   ScratchVector<RaycastResult> _hits;  // on the heap: kept between frames
   std::vector<Ref<Behaviour>> _deliverScratch;
   std::vector<Canvas*> _canvasScratch;
+  std::vector<CanvasRange> _ranges;                  // per laid-out canvas
+  std::vector<std::pair<float, size_t>> _worldOrder;  // depth, range
+  DrawList2D _flat;                                  // one world canvas in its own units
   std::vector<Graphic*> _graphicScratch;
   Vec2 _screenOverride{0};
   Vec2 _screen{1080, 1920};

@@ -125,7 +125,9 @@ void Uniform(GLint loc, const Vec3& v) { glUniform3f(loc, v.x, v.y, v.z); }
 struct GlRenderer::Impl {
   GlRendererDesc desc;
   MeshProgram lit, dissolve, ice, stone, unlit, outline;
-  GLuint skyProgram = 0, particleProgram = 0, uiProgram = 0;
+  GLuint skyProgram = 0, particleProgram = 0, uiProgram = 0, worldUiProgram = 0;
+  GLint worldUiViewProj = -1, worldUiTex = -1;
+  GLuint worldUiVao = 0, worldUiVbo = 0, worldUiIbo = 0;
   GLint skyInvVP, skyCam, skyZenith, skyHorizon, skyGround, skySunColor, skySunDir, skySunSize;
   GLint ptViewProj, ptColor, ptCam, ptFogColor, ptFog, ptAdditive;
   GLint uiScreen, uiTex;
@@ -148,11 +150,11 @@ struct GlRenderer::Impl {
     for (auto& [k, m] : meshes) Free(m);
     for (auto& [k, m] : blended) Free(m);
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
-    for (GLuint p : {lit.id, dissolve.id, ice.id, stone.id, unlit.id, outline.id, skyProgram, particleProgram, uiProgram})
+    for (GLuint p : {lit.id, dissolve.id, ice.id, stone.id, unlit.id, outline.id, skyProgram, particleProgram, uiProgram, worldUiProgram})
       if (p) glDeleteProgram(p);
-    GLuint vaos[] = {skyVao, particleVao, uiVao};
+    GLuint vaos[] = {skyVao, particleVao, uiVao, worldUiVao};
     glDeleteVertexArrays(3, vaos);
-    GLuint bufs[] = {skyVbo, particleVbo, uiVbo, uiIbo, instanceVbo};
+    GLuint bufs[] = {skyVbo, particleVbo, uiVbo, uiIbo, instanceVbo, worldUiVbo, worldUiIbo};
     glDeleteBuffers(5, bufs);
     glDeleteTextures(1, &whiteTex);
   }
@@ -394,6 +396,12 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(const GlRendererDesc& des
   impl->uiScreen = glGetUniformLocation(impl->uiProgram, "uScreen");
   impl->uiTex = glGetUniformLocation(impl->uiProgram, "uTex");
 
+  auto wui = Link(prefix, gl::kWorldUiVertex, {gl::kUiFragment}, "World UI");
+  if (!wui) return MakeError(wui.error());
+  impl->worldUiProgram = *wui;
+  impl->worldUiViewProj = glGetUniformLocation(impl->worldUiProgram, "uViewProj");
+  impl->worldUiTex = glGetUniformLocation(impl->worldUiProgram, "uTex");
+
   // Sky: one triangle covering the screen.
   const float tri[] = {-1, -1, 3, -1, -1, 3};
   glGenVertexArrays(1, &impl->skyVao);
@@ -427,6 +435,19 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(const GlRendererDesc& des
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), (void*)offsetof(Vertex2D, uv));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex2D), (void*)offsetof(Vertex2D, color));
+
+  glGenVertexArrays(1, &impl->worldUiVao);
+  glGenBuffers(1, &impl->worldUiVbo);
+  glGenBuffers(1, &impl->worldUiIbo);
+  glBindVertexArray(impl->worldUiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, impl->worldUiVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl->worldUiIbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex3D), (void*)offsetof(Vertex3D, position));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex3D), (void*)offsetof(Vertex3D, uv));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex3D), (void*)offsetof(Vertex3D, color));
   glBindVertexArray(0);
 
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -588,6 +609,25 @@ void GlRenderer::Render(World& world) {
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(p.firstVertex), static_cast<GLsizei>(p.vertexCount));
         ++_stats.drawCalls;
         _stats.particles += p.particles;
+      }
+    }
+
+    // World canvases, after everything they may stand behind.
+    if (const DrawList3D& wl = rw.worldOverlay(); !wl.empty()) {
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glUseProgram(m.worldUiProgram);
+      glUniformMatrix4fv(m.worldUiViewProj, 1, GL_FALSE, glm::value_ptr(vp));
+      glUniform1i(m.worldUiTex, 0);
+      glBindVertexArray(m.worldUiVao);
+      glBindBuffer(GL_ARRAY_BUFFER, m.worldUiVbo);
+      glBufferData(GL_ARRAY_BUFFER, wl.vertices().size() * sizeof(Vertex3D), wl.vertices().data(), GL_STREAM_DRAW);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.worldUiIbo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, wl.indices().size() * sizeof(uint32_t), wl.indices().data(), GL_STREAM_DRAW);
+      glActiveTexture(GL_TEXTURE0);
+      for (const DrawCommand3D& c : wl.commands()) {
+        glBindTexture(GL_TEXTURE_2D, m.TextureFor(c.texture));
+        glDrawElements(GL_TRIANGLES, c.indexCount, GL_UNSIGNED_INT, (void*)(c.indexOffset * sizeof(uint32_t)));
+        ++_stats.drawCalls;
       }
     }
     glDepthMask(GL_TRUE);
