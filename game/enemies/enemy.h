@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,7 +157,9 @@ class Enemy : public Behaviour {
   bool _attackState = false;
   bool _walkState = false;
   std::array<DeathHandler, kSkillCount> _deathDictionary{};
-  float _hitTime = 0;
+  // No hit yet: the cool-down counts from the first one, so a soldier hit
+  // within cooldownTime of the game's start is not spared.
+  float _hitTime = -std::numeric_limits<float>::infinity();
   float _cachedSpeed = 0;
   std::shared_ptr<const Material> _dissolveTemplate;
   std::shared_ptr<Material> _dissolveInstance;

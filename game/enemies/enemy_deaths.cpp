@@ -37,7 +37,9 @@ void Enemy::Tint(Color color, float seconds, bool rampOff) {
   KnightHelmet* hat = IsKnightKind() && !noHelmet ? helmet.get() : nullptr;
   for (const std::shared_ptr<Material>& m : _mat) {
     Material* mat = m.get();
-    tweens.ColorTo(nullptr, [mat] { return mat->color(); }, [mat](Color c) { mat->SetColor(c); }, color, seconds);
+    // Tied to the body only so it ends with it: a soldier destroyed mid-tint
+    // takes its material copies with it.
+    tweens.ColorTo(&gameObject(), [mat] { return mat->color(); }, [mat](Color c) { mat->SetColor(c); }, color, seconds);
     if (rampOff) {
       mat->SetFloat(UseSpecular.id, 0);
       mat->SetFloat(RampType.id, 0);

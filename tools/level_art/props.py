@@ -18,10 +18,10 @@ def P(shape, color, pos=(0,0,0), rot=None, scale=None, **kw):
     p["color"] = color
     return p
 
-def write(name, title, parts, flat=True):
+def write(name, title, parts, flat=True, extra=()):
     os.makedirs(OUT, exist_ok=True)
     doc = {"objects": [{"name": title, "behaviours": [{"type": "MeshRenderer", "fields": {
-        "parts": parts, "materials": ["shader:Lit"], "flat": flat}}]}]}
+        "parts": parts, "materials": ["shader:Lit"], "flat": flat}}] + list(extra)}]}
     with open(os.path.join(OUT, name + '.json'), 'w') as f:
         json.dump(doc, f, indent=1)
         f.write('\n')
@@ -297,7 +297,8 @@ def ground(name, base, mid, inner, patches, seed):
         r = rng.uniform(3, 9)
         parts.append(P('cylinder', patches[i % len(patches)], (x, 0.09, z), (0, rng.uniform(0, 180), 0), radius=1, height=0.04,
                        scale=(r * rng.uniform(1.0, 1.8), 1, r), segments=9))
-    write('ground_' + name, 'Ground', parts)
+    # A slab under the whole plane: thrown bodies and dropped gear land on it.
+    write('ground_' + name, 'Ground', parts, extra=[{"type": "BoxCollider", "fields": {"size": [1000, 1, 1000], "center": [0, -0.5, 0]}}])
 
 meadow(); desert(); snow(); volcano(); swamp()
 ground('meadow', '#4f8c36', '#5f9e3f', '#6cae48', ['#76b54f', '#5a9a3c', '#7dbb56'], 1)

@@ -23,12 +23,27 @@ def renderer(parts, materials=("shader:Lit Outline",)):
 BODY_MATERIALS = ["materials/soldier_body.json", "materials/soldier_steel.json"]
 SWELL = 0.16  # the magic death's blend shape, in metres at full weight
 
+# Bone masses (a soldier of about 90 in all) and the joint each bone has
+# towards its parent bone, at its own origin: cones swing about the bone's
+# length, hinges (knees forward, elbows back) turn about its x axis.
+MASS = {'Pelvis': 15, 'Torso': 25, 'Head': 6, 'Upper Arm': 4, 'Lower Arm': 3, 'Upper Leg': 9, 'Lower Leg': 6}
+JOINT = {'Torso': ('ConeJoint', [0, 1, 0], {"swingLimit": 25, "twistLimit": 20}),
+         'Head': ('ConeJoint', [0, 1, 0], {"swingLimit": 35, "twistLimit": 40}),
+         'Upper Arm': ('ConeJoint', [0, -1, 0], {"swingLimit": 80, "twistLimit": 40}),
+         'Lower Arm': ('HingeJoint', [1, 0, 0], {"lowerLimit": -140, "upperLimit": 5}),
+         'Upper Leg': ('ConeJoint', [0, -1, 0], {"swingLimit": 55, "twistLimit": 15}),
+         'Lower Leg': ('HingeJoint', [1, 0, 0], {"lowerLimit": -5, "upperLimit": 130})}
+
+def bone_kind(name):
+    return name[:-2] if name[-2:] in (' R', ' L') else name
+
 def limb(name, pos, parts, collider, children=(), extra=(), helm=()):
     # A bone: a kinematic body and a collider off until the ragdoll. Its look
     # (`_parts`, and `_helm` for the helmet's slot) goes into the one body
     # mesh; soldier() gathers them and fits the death shells to them.
+    body = {"mass": MASS[bone_kind(name)], "angularDrag": 0.8, "isKinematic": True}
     return {"name": name, "layer": AIM_THROUGH, "transform": {"position": list(pos)},
-            "behaviours": [{"type": "Rigidbody", "fields": {"mass": 4, "isKinematic": True}},
+            "behaviours": [{"type": "Rigidbody", "fields": body},
                            dict(collider, enabled=False)] + list(extra),
             "children": list(children), "_parts": parts, "_helm": list(helm)}
 
@@ -77,6 +92,12 @@ def skin(model, name):
         "parts": parts, "materials": BODY_MATERIALS, "flat": True, "swell": SWELL, "bones": bones}}]}
     model['children'].insert(0, body)
     return ice, stone
+
+def joint_to(o, parent_path):
+    kind, axis, limits = JOINT[bone_kind(o['name'])]
+    fields = {"connectedBody": parent_path, "axis": axis}
+    fields.update(limits)
+    o['behaviours'].append({"type": kind, "fields": fields})
 
 def box(size, center):
     return {"type": "BoxCollider", "fields": {"size": list(size), "center": list(center)}}
@@ -181,11 +202,14 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
         "children": [pelvis]}
     ice, stone = skin(model, name)
     bones = []
-    def walk(o, path):
+    def walk(o, path, parent_bone):
         p = path + '/' + o['name']
-        if any(b['type'] == 'Rigidbody' for b in o.get('behaviours', [])) and o['name'] not in ('Sword', 'Shield', 'Bow'): bones.append(p)
-        for c in o.get('children', []): walk(c, p)
-    walk(pelvis, name + '/Model')
+        is_bone = any(b['type'] == 'Rigidbody' for b in o.get('behaviours', [])) and o['name'] not in ('Sword', 'Shield', 'Bow')
+        if is_bone:
+            bones.append(p)
+            if parent_bone: joint_to(o, parent_bone)
+        for c in o.get('children', []): walk(c, p, p if is_bone else parent_bone)
+    walk(pelvis, name + '/Model', None)
     T = name + '/Model/Pelvis/Torso/'
     gear = [name + '/Model/Pelvis/Torso/Upper Arm L/Lower Arm L/' + ('Bow' if archer else 'Shield')]
     gear += [] if archer else [name + '/Model/Pelvis/Torso/Upper Arm R/Lower Arm R/Sword']
@@ -202,6 +226,8 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
     else: enemy["helmet"] = name + "/Model/Pelvis/Torso/Head/Helmet"
     if kind == 'knight': enemy["sword"] = name + "/Model/Pelvis/Torso/Upper Arm R/Lower Arm R/Sword"
     if kind == 'boss': enemy["animatorSpeed"] = 0.8
+    enemy["healthBar"] = name + "/Health Bar/Fill"
+    enemy["enemyCanvas"] = name + "/Health Bar"
     root = {"name": name, "tag": "Enemy", "transform": {"scale": [scale] * 3},
             "behaviours": [
                 {"type": "CapsuleCollider", "fields": {"radius": 0.5, "height": 2.3, "center": [0, 1.15, 0]}},
@@ -210,8 +236,21 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
                 {"type": "AgentMover", "enabled": False, "fields": {"_navAgent": name}},
                 {"type": "Enemy", "fields": enemy}],
             "children": [model, effect("Stone Effect", "stone", (0, 0.1, 0)), effect("Acid Pool", "acid_pool", (0, 0.03, 0)),
-                         effect("Magic Effect", "magic", (0, 1.2, 0))]}
+                         effect("Magic Effect", "magic", (0, 1.2, 0)), health_bar()]}
     return {"objects": [root]}
+
+def health_bar():
+    # A world canvas over the helmet: a dark frame and a red fill drained
+    # from the right as the soldier loses hit points.
+    stretch = {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
+    return {"name": "Health Bar", "transform": {"position": [0, 2.75, 0], "scale": [0.01, 0.01, 0.01]},
+            "behaviours": [{"type": "Canvas", "fields": {"renderMode": 1, "referenceResolution": [110, 16]}}],
+            "children": [
+                {"name": "Frame", "behaviours": [{"type": "RectTransform", "fields": stretch},
+                                                 {"type": "UIImage", "fields": {"color": "#2b1d1acc", "raycastTarget": False}}]},
+                {"name": "Fill", "behaviours": [{"type": "RectTransform", "fields": dict(stretch, sizeDelta=[-5, -5])},
+                                                {"type": "UIImage", "fields": {"color": "#e8412f", "raycastTarget": False, "type": 2,
+                                                                               "fillMethod": 0, "fillOrigin": 3, "fillAmount": 1}}]}]}
 
 def write(path, doc):
     with open(os.path.join(ROOT, 'assets', path), 'w') as f:

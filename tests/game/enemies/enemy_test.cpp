@@ -33,17 +33,22 @@ HeldRay HoldRayOn(SoldierWorld& w, Enemy& e, float seconds) {
 TEST(Enemy, HitsCountNoSoonerThanTheCoolDownApartAndTheNthKills) {
   struct Case {
     int hitPoints;
-  } cases[] = {{1}, {2}, {4}};
+    float firstAt;  // game time of the first call
+  } cases[] = {{1, 0.6f}, {2, 0.6f}, {4, 0.6f}, {2, 0.f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hitPoints);
+    SCOPED_TRACE(c.firstAt);
     SoldierWorld w;
     game::Waypoint& stop = w.Stop();
     Enemy& e = w.Soldier("knight", {0, 0, 10}, &stop);
     e.hitPoints = c.hitPoints;
     w.Frames(1, kStep);
-    w.Seconds(0.6f, kStep);  // past the cool-down of the start
+    if (c.firstAt > 0) w.Seconds(c.firstAt, kStep);
+    const double first = w->time().time;
     HeldRay r = HoldRayOn(w, e, 3.f);
     ASSERT_EQ(static_cast<int>(r.counted.size()), c.hitPoints);
+    // No hit before it: the very first call counts, however early.
+    EXPECT_DOUBLE_EQ(r.counted.front(), first);
     for (size_t i = 1; i < r.counted.size(); ++i) EXPECT_GE(r.counted[i] - r.counted[i - 1], 0.5 - 1e-6);
     EXPECT_DOUBLE_EQ(r.diedAt, r.counted.back());
     EXPECT_GE(r.diedAt - r.counted.front(), (c.hitPoints - 1) * 0.5 - 1e-6);

@@ -42,7 +42,8 @@ inline void RegisterSoldierTypes(TypeRegistry& r) {
 }
 
 struct SoldierWorld : TestWorld {
-  SoldierWorld() : TestWorld(RegisterSoldierTypes) {
+  /// `assets`: the small templates by default; AssetsDir() for the shipped soldiers.
+  explicit SoldierWorld(std::filesystem::path assets = FixturesDir()) : TestWorld(RegisterSoldierTypes, std::move(assets)) {
     game::DragonLinks& d = game::Dragon(*world);
     d.position = [this](World&, Vec3& out) {
       out = dragonAt;
