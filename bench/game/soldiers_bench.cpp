@@ -1,0 +1,230 @@
+// bench/soldiers: a level's frame with 30 and with 500 soldiers (the shipped
+// archer, knight, big and boss knight templates, in groups of ten under a
+// waypoint each) walking in from 10-25 units and attacking the dragon: the
+// whole World::Step (behaviours, agents, animators with their clip events,
+// kinematic skeletons, health bars, arrows) timed frame by frame and its
+// allocations counted. The floor, measured in the same run on the same live
+// level: Bullet stepping the same bodies (5/6 of a step per frame at 50
+// steps a second), Detour updating the same crowd, and the same ray casts
+// (the dragon's held aim, one per step). Each sample pairs a run of frames
+// with a floor measured right after it, so load on the machine falls on
+// both sides; min and median of the ratios are printed.
+//
+//   soldiers_bench [FRAMES_PER_SAMPLE=30]
+#include <btBulletDynamicsCommon.h>
+#include <DetourCrowd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/anim/anim_system.h"
+#include "engine/nav/nav_world.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/render_world.h"
+#include "engine/scene/world.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui_system.h"
+#include "game/core/dragon_links.h"
+#include "game/enemies/enemy.h"
+#include "game/enemies/nav_mesh_handler.h"
+#include "game/enemies/register_enemies.h"
+#include "game/enemies/waypoint.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/test_world.h"
+
+namespace wyrm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float kFrame = 1.f / 60.f;
+constexpr int kGroup = 10;
+constexpr float kSpacing = 40.f;  // between waypoints
+const char* const kKinds[] = {"archer", "knight", "archer", "big_knight", "knight", "archer", "knight", "archer", "knight",
+                              "boss_knight"};
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+void Register(TypeRegistry& r) {
+  RegisterPhysicsTypes(r);
+  RegisterNavTypes(r);
+  RegisterAnimTypes(r);
+  RegisterRenderTypes(r);
+  RegisterUITypes(r);
+  game::RegisterEnemiesTypes(r);
+}
+
+struct Level {
+  test::TestWorld tw{Register, test::AssetsDir()};
+  World& w = *tw;
+  std::vector<game::Waypoint*> stops;
+  std::vector<game::Enemy*> soldiers;
+  int blows = 0;
+
+  explicit Level(int count) {
+    const int groups = (count + kGroup - 1) / kGroup;
+    const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(groups)))));
+    const int rows = (groups + columns - 1) / columns;
+    game::DragonLinks& d = game::Dragon(w);
+    d.position = [this](World&, Vec3& out) {
+      out = stops.empty() ? Vec3(0) : stops.front()->transform().position() + Vec3(0, 3, 0);
+      return true;
+    };
+    d.takeDamage = [this](World&, int amount) { blows += amount; };
+    d.cameraRigPosition = [](World&, Vec3& out) {
+      out = Vec3(0, 6, -14);
+      return true;
+    };
+    d.loopCount = [](World&) { return 0; };
+    Tweens::Of(w);
+    UISystem::Install(w);
+
+    // One walkable slab under every group.
+    GameObject& ground = w.CreateObject("Ground");
+    GameObject& floor = w.CreateObject("Floor", &ground.transform());
+    floor.transform().SetPosition({(columns - 1) * kSpacing * 0.5f, -0.5f, (rows - 1) * kSpacing * 0.5f});
+    auto* slab = floor.AddComponent<BoxCollider>();
+    slab->size = {columns * kSpacing, 1, rows * kSpacing};
+    slab->Refresh();
+    floor.AddComponent<NavMeshSource>();
+    ground.AddComponent<game::NavMeshHandler>();  // builds from the sources below it
+
+    for (int g = 0; g < groups; ++g) {
+      GameObject& stop = w.CreateObject("Waypoint " + std::to_string(g));
+      const Vec3 at((g % columns) * kSpacing, 0, (g / columns) * kSpacing);
+      stop.transform().SetPosition(at);
+      stops.push_back(stop.AddComponent<game::Waypoint>());
+      for (int i = 0; i < kGroup && static_cast<int>(soldiers.size()) < count; ++i) {
+        auto made = w.Instantiate("templates/" + std::string(kKinds[i]) + ".json", &stop.transform());
+        if (!made) {
+          std::fprintf(stderr, "soldiers_bench: %s\n", made.error().c_str());
+          std::exit(1);
+        }
+        // A fan ahead of the waypoint, 10 to 25 units out, as the levels place them.
+        const float angle = (static_cast<float>(i) / (kGroup - 1) - 0.5f) * 1.6f;
+        const float r = 10.f + 15.f * static_cast<float>((i * 7) % kGroup) / (kGroup - 1);
+        (*made)->transform().SetPosition(at + Vec3(std::sin(angle) * r, 0, std::cos(angle) * r));
+        soldiers.push_back((*made)->GetComponent<game::Enemy>());
+      }
+    }
+    tw.Seconds(1.2f, kFrame);  // started, agents on, facing their waypoints
+    for (game::Enemy* e : soldiers) e->Engage();
+  }
+  int attacking() const {
+    int n = 0;
+    for (game::Enemy* e : soldiers) n += e->attackState() ? 1 : 0;
+    return n;
+  }
+};
+
+struct Sample {
+  double frameMs;  // median frame of the run
+  double floorMs;
+  double allocsPerFrame;
+};
+
+/// The raw libraries on the live level: one frame's worth of work.
+double FloorMs(Level& level) {
+  auto* physics = PhysicsWorld::Find(level.w);
+  auto* bw = static_cast<btDiscreteDynamicsWorld*>(physics->scene().nativeWorld());
+  auto* nav = level.w.FindService<NavWorld>();
+  auto* crowd = nav ? static_cast<dtCrowd*>(nav->crowd().nativeCrowd()) : nullptr;
+  if (!crowd) {
+    std::fprintf(stderr, "soldiers_bench: the level has no crowd (no nav mesh); nothing to compare\n");
+    std::exit(1);
+  }
+  const Vec3 eye = level.stops.front()->transform().position() + Vec3(0, 2.1f, 0);
+  const btVector3 from(eye.x, eye.y, eye.z), to(eye.x, eye.y - 8.f, eye.z + 100.f);
+  constexpr int kReps = 12;
+  std::vector<double> t;
+  for (int i = 0; i < kReps; ++i) {
+    auto t0 = Clock::now();
+    // 50 steps a second at 60 frames: six frames hold five steps.
+    for (int s = 0; s < 5; ++s) {
+      bw->stepSimulation(0.02f, 1, 0.02f);
+      btCollisionWorld::ClosestRayResultCallback ray(from, to);
+      bw->rayTest(from, to, ray);
+    }
+    for (int f = 0; f < 6; ++f) crowd->update(kFrame, nullptr);
+    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / 6);
+  }
+  return Quantile(t, 0.5);
+}
+
+std::vector<Sample> Measure(Level& level, int framesPerSample, int samples) {
+  std::vector<Sample> out;
+  auto* physics = PhysicsWorld::Find(level.w);
+  const Vec3 eye = level.stops.front()->transform().position() + Vec3(0, 2.1f, 0);
+  for (int s = 0; s < samples; ++s) {
+    std::vector<double> ms;
+    size_t allocs = 0;
+    for (int f = 0; f < framesPerSample; ++f) {
+      const size_t a0 = test::Allocations();
+      auto t0 = Clock::now();
+      level.w.Step(kFrame);
+      // The dragon's held aim: a ray per step, as on the floor side.
+      RaycastHit hit;
+      physics->Raycast(eye, Vec3(0, -8, 100), hit, 100.f);
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      allocs += test::Allocations() - a0;
+    }
+    out.push_back({Quantile(ms, 0.5), FloorMs(level), static_cast<double>(allocs) / framesPerSample});
+  }
+  return out;
+}
+
+void Report(int count, const char* phase, const Level& level, const std::vector<Sample>& samples, const char* goal) {
+  std::vector<double> ratios, frames, floors, allocs;
+  for (const Sample& s : samples) {
+    ratios.push_back(s.floorMs > 0 ? s.frameMs / s.floorMs : 0);
+    frames.push_back(s.frameMs);
+    floors.push_back(s.floorMs);
+    allocs.push_back(s.allocsPerFrame);
+  }
+  std::printf("%3d soldiers %-9s (%3d attacking): frame median %7.3f ms, floor median %7.3f ms;"
+              " ratio min %5.2fx median %5.2fx (goal %s); allocations per frame min %.1f median %.1f\n",
+              count, phase, level.attacking(), Quantile(frames, 0.5), Quantile(floors, 0.5), Quantile(ratios, 0),
+              Quantile(ratios, 0.5), goal, Quantile(allocs, 0), Quantile(allocs, 0.5));
+}
+
+int Run(int framesPerSample) {
+  std::printf("soldiers_bench: World::Step against the raw floor (Bullet step + Detour crowd + aim rays), %d frames a sample\n",
+              framesPerSample);
+  for (int count : {30, 500}) {
+    Level level(count);
+    const char* goal = count <= 30 ? "<= 2x" : "<= 1.3x";
+    // Walking: the first two seconds after the order to engage.
+    auto walking = Measure(level, framesPerSample, std::max(1, 120 / framesPerSample));
+    Report(count, "walking", level, walking, goal);
+    // Then let every group arrive and fight; the arrows and blows land.
+    level.tw.Seconds(8.f, kFrame);
+    auto fighting = Measure(level, framesPerSample, std::max(1, 240 / framesPerSample));
+    Report(count, "fighting", level, fighting, goal);
+    std::printf("    %d blows and arrows reached the dragon\n", level.blows);
+    if (level.blows == 0) {
+      std::fprintf(stderr, "soldiers_bench: the soldiers never hurt the dragon; the fight did not happen\n");
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace wyrm
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::atoi(argv[1]) : 30;
+  if (frames < 1 || frames > 600) {
+    std::fprintf(stderr, "usage: soldiers_bench [FRAMES_PER_SAMPLE 1..600]\n");
+    return 2;
+  }
+  return wyrm::Run(frames);
+}
