@@ -396,7 +396,8 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(const GlRendererDesc& des
   impl->uiScreen = glGetUniformLocation(impl->uiProgram, "uScreen");
   impl->uiTex = glGetUniformLocation(impl->uiProgram, "uTex");
 
-  auto wui = Link(prefix, gl::kWorldUiVertex, {gl::kUiFragment}, "World UI");
+  // World canvases: the particles' world-space vertices, the UI's texturing.
+  auto wui = Link(prefix, gl::kParticleVertex, {gl::kUiFragment}, "World UI");
   if (!wui) return MakeError(wui.error());
   impl->worldUiProgram = *wui;
   impl->worldUiViewProj = glGetUniformLocation(impl->worldUiProgram, "uViewProj");
