@@ -165,6 +165,7 @@ std::vector<Sample> Measure(Level& level, int framesPerSample, int samples) {
   const Vec3 eye = level.stops.front()->transform().position() + Vec3(0, 2.1f, 0);
   for (int s = 0; s < samples; ++s) {
     std::vector<double> ms;
+    ms.reserve(static_cast<size_t>(framesPerSample));
     size_t allocs = 0;
     for (int f = 0; f < framesPerSample; ++f) {
       const size_t a0 = test::Allocations();
@@ -173,8 +174,9 @@ std::vector<Sample> Measure(Level& level, int framesPerSample, int samples) {
       // The dragon's held aim: a ray per step, as on the floor side.
       RaycastHit hit;
       physics->Raycast(eye, Vec3(0, -8, 100), hit, 100.f);
-      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      const auto t1 = Clock::now();
       allocs += test::Allocations() - a0;
+      ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     out.push_back({Quantile(ms, 0.5), FloorMs(level), static_cast<double>(allocs) / framesPerSample});
   }
