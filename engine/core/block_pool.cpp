@@ -17,20 +17,29 @@ size_t ClassOf(size_t size) {
   return c;
 }
 
+// Set when this thread's lists are gone: a static that outlives them (the
+// physics library keeps one fixed body for one-sided joints) still frees its
+// blocks at exit. A plain bool needs no destructor, so it is readable then.
+thread_local bool tListsGone = false;
+
 struct Lists {
   std::vector<void*> free[kClasses];
   ~Lists() {
+    tListsGone = true;
     for (auto& list : free)
       for (void* p : list) ::operator delete(p);
   }
 };
-Lists& Mine() {
+Lists* Mine() {
+  if (tListsGone) return nullptr;
   thread_local Lists lists;
-  return lists;
+  return &lists;
 }
 
 void* Take(size_t c) {
-  auto& list = Mine().free[c];
+  Lists* lists = Mine();
+  if (!lists) return ::operator new(kSmallest << c);
+  auto& list = lists->free[c];
   if (list.empty()) return ::operator new(kSmallest << c);
   void* p = list.back();
   list.pop_back();
@@ -38,7 +47,12 @@ void* Take(size_t c) {
 }
 
 void Give(void* p, size_t c) noexcept {
-  auto& list = Mine().free[c];
+  Lists* lists = Mine();
+  if (!lists) {
+    ::operator delete(p);
+    return;
+  }
+  auto& list = lists->free[c];
   // Grows only past the most blocks of its class ever free at once.
   try {
     list.push_back(p);
@@ -61,9 +75,10 @@ void Free(void* block, size_t size) noexcept {
 }
 
 void Reserve(size_t count, size_t upTo) {
-  Lists& lists = Mine();
+  Lists* lists = Mine();
+  if (!lists) return;
   for (size_t c = 0; c < kClasses && (kSmallest << c) <= upTo; ++c) {
-    auto& list = lists.free[c];
+    auto& list = lists->free[c];
     list.reserve(std::max(list.capacity(), 4 * count));
     while (list.size() < count) list.push_back(::operator new(kSmallest << c));
   }

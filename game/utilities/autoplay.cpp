@@ -23,6 +23,7 @@
 #include "game/selection/egg_model.h"
 #include "game/selection/elements.h"
 #include "game/selection/main_egg.h"
+#include "game/ui/pause_menu.h"
 #include "game/ui/skill_button.h"
 #include "game/ui/ui_manager.h"
 
@@ -168,12 +169,27 @@ void Autoplay::Lift() {
 void Autoplay::Poll(float, std::vector<InputEvent>& out) {
   ++_frame;
   Observe(_world);
-  if (!busy()) Decide(_world);
+  if (!busy() && !Resume(_world)) Decide(_world);
   for (; _next < _steps.size() && _steps[_next].frame <= _frame; ++_next) out.push_back(_steps[_next].event);
   if (_next == _steps.size()) {
     _steps.clear();
     _next = 0;
   }
+}
+
+// A lost window focus brings up the pause panel; a player clicks Resume.
+bool Autoplay::Resume(World& w) {
+  PauseMenu* pause = _pause.get();
+  if (!pause || !pause->paused()) return false;
+  Lift();
+  GameObject* panel = pause->panel.get();
+  Transform* resume = panel ? panel->transform().Find("Card/Resume") : nullptr;
+  if (!resume || !resume->gameObject().activeInHierarchy()) return true;
+  const double now = w.time().unscaledTime;  // game time stands still while paused
+  if (now < _resumeAgain) return true;
+  Tap(ScreenCentreOf(resume->gameObject()));
+  _resumeAgain = now + kButtonAgain;
+  return true;
 }
 
 // ---- what the player sees ----
@@ -198,6 +214,7 @@ void Autoplay::NewAttempt(World& w) {
   _blastUntil = -1;
   _reported = false;
   _current = LevelReport{};
+  _pause = w.FindObjectOfType<PauseMenu>(true);
   if (_retried) _restarted = true;
 }
 

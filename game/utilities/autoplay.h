@@ -28,6 +28,7 @@ namespace wyrm::game {
 class Enemy;
 class TNT;
 class Cage;
+class PauseMenu;
 
 class Autoplay final : public InputSource {
  public:
@@ -95,6 +96,8 @@ class Autoplay final : public InputSource {
   void Observe(World& w);
   void Decide(World& w);
   void Select(World& w);
+  /// Taps Resume while the pause panel is up; true while paused.
+  bool Resume(World& w);
   void Fight(World& w);
   void Result(World& w);
   void Report(World& w, bool won);
@@ -124,6 +127,8 @@ class Autoplay final : public InputSource {
   // Per attempt (one load of the game scene).
   uint64_t _scene = 0;
   Stage _stage = Stage::Waiting;
+  Ref<PauseMenu> _pause;
+  double _resumeAgain = 0;
   double _sceneStart = 0;
   double _waitUntil = 0;
   int _tries = 0;
