@@ -124,30 +124,35 @@ void BM_TweenUpdateField(benchmark::State& state) {
 }
 BENCHMARK(BM_TweenUpdateField)->Arg(32768);
 
-// The transform tweens' floor: the same eased lerp (or slerp) written into
-// separately allocated transforms with a version bump and a dirty flag, as
-// the engine's transform write does.
+enum class TransformTween { Move, Rotate, Scale };
+
+// The transform tweens' floors: the same eased lerp (or slerp) hand-written
+// into as many transforms, either the engine's own (what a tween adds over
+// writing them directly) or packed heap ones with the same version bump and
+// dirty mark (what the engine's object layout costs on top).
 struct BareTransform {
   Vec3 position{0};
   Quat rotation{1, 0, 0, 0};
   Vec3 scale{1};
   uint32_t version = 0;
   bool dirty = false;
+  void SetLocalPosition(Vec3 p) { position = p, ++version, dirty = true; }
+  void SetLocalRotation(Quat q) { rotation = glm::normalize(q), ++version, dirty = true; }
+  void SetLocalScale(Vec3 s) { scale = s, ++version, dirty = true; }
 };
-template <bool kRotate>
-void BareTransformLoop(benchmark::State& state) {
+template <TransformTween kKind, class T>
+void LerpInto(benchmark::State& state, const std::vector<T*>& targets) {
   struct Rec {
-    BareTransform* t;
+    T* t;
     Vec4 from, to;
     float elapsed, duration;
   };
-  std::vector<std::unique_ptr<BareTransform>> owned;
   std::vector<Rec> recs;
   const Quat q = EulerToQuat({0, 90, 0});
-  for (int i = 0; i < state.range(0); ++i) {
-    owned.push_back(std::make_unique<BareTransform>());
-    Vec4 to = kRotate ? Vec4(q.x, q.y, q.z, q.w) : Vec4(1, 2, 3, 0);
-    recs.push_back({owned.back().get(), kRotate ? Vec4(0, 0, 0, 1) : Vec4(0), to, 0.f, 1e9f});
+  for (T* t : targets) {
+    if (kKind == TransformTween::Rotate) recs.push_back({t, Vec4(0, 0, 0, 1), Vec4(q.x, q.y, q.z, q.w), 0.f, 1e9f});
+    if (kKind == TransformTween::Move) recs.push_back({t, Vec4(0), Vec4(1, 2, 3, 0), 0.f, 1e9f});
+    if (kKind == TransformTween::Scale) recs.push_back({t, Vec4(1, 1, 1, 0), Vec4(1, 2, 3, 0), 0.f, 1e9f});
   }
   for (auto _ : state) {
     for (Rec& r : recs) {
@@ -155,25 +160,44 @@ void BareTransformLoop(benchmark::State& state) {
       float t = r.elapsed / r.duration;
       t = t > 1 ? 1 : t;
       float k = t * (2 - t);
-      if constexpr (kRotate) {
+      if constexpr (kKind == TransformTween::Rotate) {
         Quat a(r.from.w, r.from.x, r.from.y, r.from.z), b(r.to.w, r.to.x, r.to.y, r.to.z);
-        r.t->rotation = glm::normalize(glm::slerp(a, b, k));
+        r.t->SetLocalRotation(glm::slerp(a, b, k));
+      } else if constexpr (kKind == TransformTween::Move) {
+        r.t->SetLocalPosition(Vec3(r.from + (r.to - r.from) * k));
       } else {
-        r.t->position = Vec3(r.from + (r.to - r.from) * k);
+        r.t->SetLocalScale(Vec3(r.from + (r.to - r.from) * k));
       }
-      ++r.t->version;
-      r.t->dirty = true;
     }
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-void BM_BareLerpTransform(benchmark::State& state) { BareTransformLoop<false>(state); }
-void BM_BareSlerpTransform(benchmark::State& state) { BareTransformLoop<true>(state); }
+template <TransformTween kKind>
+void LerpIntoHeap(benchmark::State& state) {
+  std::vector<std::unique_ptr<BareTransform>> owned;
+  std::vector<BareTransform*> targets;
+  for (int i = 0; i < state.range(0); ++i) targets.push_back(owned.emplace_back(std::make_unique<BareTransform>()).get());
+  LerpInto<kKind>(state, targets);
+}
+template <TransformTween kKind>
+void LerpIntoWorld(benchmark::State& state) {
+  World world;
+  std::vector<Transform*> targets;
+  for (int i = 0; i < state.range(0); ++i) targets.push_back(&world.CreateObject("o").transform());
+  LerpInto<kKind>(state, targets);
+}
+void BM_BareLerpTransform(benchmark::State& state) { LerpIntoHeap<TransformTween::Move>(state); }
+void BM_BareSlerpTransform(benchmark::State& state) { LerpIntoHeap<TransformTween::Rotate>(state); }
+void BM_BareLerpMoveWorld(benchmark::State& state) { LerpIntoWorld<TransformTween::Move>(state); }
+void BM_BareLerpScaleWorld(benchmark::State& state) { LerpIntoWorld<TransformTween::Scale>(state); }
+void BM_BareSlerpWorld(benchmark::State& state) { LerpIntoWorld<TransformTween::Rotate>(state); }
 BENCHMARK(BM_BareLerpTransform)->Arg(32768);
 BENCHMARK(BM_BareSlerpTransform)->Arg(32768);
+BENCHMARK(BM_BareLerpMoveWorld)->Arg(32768);
+BENCHMARK(BM_BareLerpScaleWorld)->Arg(32768);
+BENCHMARK(BM_BareSlerpWorld)->Arg(32768);
 
-enum class TransformTween { Move, Rotate, Scale };
 template <TransformTween kKind>
 void TweenTransforms(benchmark::State& state) {
   World world;
@@ -300,14 +324,17 @@ BENCHMARK(BM_ReloadBigScene)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace wyrm
 
-WYRM_BENCH_MAIN("the same work in plain C++ loops (virtual calls; eased lerps of floats, or into heap transforms with their dirty marks; parsing the JSON)",
+WYRM_BENCH_MAIN("the same work in plain C++ loops (virtual calls; eased lerps of floats, or into the same World's transforms, or into bare heap transforms with their dirty marks; parsing the JSON)",
                 {
     {"BM_UpdateDispatch/10000", "BM_BareVirtualCall/10000", "goal <= 2x"},
     {"BM_TweenUpdateField/32768", "BM_BareEasedLerp/32768", "goal <= 2x"},
     {"BM_TweenUpdateFloat/32768", "BM_BareEasedLerp/32768", "(through a setter callback)"},
-    {"BM_TweenUpdateMove/32768", "BM_BareLerpTransform/32768", "goal <= 3x (bare: lerp + transform write)"},
-    {"BM_TweenUpdateScale/32768", "BM_BareLerpTransform/32768", "goal <= 3x (bare: lerp + transform write)"},
-    {"BM_TweenUpdateRotate/32768", "BM_BareSlerpTransform/32768", "goal <= 3x (bare: slerp + transform write)"},
+    {"BM_TweenUpdateMove/32768", "BM_BareLerpMoveWorld/32768", "goal <= 3x (bare: lerp into the same transforms)"},
+    {"BM_TweenUpdateScale/32768", "BM_BareLerpScaleWorld/32768", "goal <= 3x (bare: lerp into the same transforms)"},
+    {"BM_TweenUpdateRotate/32768", "BM_BareSlerpWorld/32768", "goal <= 3x (bare: slerp into the same transforms)"},
+    {"BM_TweenUpdateMove/32768", "BM_BareLerpTransform/32768", "(bare: lerp into packed 48-byte heap transforms)"},
+    {"BM_TweenUpdateScale/32768", "BM_BareLerpTransform/32768", "(bare: lerp into packed 48-byte heap transforms)"},
+    {"BM_TweenUpdateRotate/32768", "BM_BareSlerpTransform/32768", "(bare: slerp into packed 48-byte heap transforms)"},
     {"BM_SteadyFrame1000", "BM_BareTransformLoop1000", "(see allocs_per_frame: goal 0)"},
     {"BM_ReloadBigScene", "BM_BareParseBigScene", "(goal <= 50 ms absolute)"},
 })

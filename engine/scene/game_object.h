@@ -108,16 +108,16 @@ class GameObject {
 
   World* _world = nullptr;
   ObjectHandle _handle;
-  std::string _name;
-  std::string _tag = "Untagged";
   uint32_t _tagId = HashName("Untagged");
   int _layer = 0;
+  uint32_t _sceneId = 0;
   bool _activeSelf = true;
   bool _activeInHierarchy = false;
-  bool _destroyed = false;
   bool _constructing = false;  // built by a scene load: no callbacks until activated
-  uint32_t _sceneId = 0;
+  bool _destroyed = false;  // next to the transform: a tween reads both
   Transform _transform;
+  std::string _name;
+  std::string _tag = "Untagged";
   std::vector<BehaviourPtr> _behaviours;
 };
 

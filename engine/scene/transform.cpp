@@ -6,32 +6,12 @@
 
 namespace wyrm {
 
-void Transform::MarkDirty() {
-  ++_version;
-  if (_dirty) {
-    // Descendants of a dirty transform are dirty already; only versions move.
-    for (GameObject* c : _children) c->_transform.MarkDirty();
-    return;
-  }
-  _dirty = true;
+void Transform::MarkChildrenDirty() {
   for (GameObject* c : _children) c->_transform.MarkDirty();
 }
 
 uint32_t Transform::version() const { return _version; }
 
-void Transform::SetLocalPosition(Vec3 p) {
-  _localPosition = p;
-  MarkDirty();
-}
-void Transform::SetLocalRotation(Quat q) {
-  float len = glm::length(q);
-  _localRotation = len > 1e-12f && IsFinite(q) ? q / len : Quat(1, 0, 0, 0);
-  MarkDirty();
-}
-void Transform::SetLocalScale(Vec3 s) {
-  _localScale = s;
-  MarkDirty();
-}
 
 const Mat4& Transform::localToWorldMatrix() const {
   if (_dirty) {
@@ -59,19 +39,11 @@ Vec3 Transform::lossyScale() const {
   return s;
 }
 
-void Transform::SetPosition(Vec3 p) {
-  if (!_parent) {
-    SetLocalPosition(p);
-    return;
-  }
+void Transform::SetPositionUnderParent(Vec3 p) {
   SetLocalPosition(Vec3(glm::inverse(_parent->_transform.localToWorldMatrix()) * Vec4(p, 1)));
 }
 
-void Transform::SetRotation(Quat q) {
-  if (!_parent) {
-    SetLocalRotation(q);
-    return;
-  }
+void Transform::SetRotationUnderParent(Quat q) {
   SetLocalRotation(glm::inverse(_parent->_transform.rotation()) * q);
 }
 

@@ -21,17 +21,34 @@ class Transform {
   Quat localRotation() const { return _localRotation; }
   Vec3 localScale() const { return _localScale; }
   Vec3 localEulerAngles() const { return QuatToEuler(_localRotation); }
-  void SetLocalPosition(Vec3 p);
-  void SetLocalRotation(Quat q);
-  void SetLocalScale(Vec3 s);
+  // Inline: tweens and movers write thousands of these a frame.
+  void SetLocalPosition(Vec3 p) {
+    _localPosition = p;
+    MarkDirty();
+  }
+  void SetLocalRotation(Quat q) {
+    float len = glm::length(q);
+    _localRotation = len > 1e-12f && IsFinite(q) ? q / len : Quat(1, 0, 0, 0);
+    MarkDirty();
+  }
+  void SetLocalScale(Vec3 s) {
+    _localScale = s;
+    MarkDirty();
+  }
   void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(EulerToQuat(degrees)); }
 
   Vec3 position() const;
   Quat rotation() const;
   Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
   Vec3 lossyScale() const;
-  void SetPosition(Vec3 p);
-  void SetRotation(Quat q);
+  void SetPosition(Vec3 p) {
+    if (_parent) return SetPositionUnderParent(p);
+    SetLocalPosition(p);
+  }
+  void SetRotation(Quat q) {
+    if (_parent) return SetRotationUnderParent(q);
+    SetLocalRotation(q);
+  }
   void SetEulerAngles(Vec3 degrees) { SetRotation(EulerToQuat(degrees)); }
   void SetPositionAndRotation(Vec3 p, Quat q);
 
@@ -77,17 +94,26 @@ class Transform {
  private:
   friend class GameObject;
   friend class World;
-  void MarkDirty();
+  void MarkDirty() {
+    ++_version;
+    _dirty = true;
+    if (!_children.empty()) MarkChildrenDirty();
+  }
+  void MarkChildrenDirty();
+  void SetPositionUnderParent(Vec3 p);
+  void SetRotationUnderParent(Quat q);
 
-  GameObject* _object = nullptr;
-  GameObject* _parent = nullptr;
-  std::vector<GameObject*> _children;
+  // What a write touches comes first, to share a cache line (with the
+  // owner's destroyed flag just before it).
   Vec3 _localPosition{0};
   Quat _localRotation{1, 0, 0, 0};
   Vec3 _localScale{1};
-  mutable Mat4 _world{1};
-  mutable bool _dirty = true;
   uint32_t _version = 1;
+  mutable bool _dirty = true;
+  std::vector<GameObject*> _children;
+  GameObject* _object = nullptr;
+  GameObject* _parent = nullptr;
+  mutable Mat4 _world{1};
 };
 
 }  // namespace wyrm

@@ -19,8 +19,10 @@ Tweens::Tweens(World& world) : _world(world) {
   _ids.Reserve(kRoom);
   _slotToDense.reserve(kRoom);
   _dense.reserve(kRoom);
+  _ends.reserve(kRoom);
   _cold.reserve(kRoom);
   _pendingHot.reserve(kRoom / 4);
+  _pendingEnds.reserve(kRoom / 4);
   _pendingCold.reserve(kRoom / 4);
   world.AddSystem(*this);
 }
@@ -33,35 +35,28 @@ TweenHandle Tweens::Make(Kind kind, GameObject* target, Vec4 to, float duration)
   uint32_t slot = id.index;
   if (_slotToDense.size() < _ids.capacity()) _slotToDense.resize(_ids.capacity());
   Hot h{};
-  h.duration = duration > 0 && std::isfinite(duration) ? duration : 0.f;
-  h.invDuration = h.duration > 0 ? 1.f / h.duration : 0.f;
+  h.invDuration = duration > 0 && std::isfinite(duration) ? 1.f / duration : 0.f;
   h.ease = Ease::OutQuad;
   h.kind = kind;
   h.target = target ? target->handle() : ObjectHandle{};
-  h.slot = slot;
-  h.toField = to.x;
-  if (_updating) {
-    _slotToDense[slot] = kPending | static_cast<uint32_t>(_pendingHot.size());
-    _pendingHot.push_back(h);
-    _pendingCold.emplace_back().to = to;
-  } else {
-    _slotToDense[slot] = static_cast<uint32_t>(_dense.size());
-    _dense.push_back(h);
-    _cold.emplace_back().to = to;
-  }
+  h.fieldTo = to.x;
+  const bool pending = _updating;
+  auto& hots = pending ? _pendingHot : _dense;
+  _slotToDense[slot] = (pending ? kPending : 0u) | static_cast<uint32_t>(hots.size());
+  hots.push_back(h);
+  (pending ? _pendingEnds : _ends).push_back(Ends{Vec4(0), to});
+  (pending ? _pendingCold : _cold).emplace_back().slot = slot;
   return id;
 }
 
-Tweens::Hot* Tweens::Find(TweenHandle h) {
-  if (!_ids.alive(h)) return nullptr;
+Tweens::Parts Tweens::Find(TweenHandle h) {
+  if (!_ids.alive(h)) return {};
   uint32_t d = _slotToDense[h.index];
-  return d & kPending ? &_pendingHot[d & ~kPending] : &_dense[d];
-}
-
-Tweens::Cold* Tweens::FindCold(TweenHandle h) {
-  if (!_ids.alive(h)) return nullptr;
-  uint32_t d = _slotToDense[h.index];
-  return d & kPending ? &_pendingCold[d & ~kPending] : &_cold[d];
+  if (d & kPending) {
+    d &= ~kPending;
+    return {&_pendingHot[d], &_pendingEnds[d], &_pendingCold[d]};
+  }
+  return {&_dense[d], &_ends[d], &_cold[d]};
 }
 
 bool Tweens::IsActive(TweenHandle h) const {
@@ -72,24 +67,24 @@ bool Tweens::IsActive(TweenHandle h) const {
 }
 
 TweenBuilder& TweenBuilder::SetEase(Ease e) {
-  if (auto* h = _t->Find(_h)) h->ease = e;
+  if (auto p = _t->Find(_h); p.hot) p.hot->ease = e;
   return *this;
 }
 TweenBuilder& TweenBuilder::SetDelay(float s) {
-  if (auto* h = _t->Find(_h)) h->delay = s > 0 && std::isfinite(s) ? s : 0.f;
+  if (auto p = _t->Find(_h); p.hot) p.hot->delay = s > 0 && std::isfinite(s) ? s : 0.f;
   return *this;
 }
 TweenBuilder& TweenBuilder::OnUpdate(InlineFunction<void()> fn) {
-  if (auto* h = _t->Find(_h)) {
-    h->flags = static_cast<uint8_t>(fn ? h->flags | Tweens::kHasUpdate : h->flags & ~Tweens::kHasUpdate);
-    _t->FindCold(_h)->onUpdate = std::move(fn);
+  if (auto p = _t->Find(_h); p.hot) {
+    p.hot->flags = static_cast<uint8_t>(fn ? p.hot->flags | Tweens::kHasUpdate : p.hot->flags & ~Tweens::kHasUpdate);
+    p.cold->onUpdate = std::move(fn);
   }
   return *this;
 }
 TweenBuilder& TweenBuilder::OnComplete(InlineFunction<void()> fn) {
-  if (auto* h = _t->Find(_h)) {
-    h->flags = static_cast<uint8_t>(fn ? h->flags | Tweens::kHasComplete : h->flags & ~Tweens::kHasComplete);
-    _t->FindCold(_h)->onComplete = std::move(fn);
+  if (auto p = _t->Find(_h); p.hot) {
+    p.hot->flags = static_cast<uint8_t>(fn ? p.hot->flags | Tweens::kHasComplete : p.hot->flags & ~Tweens::kHasComplete);
+    p.cold->onComplete = std::move(fn);
   }
   return *this;
 }
@@ -100,7 +95,7 @@ TweenBuilder Tweens::MoveLocal(Transform& t, Vec3 to, float d) {
 }
 TweenBuilder Tweens::MoveAxis(Transform& t, int axis, float to, float d) {
   TweenHandle h = Make(Kind::Axis, &t.gameObject(), Vec4(to, 0, 0, 0), d);
-  Find(h)->axis = static_cast<uint8_t>(axis < 0 ? 0 : (axis > 2 ? 2 : axis));
+  Find(h).hot->axis = static_cast<uint8_t>(axis < 0 ? 0 : (axis > 2 ? 2 : axis));
   return {*this, h};
 }
 TweenBuilder Tweens::Rotate(Transform& t, Quat to, float d) {
@@ -111,87 +106,93 @@ TweenBuilder Tweens::LocalRotate(Transform& t, Quat to, float d) {
 }
 TweenBuilder Tweens::LookAt(Transform& t, Vec3 target, float d, Vec3 up) {
   TweenHandle h = Make(Kind::LookAt, &t.gameObject(), Vec4(target, 0), d);
-  FindCold(h)->up = up;
+  Find(h).cold->up = up;
   return {*this, h};
 }
 TweenBuilder Tweens::Scale(Transform& t, Vec3 to, float d) { return {*this, Make(Kind::Scale, &t.gameObject(), Vec4(to, 0), d)}; }
 TweenBuilder Tweens::Field(GameObject* owner, float* field, float to, float d) {
   TweenHandle h = Make(Kind::Field, owner, Vec4(to, 0, 0, 0), d);
-  Find(h)->field = field;
+  Find(h).hot->field = field;
   return {*this, h};
 }
 TweenBuilder Tweens::Float(GameObject* owner, InlineFunction<float()> get, InlineFunction<void(float)> set, float to,
                            float d) {
   TweenHandle h = Make(Kind::Float, owner, Vec4(to, 0, 0, 0), d);
-  Cold& c = *FindCold(h);
+  Cold& c = *Find(h).cold;
   c.getFloat = std::move(get);
   c.setFloat = std::move(set);
   return {*this, h};
 }
 TweenBuilder Tweens::Value(GameObject* owner, float from, float to, float d, InlineFunction<void(float)> set) {
   TweenHandle h = Make(Kind::Value, owner, Vec4(to, 0, 0, 0), d);
-  FindCold(h)->from = Vec4(from, 0, 0, 0);
-  FindCold(h)->setFloat = std::move(set);
+  Parts p = Find(h);
+  p.ends->from = Vec4(from, 0, 0, 0);
+  p.cold->setFloat = std::move(set);
   return {*this, h};
 }
 TweenBuilder Tweens::ColorTo(GameObject* owner, InlineFunction<Color()> get, InlineFunction<void(Color)> set, Color to,
                              float d) {
   TweenHandle h = Make(Kind::Color, owner, to, d);
-  Cold& c = *FindCold(h);
+  Cold& c = *Find(h).cold;
   c.getColor = std::move(get);
   c.setColor = std::move(set);
   return {*this, h};
 }
 
-void Tweens::Capture(Hot& h, Cold& c, GameObject* o) {
+void Tweens::Capture(Hot& h, Ends& e, Cold& c, GameObject* o) {
   h.flags |= kStarted;
   switch (h.kind) {
-    case Kind::Position: c.from = Vec4(o->transform().position(), 0); break;
-    case Kind::LocalPosition: c.from = Vec4(o->transform().localPosition(), 0); break;
-    case Kind::Axis: c.from.x = o->transform().position()[h.axis]; break;
-    case Kind::Rotation: c.from = FromQuat(o->transform().rotation()); break;
-    case Kind::LocalRotation: c.from = FromQuat(o->transform().localRotation()); break;
+    case Kind::Position: e.from = Vec4(o->transform().position(), 0); break;
+    case Kind::LocalPosition: e.from = Vec4(o->transform().localPosition(), 0); break;
+    case Kind::Axis: e.from.x = o->transform().position()[h.axis]; break;
+    case Kind::Rotation: e.from = FromQuat(o->transform().rotation()); break;
+    case Kind::LocalRotation: e.from = FromQuat(o->transform().localRotation()); break;
     case Kind::LookAt: {
-      c.from = FromQuat(o->transform().rotation());
-      Vec3 d = Vec3(c.to) - o->transform().position();
-      c.to = glm::length(d) > 1e-6f ? FromQuat(LookRotation(d, c.up)) : c.from;
+      e.from = FromQuat(o->transform().rotation());
+      Vec3 d = Vec3(e.to) - o->transform().position();
+      e.to = glm::length(d) > 1e-6f ? FromQuat(LookRotation(d, c.up)) : e.from;
       break;
     }
-    case Kind::Scale: c.from = Vec4(o->transform().localScale(), 0); break;
-    case Kind::Field:
-      c.from.x = h.field ? *h.field : 0.f;
-      h.fromField = c.from.x;
-      break;
-    case Kind::Float: c.from.x = c.getFloat ? c.getFloat() : 0.f; break;
+    case Kind::Scale: e.from = Vec4(o->transform().localScale(), 0); break;
+    case Kind::Field: h.fieldFrom = h.field ? *h.field : 0.f; break;
+    case Kind::Float: e.from.x = c.getFloat ? c.getFloat() : 0.f; break;
     case Kind::Value: break;
-    case Kind::Color: c.from = c.getColor ? c.getColor() : Color(0); break;
+    case Kind::Color: e.from = c.getColor ? c.getColor() : Color(0); break;
   }
 }
 
-void Tweens::Apply(const Hot& h, Cold& c, GameObject* o, float k) {
+// The transform kinds run no game code, so the update's inline path may use them.
+inline void Tweens::ApplyToTransform(const Hot& h, const Ends& e, Transform& t, float k) {
   switch (h.kind) {
-    case Kind::Position: o->transform().SetPosition(Vec3(c.from + (c.to - c.from) * k)); break;
-    case Kind::LocalPosition: o->transform().SetLocalPosition(Vec3(c.from + (c.to - c.from) * k)); break;
+    case Kind::Position: t.SetPosition(Vec3(e.from + (e.to - e.from) * k)); break;
+    case Kind::LocalPosition: t.SetLocalPosition(Vec3(e.from + (e.to - e.from) * k)); break;
     case Kind::Axis: {
-      Vec3 p = o->transform().position();
-      p[h.axis] = c.from.x + (c.to.x - c.from.x) * k;
-      o->transform().SetPosition(p);
+      Vec3 p = t.position();
+      p[h.axis] = e.from.x + (e.to.x - e.from.x) * k;
+      t.SetPosition(p);
       break;
     }
     case Kind::Rotation:
-    case Kind::LookAt: o->transform().SetRotation(glm::slerp(ToQuat(c.from), ToQuat(c.to), k)); break;
-    case Kind::LocalRotation: o->transform().SetLocalRotation(glm::slerp(ToQuat(c.from), ToQuat(c.to), k)); break;
-    case Kind::Scale: o->transform().SetLocalScale(Vec3(c.from + (c.to - c.from) * k)); break;
+    case Kind::LookAt: t.SetRotation(glm::slerp(ToQuat(e.from), ToQuat(e.to), k)); break;
+    case Kind::LocalRotation: t.SetLocalRotation(glm::slerp(ToQuat(e.from), ToQuat(e.to), k)); break;
+    case Kind::Scale: t.SetLocalScale(Vec3(e.from + (e.to - e.from) * k)); break;
+    default: break;
+  }
+}
+
+void Tweens::Apply(const Hot& h, const Ends& e, Cold& c, GameObject* o, float k) {
+  switch (h.kind) {
     case Kind::Field:
-      if (h.field) *h.field = c.from.x + (c.to.x - c.from.x) * k;
+      if (h.field) *h.field = h.fieldFrom + (h.fieldTo - h.fieldFrom) * k;
       break;
     case Kind::Float:
     case Kind::Value:
-      if (c.setFloat) c.setFloat(c.from.x + (c.to.x - c.from.x) * k);
+      if (c.setFloat) c.setFloat(e.from.x + (e.to.x - e.from.x) * k);
       break;
     case Kind::Color:
-      if (c.setColor) c.setColor(c.from + (c.to - c.from) * k);
+      if (c.setColor) c.setColor(e.from + (e.to - e.from) * k);
       break;
+    default: ApplyToTransform(h, e, o->transform(), k); break;
   }
 }
 
@@ -212,11 +213,13 @@ inline void Tweens::Step(size_t i, float dt) {
   }
   h.elapsed += dt;
   if (h.elapsed < h.delay) return;
-  if (!(h.flags & kStarted)) Capture(h, _cold[i], o);
-  float t = h.duration > 0 ? (h.elapsed - h.delay) / h.duration : 1.f;
+  if (!(h.flags & kStarted)) Capture(h, _ends[i], _cold[i], o);
+  float t = h.invDuration > 0 ? (h.elapsed - h.delay) * h.invDuration : 1.f;
   bool done = t >= 1.f - 1e-5f;  // float steps of 1/60 s fall just short of whole seconds
-  Apply(h, _cold[i], o, Evaluate(h.ease, done ? 1.f : t));
-  if (h.flags & kHasUpdate) _cold[i].onUpdate();
+  // The callbacks below may start tweens (they wait in the pending arrays,
+  // so _dense does not move) or kill this one (a flag): indices stay valid.
+  Apply(h, _ends[i], _cold[i], o, Evaluate(h.ease, done ? 1.f : t));
+  if (_dense[i].flags & kHasUpdate) _cold[i].onUpdate();
   if (done && !(_dense[i].flags & kKilled)) Complete(i);
 }
 
@@ -230,25 +233,34 @@ void Tweens::Complete(size_t i) {
 }
 
 void Tweens::Update(float dt) {
+  if (_updating) return;  // a callback stepping the tweens again would reorder them under the running loop
   _updating = true;
   _killedInUpdate = false;
   const size_t n = _dense.size();
-  Hot* hot = _dense.data();
   for (size_t i = 0; i < n; ++i) {
-    Hot& h = hot[i];
-    // The common case inline: a running field tween with no owner to check
-    // and no callbacks, short of its end.
-    if (h.kind == Kind::Field && (h.flags & (kStarted | kKilled | kHasUpdate)) == kStarted && !h.target) {
+    Hot& h = _dense[i];
+    // The common cases inline: a running field tween with no owner, or a
+    // transform tween whose object lives, with no update callback and short
+    // of its end. The arithmetic is Step's, so either way gives the same.
+    if ((h.flags & (kStarted | kKilled | kHasUpdate)) == kStarted && h.invDuration > 0) {
       float e = h.elapsed + dt;
       float t = (e - h.delay) * h.invDuration;
-      if (h.invDuration > 0 && t < 1.f - 1e-5f) {
-        h.elapsed = e;
-        *h.field = h.fromField + (h.toField - h.fromField) * Evaluate(h.ease, t);
-        continue;
+      if (t < 1.f - 1e-5f) {
+        if (h.kind == Kind::Field && !h.target) {
+          h.elapsed = e;
+          *h.field = h.fieldFrom + (h.fieldTo - h.fieldFrom) * Evaluate(h.ease, t);
+          continue;
+        }
+        if (NeedsObject(static_cast<uint8_t>(h.kind))) {
+          if (GameObject* o = _world.ResolveObject(h.target)) {
+            h.elapsed = e;
+            ApplyToTransform(h, _ends[i], o->transform(), Evaluate(h.ease, t));
+            continue;
+          }
+        }
       }
     }
     if (!(h.flags & kKilled)) Step(i, dt);
-    hot = _dense.data();  // Step runs callbacks; tweens they add wait in the pending list
   }
   _updating = false;
   if (_killedInUpdate) {
@@ -261,53 +273,56 @@ void Tweens::Update(float dt) {
 
 void Tweens::MergePending() {
   for (size_t i = 0; i < _pendingHot.size(); ++i) {
-    Hot& h = _pendingHot[i];
-    if (h.flags & kKilled) {
-      _ids.Free(_ids.IdAt(h.slot));
+    const uint32_t slot = _pendingCold[i].slot;
+    if (_pendingHot[i].flags & kKilled) {
+      _ids.Free(_ids.IdAt(slot));
       continue;
     }
-    _slotToDense[h.slot] = static_cast<uint32_t>(_dense.size());
-    _dense.push_back(h);
+    _slotToDense[slot] = static_cast<uint32_t>(_dense.size());
+    _dense.push_back(_pendingHot[i]);
+    _ends.push_back(_pendingEnds[i]);
     _cold.push_back(std::move(_pendingCold[i]));
   }
   _pendingHot.clear();
+  _pendingEnds.clear();
   _pendingCold.clear();
 }
 
 void Tweens::RemoveAt(size_t dense) {
-  uint32_t slot = _dense[dense].slot;
-  _ids.Free(_ids.IdAt(slot));
+  _ids.Free(_ids.IdAt(_cold[dense].slot));
   size_t last = _dense.size() - 1;
   if (dense != last) {
     _dense[dense] = _dense[last];
+    _ends[dense] = _ends[last];
     _cold[dense] = std::move(_cold[last]);
-    _slotToDense[_dense[dense].slot] = static_cast<uint32_t>(dense);
+    _slotToDense[_cold[dense].slot] = static_cast<uint32_t>(dense);
   }
   _dense.pop_back();
+  _ends.pop_back();
   _cold.pop_back();
 }
 
 void Tweens::Kill(TweenHandle th, bool complete) {
-  Hot* h = Find(th);
-  if (!h || (h->flags & kKilled)) return;
-  h->flags |= kKilled;
+  Parts p = Find(th);
+  if (!p.hot || (p.hot->flags & kKilled)) return;
+  p.hot->flags |= kKilled;
   _killedInUpdate = true;
   if (complete) {
-    Cold& c = *FindCold(th);
-    GameObject* o = h->target ? _world.ResolveObject(h->target) : nullptr;
-    if (!NeedsObject(static_cast<uint8_t>(h->kind)) || o) {
-      if (!(h->flags & kStarted)) Capture(*h, c, o);
-      Hot copy = *h;
-      Apply(copy, c, o, 1.f);
-      if (copy.flags & kHasComplete) {
-        auto fn = std::move(FindCold(th)->onComplete);
-        fn();
-      }
+    GameObject* o = p.hot->target ? _world.ResolveObject(p.hot->target) : nullptr;
+    if (!NeedsObject(static_cast<uint8_t>(p.hot->kind)) || o) {
+      // Its own copy: the getter, setter and completion may start tweens,
+      // which can move the arrays this tween's callbacks live in.
+      Hot hot = *p.hot;
+      Ends ends = *p.ends;
+      Cold cold = std::move(*p.cold);
+      if (!(hot.flags & kStarted)) Capture(hot, ends, cold, o);
+      Apply(hot, ends, cold, o, 1.f);
+      if (hot.flags & kHasComplete) cold.onComplete();
     }
   }
   if (!_updating) {
-    Hot* again = Find(th);
-    if (again && !(_slotToDense[th.index] & kPending)) RemoveAt(static_cast<size_t>(again - _dense.data()));
+    Parts again = Find(th);
+    if (again.hot && !(_slotToDense[th.index] & kPending)) RemoveAt(static_cast<size_t>(again.hot - _dense.data()));
   }
 }
 

@@ -86,21 +86,26 @@ class Tweens final : public System {
   friend class TweenBuilder;
   enum class Kind : uint8_t { Position, LocalPosition, Axis, Rotation, LocalRotation, LookAt, Scale, Field, Float, Value, Color };
   enum Flag : uint8_t { kStarted = 1, kKilled = 2, kHasUpdate = 4, kHasComplete = 8 };
-  // What the update loop touches every frame; callbacks live in Cold.
+  // What the update loop touches every frame, small so a level's tweens
+  // stay in cache; a field tween's ends are here too. Callbacks live in Cold.
   struct Hot {
     float elapsed;
-    float duration;
     float delay;
+    float invDuration;  // 0 for instant tweens
     Ease ease;
     Kind kind;
     uint8_t axis;
     uint8_t flags;
     ObjectHandle target;
-    uint32_t slot;
-    float invDuration;  // 0 for instant tweens
-    float fromField;  // a field tween's ends, kept here for the inline path
-    float toField;
     float* field;
+    float fieldFrom;
+    float fieldTo;
+  };
+  // Every other kind's ends (a quaternion for rotations, x alone for floats),
+  // parallel to Hot.
+  struct Ends {
+    Vec4 from{0};
+    Vec4 to{0};
   };
   struct Cold {
     InlineFunction<float()> getFloat;
@@ -109,16 +114,21 @@ class Tweens final : public System {
     InlineFunction<void(Color)> setColor;
     InlineFunction<void()> onUpdate;
     InlineFunction<void()> onComplete;
-    Vec4 from{0};
-    Vec4 to{0};
     Vec3 up{0, 1, 0};
+    uint32_t slot = 0;
+  };
+  /// One tween's three parts, wherever it lives (running or pending).
+  struct Parts {
+    Hot* hot;
+    Ends* ends;
+    Cold* cold;
   };
   static constexpr uint32_t kPending = 0x80000000u;
   TweenHandle Make(Kind kind, GameObject* target, Vec4 to, float duration);
-  Hot* Find(TweenHandle h);
-  Cold* FindCold(TweenHandle h);
-  void Capture(Hot& h, Cold& c, GameObject* o);
-  static void Apply(const Hot& h, Cold& c, GameObject* o, float k);
+  Parts Find(TweenHandle h);
+  static void Capture(Hot& h, Ends& e, Cold& c, GameObject* o);
+  static void Apply(const Hot& h, const Ends& e, Cold& c, GameObject* o, float k);
+  static void ApplyToTransform(const Hot& h, const Ends& e, Transform& t, float k);
   void Step(size_t i, float dt);
   void Complete(size_t i);
   void RemoveAt(size_t dense);
@@ -126,10 +136,12 @@ class Tweens final : public System {
 
   World& _world;
   std::vector<Hot> _dense;
+  std::vector<Ends> _ends;  // parallel to _dense
   std::vector<Cold> _cold;  // parallel to _dense
   // Tweens made while the update runs wait here, so nothing the running
   // callbacks live in moves.
   std::vector<Hot> _pendingHot;
+  std::vector<Ends> _pendingEnds;
   std::vector<Cold> _pendingCold;
   IdPool<TweenHandle> _ids;
   std::vector<uint32_t> _slotToDense;  // by id index; kPending marks an index into the pending arrays

@@ -131,6 +131,65 @@ TEST(Tweens, ACompletionMayStartTheNextStep) {
   EXPECT_EQ(f.o.transform().position(), Vec3(1, 1, 0));
 }
 
+// Callbacks that kill and start tweens while the update runs (more than the
+// pending room, so those arrays grow mid-update) leave the other tweens whole.
+TEST(Tweens, CallbacksKillingAndStartingTweensMidUpdateLeaveTheRestWhole) {
+  Fixture f;
+  std::vector<GameObject*> movers;
+  for (int i = 0; i < 8; ++i) movers.push_back(&f.tw->CreateObject("m"));
+  std::vector<float> fields(8, 0.f);
+  std::vector<TweenHandle> fieldTweens;
+  for (int i = 0; i < 8; ++i) {
+    f.tweens.Move(movers[size_t(i)]->transform(), Vec3(float(i), 1, 0), 0.5f);
+    fieldTweens.push_back(f.tweens.Field(nullptr, &fields[size_t(i)], 2.f, 0.5f));
+  }
+  int started = 0, startedDone = 0, frames = 0;
+  f.tweens.Value(nullptr, 0.f, 1.f, 0.5f, [&](float) {
+    if (++frames != 3) return;
+    f.tweens.Kill(fieldTweens[0]);        // before this tween in the list
+    f.tweens.Kill(fieldTweens[7], true);  // after it, jumping to its end
+    for (int i = 0; i < 200; ++i, ++started)
+      f.tweens.Move(f.o.transform(), {5, 0, 0}, 0.2f).OnComplete([&] { ++startedDone; });
+  });
+  f.tw.Frames(3);
+  const float frozen = fields[0];
+  EXPECT_EQ(fields[7], 2.f);
+  f.tw.Frames(60);
+  EXPECT_EQ(fields[0], frozen) << "a killed tween wrote again";
+  for (size_t i = 1; i < 8; ++i) EXPECT_EQ(fields[i], 2.f) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(movers[size_t(i)]->transform().position(), Vec3(float(i), 1, 0)) << i;
+  EXPECT_EQ(startedDone, started);
+  EXPECT_EQ(f.o.transform().position(), Vec3(5, 0, 0));
+  EXPECT_EQ(f.tweens.count(), 0u);
+}
+
+// Completing a tween by hand runs its setter and completion, which may start
+// many tweens (growing the arrays those callbacks were kept in).
+TEST(Tweens, KillWithCompleteMayStartTweensFromItsCallbacks) {
+  Fixture f;
+  float last = -1;
+  int done = 0;
+  TweenHandle h = f.tweens
+                      .Value(nullptr, 0.f, 1.f, 1.f,
+                             [&](float v) {
+                               last = v;
+                               for (int i = 0; i < 300; ++i) f.tweens.Move(f.o.transform(), {1, 0, 0}, 0.1f);
+                             })
+                      .OnComplete([&] {
+                        ++done;
+                        for (int i = 0; i < 300; ++i) f.tweens.Scale(f.o.transform(), {2, 2, 2}, 0.1f);
+                      });
+  f.tweens.Kill(h, true);
+  EXPECT_EQ(last, 1.f);
+  EXPECT_EQ(done, 1);
+  EXPECT_FALSE(f.tweens.IsActive(h));
+  EXPECT_EQ(f.tweens.count(), 600u);
+  f.tw.Frames(10);
+  EXPECT_EQ(f.o.transform().position(), Vec3(1, 0, 0));
+  EXPECT_EQ(f.o.transform().localScale(), Vec3(2, 2, 2));
+  EXPECT_EQ(f.tweens.count(), 0u);
+}
+
 }  // namespace
 }  // namespace wyrm::test
 
