@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -55,7 +56,7 @@ std::filesystem::path DefaultAssetsDir() {
   return WYRM_DEFAULT_ASSETS;
 }
 
-Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
+Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless, game::SoundSynthesis* sounds) {
   WorldDesc d;
   d.seed = o.seed;
   d.types = &AllTypes();
@@ -96,8 +97,9 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless) {
   // and the mix stays clean.
   AudioDesc audio;
   audio.maxVoices = 24;
+  audio.standardClips = false;  // the game's sound synthesis makes them, beside its own
   InstallAudio(*world, audio);
-  game::Sounds::Install(*world);
+  game::Sounds::Install(*world, sounds);
   // The player's own choices apply from the first frame.
   game::Settings::Install(*world);
   game::InstallUiSounds(*world);
@@ -315,13 +317,16 @@ int RunWindowed(const Options& given, bool offscreen) {
   // A picture is the same whatever the display: portrait 720x1280 unless asked.
   if (!o.screenshot.empty() && ad.width == 0) ad.width = 720, ad.height = 1280;
   if (offscreen) ad.videoDriver = "offscreen";
+  // The game's sounds take longer to make than the window takes to open:
+  // they are made meanwhile.
+  game::SoundSynthesis sounds;
   // The window (and its GL context) first, so the World's renderer can use it.
   auto app = App::Create(ad);
   if (!app) {
     std::fprintf(stderr, "wyrm: %s\n", app.error().c_str());
     return 1;
   }
-  auto made = MakeGameWorld(o, false);
+  auto made = MakeGameWorld(o, false, &sounds);
   if (!made) {
     std::fprintf(stderr, "wyrm: %s\n", made.error().c_str());
     return 1;
@@ -349,6 +354,14 @@ int RunWindowed(const Options& given, bool offscreen) {
   if (autoplay) ro.stopWhen = [autoplay, afterDone = 0]() mutable { return autoplay->done() && ++afterDone > 60; };
   FrameStats stats(o.frames > 0 ? static_cast<size_t>(o.frames) : 4096);
   if (o.frameStats) ro.frameStats = &stats;
+  if (o.firstSwapStamp)
+    ro.firstShown = [] {
+      // The clock every process on the machine shares, so a launcher can
+      // subtract the moment it started this one.
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+      std::printf("first-swap-ns: %lld\n", static_cast<long long>(ns.count()));
+      std::fflush(stdout);
+    };
   if (!o.screenshot.empty()) {
     // A picture is taken after a fixed number of fixed-length frames, so
     // the same command gives the same image.

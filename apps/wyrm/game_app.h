@@ -9,6 +9,10 @@
 #include "engine/core/result.h"
 #include "engine/scene/world.h"
 
+namespace wyrm::game {
+class SoundSynthesis;
+}
+
 namespace wyrm::app {
 
 /// Added by --fps to every run.
@@ -20,8 +24,10 @@ inline constexpr const char* kStoreNoticeTemplate = "templates/store_notice.json
 const TypeRegistry& AllTypes();
 std::filesystem::path DefaultAssetsDir();
 
-/// A World with the game's services installed and its first scene loaded.
-Result<std::unique_ptr<World>> MakeGameWorld(const Options& options, bool headless);
+/// A World with the game's services installed and its first scene loaded;
+/// `sounds`, when given, is the game's sound synthesis already under way.
+Result<std::unique_ptr<World>> MakeGameWorld(const Options& options, bool headless,
+                                             game::SoundSynthesis* sounds = nullptr);
 
 /// Runs frames at a fixed 1/60 s; prints what happened. Returns the exit code.
 int RunHeadless(const Options& options);

@@ -18,6 +18,7 @@ const char* Usage() {
          "  --size WxH          window size (default: fitted to the display, or the last window)\n"
          "  --fps               show the frame rate\n"
          "  --frame-stats       print frame-interval statistics at exit\n"
+         "  --first-swap-stamp  print the monotonic clock (ns) when the first frame is shown\n"
          "  --realtime          headless: keep to real time, so the frame limiter works\n"
          "  --state-hash        print a hash of the final state at exit\n"
          "  --autoplay          let the bot play, through the pointer like a player\n"
@@ -98,6 +99,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       o.fps = true;
     } else if (a == "--frame-stats") {
       o.frameStats = true;
+    } else if (a == "--first-swap-stamp") {
+      o.firstSwapStamp = true;
     } else if (a == "--realtime") {
       o.realTime = true;
     } else if (a == "--help" || a == "-h") {

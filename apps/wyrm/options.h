@@ -31,6 +31,7 @@ struct Options {
   std::string replay;
   bool fps = false;         ///< the frame-rate counter in the corner
   bool frameStats = false;  ///< print frame-interval statistics at exit
+  bool firstSwapStamp = false;  ///< print the monotonic clock at the first frame shown (start-up bench)
   bool realTime = false;    ///< headless: hold to real time (frame limiters work)
   bool help = false;
 };

@@ -13,10 +13,22 @@
 
 namespace wyrm {
 
+namespace {
+struct Warnings {
+  std::vector<std::string> lines;
+  template <class... A>
+  void Warn(fmt::format_string<A...> f, A&&... a) {
+    lines.push_back(fmt::format(f, std::forward<A>(a)...));
+  }
+};
+}  // namespace
+
 // The SDL device: opened once, it calls back on SDL's audio thread.
 class AudioDevice {
  public:
-  static std::unique_ptr<AudioDevice> Open(Audio& audio, const AudioDesc& desc, Log& log, std::string& driver);
+  // Warnings are collected, not logged: this runs on a worker and the Log
+  // belongs to the main thread.
+  static std::unique_ptr<AudioDevice> Open(Audio& audio, const AudioDesc& desc, Warnings& log, std::string& driver);
   void SetPaused(bool paused) { SDL_PauseAudioDevice(_id, paused ? 1 : 0); }
   ~AudioDevice() {
     SDL_CloseAudioDevice(_id);
@@ -30,11 +42,11 @@ class AudioDevice {
     int frames = len / static_cast<int>(sizeof(float)) / audio->channels();
     audio->MixFromDevice(reinterpret_cast<float*>(stream), frames);
   }
-  static SDL_AudioDeviceID TryOpen(Audio& audio, const AudioDesc& desc, const char* driverName, Log& log);
+  static SDL_AudioDeviceID TryOpen(Audio& audio, const AudioDesc& desc, const char* driverName, Warnings& log);
   SDL_AudioDeviceID _id;
 };
 
-SDL_AudioDeviceID AudioDevice::TryOpen(Audio& audio, const AudioDesc& desc, const char* driverName, Log& log) {
+SDL_AudioDeviceID AudioDevice::TryOpen(Audio& audio, const AudioDesc& desc, const char* driverName, Warnings& log) {
   // The driver is chosen when the audio subsystem starts; if another World
   // already started it, its driver is used.
   if (driverName && !SDL_WasInit(SDL_INIT_AUDIO))
@@ -62,7 +74,7 @@ SDL_AudioDeviceID AudioDevice::TryOpen(Audio& audio, const AudioDesc& desc, cons
   return id;
 }
 
-std::unique_ptr<AudioDevice> AudioDevice::Open(Audio& audio, const AudioDesc& desc, Log& log, std::string& driver) {
+std::unique_ptr<AudioDevice> AudioDevice::Open(Audio& audio, const AudioDesc& desc, Warnings& log, std::string& driver) {
   SDL_AudioDeviceID id = 0;
   if (desc.output != AudioOutput::Dummy)
     id = TryOpen(audio, desc, desc.driver.empty() ? nullptr : desc.driver.c_str(), log);
@@ -84,13 +96,43 @@ Audio::Audio(Log& log, const AudioDesc& desc, bool headless)
   if (_output == AudioOutput::Auto) _output = headless ? AudioOutput::None : AudioOutput::Device;
   if (desc.standardClips)
     for (auto& c : synth::StandardClips()) AddClip(c);
-  if (_output == AudioOutput::Device || _output == AudioOutput::Dummy) {
-    _device = AudioDevice::Open(*this, desc, log, _driver);
-    if (!_device) _output = AudioOutput::None;
-  }
+  // Until a device pulls, the mixer advances with frame time, as without one.
+  if (_output == AudioOutput::Device || _output == AudioOutput::Dummy) _opener = std::thread([this, desc] { OpenDevice(desc); });
 }
 
-Audio::~Audio() { _device.reset(); }  // stops the callback before the mixer goes
+void Audio::OpenDevice(AudioDesc desc) {
+  Warnings warnings;
+  std::string driver;
+  std::unique_ptr<AudioDevice> device = AudioDevice::Open(*this, desc, warnings, driver);
+  std::lock_guard lock(_deviceMutex);
+  _openWarnings = std::move(warnings.lines);
+  if (device) {
+    _driver = std::move(driver);
+    _device = std::move(device);
+    // Frame-time advance stops before the device starts pulling, so no
+    // stretch of sound is both skipped and played.
+    _devicePulls.store(true, std::memory_order_release);
+    _device->SetPaused(_paused);
+  }
+  _opened.store(true, std::memory_order_release);
+}
+
+void Audio::WaitForDevice() {
+  if (!_opener.joinable()) return;
+  _opener.join();
+  for (const std::string& line : _openWarnings) _log.Write(LogLevel::Warning, line);
+  _openWarnings.clear();
+}
+
+const std::string& Audio::driver() const {
+  static const std::string kNone;
+  return hasDevice() ? _driver : kNone;
+}
+
+Audio::~Audio() {
+  WaitForDevice();
+  _device.reset();  // stops the callback before the mixer goes
+}
 
 void Audio::AddClip(std::shared_ptr<const AudioClip> clip) {
   if (!clip) return;
@@ -211,6 +253,7 @@ int64_t Audio::clippedSamples() const {
 }
 
 void Audio::SetPaused(bool paused) {
+  std::lock_guard lock(_deviceMutex);
   _paused = paused;
   if (_device) _device->SetPaused(paused);
 }
@@ -225,10 +268,13 @@ void Audio::MixFromDevice(float* out, int frames) {
   _mixer.Mix(out, frames);
 }
 
-void Audio::OnEndOfFrame(World& world) { AdvanceTime(world.time().unscaledDeltaTime); }
+void Audio::OnEndOfFrame(World& world) {
+  if (_opened.load(std::memory_order_acquire)) WaitForDevice();  // done: only its warnings to pass on
+  AdvanceTime(world.time().unscaledDeltaTime);
+}
 
 void Audio::AdvanceTime(double seconds) {
-  if (_output != AudioOutput::None || _paused || !(seconds > 0)) return;
+  if (_output == AudioOutput::Manual || hasDevice() || _paused || !(seconds > 0)) return;
   // Whole frames only; the remainder carries to the next call, so long runs
   // do not drift.
   _pendingFrames += seconds * _mixer.sampleRate();

@@ -1,14 +1,18 @@
 // Audio: the World's sound service. It owns the clip library (clips by
 // name, usually synthesised at load), the mixer and, when there is one, the
-// SDL audio device that pulls mixed samples on its own thread. Headless, or
-// when no device opens, the mixer is advanced by frame time instead, so
-// voices still end on time and replays stay exact.
+// SDL audio device that pulls mixed samples on its own thread. The device
+// opens on a worker (probing drivers can take a tenth of a second), so
+// start-up does not wait for it. Headless, while the device is opening, or
+// when none opens, the mixer is advanced by frame time instead, so voices
+// still end on time and replays stay exact.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -103,9 +107,13 @@ class Audio final : public System {
   bool capturing() const { return _capture.isOpen(); }
   const WavWriter& capture() const { return _capture; }
 
-  bool hasDevice() const { return _device != nullptr; }
+  /// True once a device pulls the sound (it opens on a worker: see
+  /// WaitForDevice).
+  bool hasDevice() const { return _devicePulls.load(std::memory_order_acquire); }
+  /// Waits until the device has opened or failed to; at once without one.
+  void WaitForDevice();
   /// The SDL driver in use ("dummy", "pulseaudio", ...), empty without a device.
-  const std::string& driver() const { return _driver; }
+  const std::string& driver() const;
   int sampleRate() const { return _mixer.sampleRate(); }
   int channels() const { return _mixer.channels(); }
   Log& log() const { return _log; }
@@ -117,13 +125,21 @@ class Audio final : public System {
  private:
   friend class AudioDevice;
   void MixFromDevice(float* out, int frames);
+  void OpenDevice(AudioDesc desc);
 
   Log& _log;
   AudioOutput _output;
-  mutable std::mutex _mutex;
+  mutable std::mutex _mutex;  // the mixer's; the device callback takes it
   Mixer _mixer;
+  // The device and the pause it must follow. Never taken with _mutex held:
+  // SDL's pause waits for the callback, which takes _mutex.
+  std::mutex _deviceMutex;
   std::unique_ptr<AudioDevice> _device;
-  std::string _driver;
+  std::string _driver;  // written once, before _devicePulls turns true
+  std::atomic<bool> _devicePulls{false};
+  std::atomic<bool> _opened{false};       // the worker is done, device or not
+  std::vector<std::string> _openWarnings;  // the worker's, logged on the main thread
+  std::thread _opener;
   double _pendingFrames = 0;
   bool _paused = false;
   Listener _listener;

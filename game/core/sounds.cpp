@@ -1,8 +1,11 @@
 #include "game/core/sounds.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "engine/audio/synth.h"
+#include "engine/core/inline_function.h"
 #include "engine/scene/world.h"
 
 namespace wyrm::game {
@@ -84,61 +87,94 @@ Sounds& Sounds::Of(World& world) {
   return silent;
 }
 
-Sounds& Sounds::Install(World& world) {
+SoundSynthesis::SoundSynthesis() {
+  // Each clip is synthesised from its own seed, so making them side by side
+  // gives the same clips as one by one, in a fraction of the start-up time.
+  _jobs.reserve(64);
+  auto sfx = [&](Sfx id, InlineFunction<AudioClip(), 64> make) { _jobs.push_back({&_sfx[static_cast<size_t>(id)], std::move(make)}); };
+  sfx(Sfx::Whoosh, [] { return synth::Whoosh("whoosh", 0.9f, 2); });
+  sfx(Sfx::CrateCrack, [] { return synth::Crack("crate_crack", 0.35f, 31); });
+  sfx(Sfx::Fuse, [] {
+    HissDesc fuse;
+    fuse.name = "fuse", fuse.seconds = 1.f, fuse.lowHz = 3000, fuse.highHz = 9000, fuse.crackle = 1.f, fuse.level = 0.4f,
+    fuse.seed = 32;
+    return synth::Hiss(fuse);
+  });
+  sfx(Sfx::Boom, [] { return synth::Boom("boom", 1.6f, 5); });
+  sfx(Sfx::IceShatter, [] { return synth::Shatter("ice_shatter", 0.9f, 4); });
+  sfx(Sfx::CageBurst, [] { return synth::Crack("cage_burst", 0.5f, 33); });
+  sfx(Sfx::Chirp, [] {
+    ToneDesc chirp = ToneOf("chirp", 0.22f, 1800, 3400, Wave::Sine, 6.f);
+    chirp.vibratoHz = 30, chirp.vibratoDepth = 0.06f;
+    return synth::Tone(chirp);
+  });
+  sfx(Sfx::Chime, [] { return synth::Chime("chime", 1.2f); });
+  sfx(Sfx::Click, [] { return synth::Tone(ToneOf("click", 0.04f, 1400, 900, Wave::Triangle, 90.f, 0.2f, 0.5f)); });
+  sfx(Sfx::RewardFill, [] { return synth::Tone(ToneOf("reward_fill", 0.7f, 440, 1320, Wave::Triangle, 1.5f, 0.f, 0.45f)); });
+  sfx(Sfx::Coin, [] { return synth::CoinTick("coin", 0.12f); });
+  sfx(Sfx::EggCrack, [] { return synth::Crack("egg_crack", 0.4f, 34); });
+  sfx(Sfx::Hurt, [] { return synth::Tone(ToneOf("hurt", 0.25f, 320, 180, Wave::Saw, 9.f, 0.4f, 0.55f)); });
+  sfx(Sfx::SwordBlow, [] {
+    ToneDesc blow = ToneOf("sword_blow", 0.35f, 1250, 1180, Wave::Square, 14.f, 0.5f, 0.5f);
+    blow.seed = 35;
+    return synth::Tone(blow);
+  });
+  sfx(Sfx::ArrowRelease, [] { return synth::Tone(ToneOf("arrow_release", 0.18f, 220, 160, Wave::Triangle, 22.f, 0.3f, 0.5f)); });
+  sfx(Sfx::ArrowImpact, [] { return synth::Crack("arrow_impact", 0.15f, 36); });
+  sfx(Sfx::DeathFire, [] { return synth::Tone(ToneOf("death_fire", 0.6f, 500, 140, Wave::Saw, 4.f, 0.7f, 0.6f)); });
+  sfx(Sfx::DeathAcid, [] { return synth::Tone(ToneOf("death_acid", 0.7f, 3000, 1500, Wave::Sine, 3.f, 0.9f, 0.5f)); });
+  sfx(Sfx::DeathIce, [] { return synth::Shatter("death_ice", 0.7f, 37); });
+  sfx(Sfx::DeathElectric, [] { return synth::Tone(ToneOf("death_electric", 0.5f, 90, 60, Wave::Square, 5.f, 0.3f, 0.5f)); });
+  sfx(Sfx::DeathTeeth, [] { return synth::Crack("death_teeth", 0.3f, 38); });
+  sfx(Sfx::DeathStone, [] { return synth::Boom("death_stone", 0.8f, 39); });
+  sfx(Sfx::DeathMagic, [] { return synth::Tone(ToneOf("death_magic", 0.6f, 660, 1980, Wave::Sine, 4.f, 0.f, 0.5f)); });
+  sfx(Sfx::DeathLaser, [] { return synth::Tone(ToneOf("death_laser", 0.35f, 2400, 300, Wave::Saw, 6.f, 0.f, 0.45f)); });
+  sfx(Sfx::DeathSonic, [] {
+    ToneDesc sonic = ToneOf("death_sonic", 0.6f, 120, 80, Wave::Sine, 3.f, 0.2f, 0.6f);
+    sonic.vibratoHz = 12, sonic.vibratoDepth = 0.3f;
+    return synth::Tone(sonic);
+  });
+  for (int i = 0; i < 9; ++i)
+    _jobs.push_back({&_breath[static_cast<size_t>(i)], [i] { return synth::Hiss(Breath(static_cast<Skills>(i))); }});
+  for (int i = 0; i < static_cast<int>(Theme::Count); ++i)
+    _jobs.push_back({&_music[static_cast<size_t>(i)], [i] { return synth::MusicLoop(MusicOf(static_cast<Theme>(i))); }});
+  // The longest (the music) first, so no worker is left with one at the end.
+  std::reverse(_jobs.begin(), _jobs.end());
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  for (unsigned i = 0; i < workers; ++i) _threads.emplace_back([this] { Work(); });
+}
+
+SoundSynthesis::~SoundSynthesis() { Wait(); }
+
+void SoundSynthesis::Work() {
+  if (!_standardTaken.exchange(true)) _standard = synth::StandardClips();
+  for (size_t j; (j = _next.fetch_add(1)) < _jobs.size();) *_jobs[j].slot = Share(_jobs[j].make());
+}
+
+void SoundSynthesis::Wait() {
+  for (std::thread& t : _threads) t.join();
+  _threads.clear();
+}
+
+Sounds& Sounds::Install(World& world, SoundSynthesis* started) {
   if (Sounds* existing = world.FindService<Sounds>()) return *existing;
   Sounds& s = world.AddService(std::make_unique<Sounds>());
   world.AddSystem(s);
   s._world = &world;
   s._audio = world.FindService<Audio>();
   if (!s._audio) return s;
-  auto sfx = [&](Sfx id, AudioClip c) {
-    auto p = Share(std::move(c));
-    s._audio->AddClip(p);
-    s._sfx[static_cast<size_t>(id)] = std::move(p);
-  };
-  sfx(Sfx::Whoosh, synth::Whoosh("whoosh", 0.9f, 2));
-  sfx(Sfx::CrateCrack, synth::Crack("crate_crack", 0.35f, 31));
-  HissDesc fuse;
-  fuse.name = "fuse", fuse.seconds = 1.f, fuse.lowHz = 3000, fuse.highHz = 9000, fuse.crackle = 1.f, fuse.level = 0.4f, fuse.seed = 32;
-  sfx(Sfx::Fuse, synth::Hiss(fuse));
-  sfx(Sfx::Boom, synth::Boom("boom", 1.6f, 5));
-  sfx(Sfx::IceShatter, synth::Shatter("ice_shatter", 0.9f, 4));
-  sfx(Sfx::CageBurst, synth::Crack("cage_burst", 0.5f, 33));
-  ToneDesc chirp = ToneOf("chirp", 0.22f, 1800, 3400, Wave::Sine, 6.f);
-  chirp.vibratoHz = 30, chirp.vibratoDepth = 0.06f;
-  sfx(Sfx::Chirp, synth::Tone(chirp));
-  sfx(Sfx::Chime, synth::Chime("chime", 1.2f));
-  sfx(Sfx::Click, synth::Tone(ToneOf("click", 0.04f, 1400, 900, Wave::Triangle, 90.f, 0.2f, 0.5f)));
-  sfx(Sfx::RewardFill, synth::Tone(ToneOf("reward_fill", 0.7f, 440, 1320, Wave::Triangle, 1.5f, 0.f, 0.45f)));
-  sfx(Sfx::Coin, synth::CoinTick("coin", 0.12f));
-  sfx(Sfx::EggCrack, synth::Crack("egg_crack", 0.4f, 34));
-  sfx(Sfx::Hurt, synth::Tone(ToneOf("hurt", 0.25f, 320, 180, Wave::Saw, 9.f, 0.4f, 0.55f)));
-  ToneDesc blow = ToneOf("sword_blow", 0.35f, 1250, 1180, Wave::Square, 14.f, 0.5f, 0.5f);
-  blow.seed = 35;
-  sfx(Sfx::SwordBlow, synth::Tone(blow));
-  sfx(Sfx::ArrowRelease, synth::Tone(ToneOf("arrow_release", 0.18f, 220, 160, Wave::Triangle, 22.f, 0.3f, 0.5f)));
-  sfx(Sfx::ArrowImpact, synth::Crack("arrow_impact", 0.15f, 36));
-  sfx(Sfx::DeathFire, synth::Tone(ToneOf("death_fire", 0.6f, 500, 140, Wave::Saw, 4.f, 0.7f, 0.6f)));
-  sfx(Sfx::DeathAcid, synth::Tone(ToneOf("death_acid", 0.7f, 3000, 1500, Wave::Sine, 3.f, 0.9f, 0.5f)));
-  sfx(Sfx::DeathIce, synth::Shatter("death_ice", 0.7f, 37));
-  sfx(Sfx::DeathElectric, synth::Tone(ToneOf("death_electric", 0.5f, 90, 60, Wave::Square, 5.f, 0.3f, 0.5f)));
-  sfx(Sfx::DeathTeeth, synth::Crack("death_teeth", 0.3f, 38));
-  sfx(Sfx::DeathStone, synth::Boom("death_stone", 0.8f, 39));
-  sfx(Sfx::DeathMagic, synth::Tone(ToneOf("death_magic", 0.6f, 660, 1980, Wave::Sine, 4.f, 0.f, 0.5f)));
-  sfx(Sfx::DeathLaser, synth::Tone(ToneOf("death_laser", 0.35f, 2400, 300, Wave::Saw, 6.f, 0.f, 0.45f)));
-  ToneDesc sonic = ToneOf("death_sonic", 0.6f, 120, 80, Wave::Sine, 3.f, 0.2f, 0.6f);
-  sonic.vibratoHz = 12, sonic.vibratoDepth = 0.3f;
-  sfx(Sfx::DeathSonic, synth::Tone(sonic));
-  for (int i = 0; i < 9; ++i) {
-    auto p = Share(synth::Hiss(Breath(static_cast<Skills>(i))));
-    s._audio->AddClip(p);
-    s._breath[static_cast<size_t>(i)] = std::move(p);
-  }
-  for (int i = 0; i < static_cast<int>(Theme::Count); ++i) {
-    auto p = Share(synth::MusicLoop(MusicOf(static_cast<Theme>(i))));
-    s._audio->AddClip(p);
-    s._music[static_cast<size_t>(i)] = std::move(p);
-  }
+  std::optional<SoundSynthesis> own;
+  SoundSynthesis& clips = started ? *started : own.emplace();
+  clips.Wait();
+  s._sfx = clips._sfx;
+  s._breath = clips._breath;
+  s._music = clips._music;
+  // The engine's standard set too (the game's Audio leaves it to this).
+  for (const auto& c : clips._standard)
+    if (!s._audio->HasClip(c->name)) s._audio->AddClip(c);
+  for (const auto& c : s._sfx) s._audio->AddClip(c);
+  for (const auto& c : s._breath) s._audio->AddClip(c);
+  for (const auto& c : s._music) s._audio->AddClip(c);
   s.ApplyBuses();
   return s;
 }

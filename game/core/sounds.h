@@ -6,10 +6,14 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/core/inline_function.h"
 #include "engine/scene/system.h"
 #include "game/core/enums.h"
 
@@ -36,12 +40,43 @@ inline constexpr int kMusicBus = 1;
 /// The death sound of a killing skill.
 Sfx DeathSound(Skills killedBy);
 
+/// The game's clips and the engine's standard ones, synthesised on worker threads from the moment this is
+/// made, so a window can open meanwhile; Sounds::Install takes them, waiting
+/// for any still in the making. Each clip comes from its own seed: made side
+/// by side they are the same as made one by one.
+class SoundSynthesis {
+ public:
+  SoundSynthesis();
+  ~SoundSynthesis();
+  SoundSynthesis(const SoundSynthesis&) = delete;
+  SoundSynthesis& operator=(const SoundSynthesis&) = delete;
+
+ private:
+  friend class Sounds;
+  struct Job {
+    std::shared_ptr<const AudioClip>* slot;
+    InlineFunction<AudioClip(), 64> make;
+  };
+  void Work();
+  void Wait();
+  std::array<std::shared_ptr<const AudioClip>, static_cast<size_t>(Sfx::Count)> _sfx;
+  std::array<std::shared_ptr<const AudioClip>, 9> _breath;
+  std::array<std::shared_ptr<const AudioClip>, static_cast<size_t>(Theme::Count)> _music;
+  std::vector<std::shared_ptr<const AudioClip>> _standard;  // the engine's standard set
+  std::vector<Job> _jobs;
+  std::atomic<bool> _standardTaken{false};
+  std::atomic<size_t> _next{0};
+  std::vector<std::thread> _threads;
+};
+
 class Sounds final : public System {
  public:
   /// Adds the service: synthesises the clips into the World's Audio (once
   /// per World) and ducks the music each frame. Without Audio it plays
   /// nothing.
-  static Sounds& Install(World& world);
+  /// `started`: clips whose synthesis began earlier (the app starts it
+  /// before opening its window); null makes them here.
+  static Sounds& Install(World& world, SoundSynthesis* started = nullptr);
   /// The installed service, or a silent one (it still draws its pitches).
   static Sounds& Of(World& world);
 

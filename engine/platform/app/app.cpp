@@ -325,6 +325,7 @@ Status App::Run(World& world, const RunOptions& o) {
       if (std::string path = o.shotNow(); !path.empty())
         if (Status s = Capture().WritePng(path, false); !s && result) result = s;
     SDL_GL_SwapWindow(_sdl->window);
+    if (frame == 0 && o.firstShown) o.firstShown();
     if (world.quitRequested()) break;
     // The engine's own cap: whole milliseconds of sleep, no spinning.
     if (const int cap = world.time().targetFrameRate; cap > 0) {

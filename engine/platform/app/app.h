@@ -59,6 +59,8 @@ struct RunOptions {
   std::function<std::string()> shotNow;
   /// When set, every frame's real interval is added to it.
   FrameStats* frameStats = nullptr;
+  /// Called once, right after the first frame is swapped to the screen.
+  std::function<void()> firstShown;
 };
 
 class App {

@@ -133,6 +133,34 @@ TEST(GameSound, SoundEffectsAndMusicSwitchOffByBus) {
   EXPECT_EQ(ThemeOfSky(""), Theme::Meadow);
 }
 
+// Made on worker threads ahead of the World, the clips are the ones made at
+// install, each in its own slot, with the engine's standard set added for a
+// game Audio that leaves it out.
+TEST(GameSound, ClipsMadeAheadOnWorkersAreTheClipsMadeAtInstall) {
+  SoundSynthesis ahead;
+  test::TestWorld a, b;
+  AudioDesc lean;
+  lean.output = AudioOutput::Manual;
+  lean.standardClips = false;
+  Audio& leanAudio = InstallAudio(*a, lean);
+  SilentAudio(*b);
+  Sounds& made = Sounds::Install(*a, &ahead);
+  Sounds& own = Sounds::Install(*b);
+  auto same = [](const std::shared_ptr<const AudioClip>& x, const std::shared_ptr<const AudioClip>& y) {
+    return x && y && x->name == y->name && x->samples == y->samples;
+  };
+  for (int i = 0; i < static_cast<int>(Sfx::Count); ++i)
+    EXPECT_TRUE(same(made.clip(static_cast<Sfx>(i)), own.clip(static_cast<Sfx>(i)))) << i;
+  for (int i = 0; i < kSkillCount; ++i)
+    EXPECT_TRUE(same(made.breathClip(static_cast<Skills>(i)), own.breathClip(static_cast<Skills>(i)))) << i;
+  for (int i = 0; i < static_cast<int>(Theme::Count); ++i)
+    EXPECT_TRUE(same(made.musicClip(static_cast<Theme>(i)), own.musicClip(static_cast<Theme>(i)))) << i;
+  EXPECT_EQ(made.clip(Sfx::Click)->name, "click");
+  EXPECT_EQ(made.musicClip(Theme::Volcano)->name, "music_volcano");
+  for (const char* standard : {"hiss", "whoosh", "crack", "shatter", "boom", "chime", "coin"})
+    EXPECT_TRUE(leanAudio.HasClip(standard)) << standard;
+}
+
 TEST(GameSound, EachPropIsHeardOncePerReaction) {
   // What a skill does to a prop, and what is heard over the next 5 s while
   // the ray keeps resting on it (a hit every physics step).

@@ -1,0 +1,136 @@
+// Windowed start-up: `wyrm` from its launch to its first frame shown,
+// against a bare SDL2 + GL window (bare_window) from its launch to its first
+// swap. Both are started in turn, in random order each round, under the
+// same display (run it under Xvfb); each round gives one ratio, and min and
+// median of those are printed. A run that fails or prints no stamp fails
+// the bench.
+//
+//   xvfb-run -a startup_bench [--rounds N]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/support/ratio_main.h"
+
+extern char** environ;
+
+namespace {
+
+long long NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Milliseconds from the launch to the stamp the program prints, or nothing
+// (with the reason on stderr) when it fails.
+std::optional<double> TimeToFirstSwap(const std::vector<std::string>& argv) {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const long long start = NowNs();
+  int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    std::fprintf(stderr, "startup_bench: cannot start %s: %s\n", args[0], std::strerror(spawned));
+    return std::nullopt;
+  }
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "startup_bench: %s failed (status %d)\n", args[0], status);
+    return std::nullopt;
+  }
+  size_t at = text.find("first-swap-ns: ");
+  if (at == std::string::npos) {
+    std::fprintf(stderr, "startup_bench: %s printed no first-swap stamp\n", args[0]);
+    return std::nullopt;
+  }
+  long long stamp = std::atoll(text.c_str() + at + std::strlen("first-swap-ns: "));
+  return static_cast<double>(stamp - start) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 15;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: startup_bench [--rounds N]\n");
+      return 2;
+    }
+  }
+  if (rounds < 1) {
+    std::fprintf(stderr, "startup_bench: --rounds needs a positive count\n");
+    return 2;
+  }
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "startup_bench: no DISPLAY; run it under a display (xvfb-run -a startup_bench)\n");
+    return 1;
+  }
+  // One save folder for every run, made by the warm-up: a player's start-up
+  // finds its store there.
+  std::filesystem::path data = std::filesystem::temp_directory_path() / ("wyrm-startup-bench-" + std::to_string(getpid()));
+  const std::vector<std::string> game = {WYRM_EXE, "--frames", "1", "--size", "720x1280", "--first-swap-stamp",
+                                         "--data-dir", data.string()};
+  const std::vector<std::string> bare = {BARE_WINDOW_EXE};
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  std::printf("audio driver: %s\n", driver ? driver : "(SDL's choice: SDL_AUDIODRIVER unset)");
+  bool ok = TimeToFirstSwap(game) && TimeToFirstSwap(bare);
+  std::vector<double> gameMs, bareMs, ratios;
+  std::mt19937 order(1);
+  for (int r = 0; ok && r < rounds; ++r) {
+    std::optional<double> g, b;
+    if (order() & 1) {
+      g = TimeToFirstSwap(game);
+      b = TimeToFirstSwap(bare);
+    } else {
+      b = TimeToFirstSwap(bare);
+      g = TimeToFirstSwap(game);
+    }
+    if (!g || !b) {
+      ok = false;
+      break;
+    }
+    gameMs.push_back(*g);
+    bareMs.push_back(*b);
+    ratios.push_back(*g / *b);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(data, ec);
+  if (!ok) return 1;
+  auto game_ = wyrm::bench::SpreadOf(gameMs), bare_ = wyrm::bench::SpreadOf(bareMs), ratio = wyrm::bench::SpreadOf(ratios);
+  std::printf("baseline: a bare SDL2 + GL 3.3 window, launch to its first swap (%d interleaved rounds)\n", rounds);
+  std::printf("                                   min    median\n");
+  std::printf("  wyrm to first frame shown   %7.1f ms %7.1f ms\n", game_.min, game_.median);
+  std::printf("  bare window to first swap   %7.1f ms %7.1f ms\n", bare_.min, bare_.median);
+  std::printf("  ratio (per round)           %7.2fx  %7.2fx   goal <= 1.5x\n", ratio.min, ratio.median);
+  return 0;
+}
