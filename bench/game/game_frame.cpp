@@ -8,8 +8,9 @@
 // caller of the first steady allocation and each part's share of the steady
 // frames from the World's own frame profile. The floor: the raw libraries doing the same level's
 // simulation in the same run — Bullet stepping its bodies and Detour
-// updating its agents — measured on the live level at one mid-level frame
-// (those extra steps nudge the run a little; this is a benchmark, not a replay),
+// updating its agents — measured on the live level mid-fight, a second
+// after soldiers at a waypoint first walk or strike (those extra steps
+// nudge the run a little; this is a benchmark, not a replay),
 // plus one aiming ray per fixed step from the dragon's ray origin.
 // Each won level prints its frames, wall time and resident memory; the end
 // compares the memory at the last level with level 20's and counts steady
@@ -34,6 +35,7 @@
 #include "engine/nav/nav_world.h"
 #include "engine/physics/physics_world.h"
 #include "game/dragon/player.h"
+#include "game/enemies/enemy.h"
 #include "game/utilities/autoplay.h"
 #include "tests/support/alloc_counter.h"
 
@@ -141,7 +143,18 @@ int Run(int levels) {
   };
 
   constexpr int kSettleFrames = 3;  // Start and first updates after a switch
-  constexpr int kFloorFrame = 600;  // mid-level: bodies and agents at work
+  // Mid-fight: a second after soldiers first walk or strike, with agents
+  // in the crowd (the egg and element choice before has neither).
+  constexpr int kFightSettleFrames = 60;
+  int floorFrame = -1, fightSeen = -1;
+  std::vector<game::Enemy*> enemies;
+  auto engaged = [&] {
+    auto* nav = world.FindService<NavWorld>();
+    if (!nav || nav->crowd().agentCount() == 0) return false;
+    enemies.clear();
+    world.FindObjectsOfType(enemies);
+    return std::any_of(enemies.begin(), enemies.end(), [](game::Enemy* e) { return e->walkState() || e->attackState(); });
+  };
   constexpr int kLevelSetupFrames = 90;
   std::vector<Frame> steady, steadyAfterFirstLevel, structural, transition;
   std::string firstAllocation;
@@ -166,7 +179,14 @@ int Run(int levels) {
       levelStart = Clock::now();
       levelStartFrame = frames;
     }
-    if (frames == kFloorFrame) floorNow();
+    if (floorFrame < 0) {
+      if (fightSeen < 0 && engaged()) fightSeen = frames;
+      if (fightSeen >= 0 && frames - fightSeen == kFightSettleFrames && engaged()) {
+        floorNow();
+        floorFrame = frames;
+      }
+      if (fightSeen >= 0 && frames - fightSeen >= kFightSettleFrames && floorFrame < 0) fightSeen = -1;  // over already: wait for the next
+    }
     uint64_t changes = world.structuralChanges();
     int won = bot.won();
     test::TraceNextAllocation();
@@ -229,9 +249,14 @@ int Run(int levels) {
     std::printf("resident memory: level 20 %.1f MiB, level %d %.1f MiB, %+.2f MiB\n",
                 static_cast<double>(rssAt20) / 1024, levelsWon, static_cast<double>(rssLast) / 1024,
                 static_cast<double>(rssLast - rssAt20) / 1024);
-  std::printf("floor (frame %d, raw libraries on the live level): (Bullet step %.3f ms + one aiming ray %.4f ms) x 5/6"
-              " per frame + Detour crowd %.3f ms = %.3f ms (%zu colliders, %d agents)\n",
-              kFloorFrame, stepMs, rayMs, crowdMs, floorMs, colliders, agents);
+  if (floorFrame < 0) {
+    std::fprintf(stderr, "game_frame: no fight seen, so no floor measured\n");
+    std::filesystem::remove_all(data);
+    return 1;
+  }
+  std::printf("floor (frame %d, mid-fight, raw libraries on the live level): (Bullet step %.3f ms + one aiming ray %.4f ms)"
+              " x 5/6 per frame + Detour crowd %.3f ms = %.3f ms (%zu colliders, %d agents)\n",
+              floorFrame, stepMs, rayMs, crowdMs, floorMs, colliders, agents);
   if (floorMs > 0)
     std::printf("steady frame / floor: median %.2fx  p99 %.2fx\n", Quantile(steadyMs, 0.5) / floorMs,
                 Quantile(steadyMs, 0.99) / floorMs);
