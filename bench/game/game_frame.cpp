@@ -146,7 +146,9 @@ int Run(int levels) {
   // Mid-fight: a second after soldiers first walk or strike, with agents
   // in the crowd (the egg and element choice before has neither).
   constexpr int kFightSettleFrames = 60;
+  constexpr int kFightFrames = 120;  // the game's own frames beside the floor
   int floorFrame = -1, fightSeen = -1;
+  std::vector<double> fightMs;
   std::vector<game::Enemy*> enemies;
   auto engaged = [&] {
     auto* nav = world.FindService<NavWorld>();
@@ -213,6 +215,7 @@ int Run(int levels) {
     }
     if (allocs && firstAllocation.empty()) firstAllocation = test::TracedAllocation(8);
     if (won > 0) steadyAfterFirstLevel.push_back({ms, allocs});
+    if (floorFrame >= 0 && frames - floorFrame < kFightFrames) fightMs.push_back(ms);
     steady.push_back({ms, allocs});
     const FrameProfile& p = world.profile();
     behaviours += p.behaviours;
@@ -258,8 +261,10 @@ int Run(int levels) {
               " x 5/6 per frame + Detour crowd %.3f ms = %.3f ms (%zu colliders, %d agents)\n",
               floorFrame, stepMs, rayMs, crowdMs, floorMs, colliders, agents);
   if (floorMs > 0)
-    std::printf("steady frame / floor: median %.2fx  p99 %.2fx\n", Quantile(steadyMs, 0.5) / floorMs,
-                Quantile(steadyMs, 0.99) / floorMs);
+    std::printf("steady frame / floor: median %.2fx  p99 %.2fx;  the %zu steady frames of the %d after the sample"
+                " (the same fight): min %.2fx  median %.2fx\n",
+                Quantile(steadyMs, 0.5) / floorMs, Quantile(steadyMs, 0.99) / floorMs, fightMs.size(), kFightFrames,
+                Quantile(fightMs, 0) / floorMs, Quantile(fightMs, 0.5) / floorMs);
   std::filesystem::remove_all(data);
   return bot.done() ? 0 : 1;
 }

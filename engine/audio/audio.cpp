@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
@@ -97,7 +98,14 @@ Audio::Audio(Log& log, const AudioDesc& desc, bool headless)
   if (desc.standardClips)
     for (auto& c : synth::StandardClips()) AddClip(c);
   // Until a device pulls, the mixer advances with frame time, as without one.
-  if (_output == AudioOutput::Device || _output == AudioOutput::Dummy) _opener = std::thread([this, desc] { OpenDevice(desc); });
+  if (_output == AudioOutput::Device || _output == AudioOutput::Dummy) {
+    try {
+      _opener = std::thread([this, desc] { OpenDevice(desc); });
+    } catch (const std::system_error&) {
+      OpenDevice(desc);  // no thread to be had: open it here
+      WaitForDevice();
+    }
+  }
 }
 
 void Audio::OpenDevice(AudioDesc desc) {
@@ -118,8 +126,7 @@ void Audio::OpenDevice(AudioDesc desc) {
 }
 
 void Audio::WaitForDevice() {
-  if (!_opener.joinable()) return;
-  _opener.join();
+  if (_opener.joinable()) _opener.join();
   for (const std::string& line : _openWarnings) _log.Write(LogLevel::Warning, line);
   _openWarnings.clear();
 }
@@ -269,7 +276,7 @@ void Audio::MixFromDevice(float* out, int frames) {
 }
 
 void Audio::OnEndOfFrame(World& world) {
-  if (_opened.load(std::memory_order_acquire)) WaitForDevice();  // done: only its warnings to pass on
+  if (_opener.joinable() && _opened.load(std::memory_order_acquire)) WaitForDevice();  // done: only its warnings to pass on
   AdvanceTime(world.time().unscaledDeltaTime);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "engine/audio/synth.h"
@@ -141,7 +142,11 @@ SoundSynthesis::SoundSynthesis() {
   // The longest (the music) first, so no worker is left with one at the end.
   std::reverse(_jobs.begin(), _jobs.end());
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-  for (unsigned i = 0; i < workers; ++i) _threads.emplace_back([this] { Work(); });
+  try {
+    for (unsigned i = 0; i < workers; ++i) _threads.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: Wait does the rest on the caller's.
+  }
 }
 
 SoundSynthesis::~SoundSynthesis() { Wait(); }
@@ -152,6 +157,7 @@ void SoundSynthesis::Work() {
 }
 
 void SoundSynthesis::Wait() {
+  Work();  // the waiting thread lends a hand
   for (std::thread& t : _threads) t.join();
   _threads.clear();
 }
