@@ -1,8 +1,9 @@
-// The game's one storage file: wyrm.db (SQLite 3, WAL, synchronous=FULL) in
-// the data directory, holding preferences, saved texts and the analytics
-// outbox. Every write is one transaction, so a crash or kill never leaves
-// half a write, and a background checkpoint moves each commit into the main
-// file soon after, so a damaged -wal cannot take committed progress back. A
+// The game's one storage file: wyrm.db (SQLite 3, WAL) in the data
+// directory, holding preferences, saved texts and the analytics outbox.
+// Every write is one transaction, so a crash or kill never leaves half a
+// write, and a background checkpoint syncs each commit and moves it into the
+// main file soon after, so neither a damaged -wal nor the frame's time pays
+// for durability. A
 // file that is not a usable store is kept aside under a "damaged" name and
 // play starts fresh; nothing is ever deleted. A file another program holds
 // locked is not damaged: opening waits a bounded time, then refuses.

@@ -177,9 +177,13 @@ struct StoreOpener {
     if (mode->empty() || (*mode)[0] != "wal") {
       return MakeError(fmt::format("cannot switch to WAL (journal mode stays {})", mode->empty() ? "?" : (*mode)[0]));
     }
-    // Checkpoints run on the checkpointer's thread, never in a commit on the frame.
+    // Checkpoints run on the checkpointer's thread, never in a commit on the
+    // frame, and so does the sync: a commit only writes the -wal, and the
+    // checkpoint right after it syncs the -wal and then the main file. A
+    // killed game loses nothing; a power cut in those milliseconds may lose
+    // the newest commit, never half of one (the -wal's checksums).
     sqlite3_wal_autocheckpoint(db, 0);
-    return Exec(db, "PRAGMA synchronous=FULL", "cannot set synchronous=FULL");
+    return Exec(db, "PRAGMA synchronous=NORMAL", "cannot set synchronous=NORMAL");
   }
 
   static Result<sqlite3*> OpenRaw(const std::string& path, int flags, int busyTimeoutMs) {
