@@ -233,7 +233,8 @@ int RunHeadless(const Options& given) {
   uint32_t lastScene = world.scenes().activeSceneId();
   int afterDone = 0;
   if (o.realTime) world.time().realTimePacing = true;
-  FrameStats stats(frames > 0 ? static_cast<size_t>(frames) : 0);
+  // Room for every interval only when they are kept: a 200-level budget is 28 MB.
+  FrameStats stats(o.frameStats && frames > 0 ? static_cast<size_t>(frames) : 0);
   Clock& clock = world.clock();
   double frameStart = clock.Now();
   for (int64_t i = 0; i < frames; ++i) {
