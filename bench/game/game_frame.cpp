@@ -12,19 +12,26 @@
 // after soldiers at a waypoint first walk or strike (those extra steps
 // nudge the run a little; this is a benchmark, not a replay),
 // plus one aiming ray per fixed step from the dragon's ray origin.
-// Each won level prints its frames, wall time and resident memory; the end
-// compares the memory at the last level with level 20's and counts steady
-// frames over three times the median.
+// Each won level prints its frames, wall time, resident memory now and its
+// peak during that level, and the heap in use; the end compares the last
+// level's with level 20's, counts frames of each kind over three times the
+// steady median and lists each kind's slowest frames with their parts.
+// Frame figures go into fixed bins, so the run's own records never grow.
 //
 //   game_frame [LEVELS=3]
 #include <btBulletDynamicsCommon.h>
 #include <DetourCrowd.h>
 #include <cxxabi.h>
+#include <time.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -44,30 +51,79 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Frame {
-  double ms;
-  size_t allocs;
+// Values in fixed log-spaced bins (1 % wide), so keeping every frame's
+// figures never grows the heap whose growth the run measures; quantiles are
+// the bin's geometric middle, the max exact.
+class Distribution {
+ public:
+  explicit Distribution(double least) : _least(least) {}
+  void Add(double v) {
+    ++_n;
+    _max = std::max(_max, v);
+    ++_bins[Bin(v)];
+  }
+  size_t count() const { return _n; }
+  double max() const { return _max; }
+  double Quantile(double q) const {
+    if (_n == 0) return 0;
+    const auto rank = static_cast<size_t>(q * static_cast<double>(_n - 1) + 0.5);
+    size_t seen = 0;
+    for (size_t i = 0; i < kBins; ++i) {
+      seen += _bins[i];
+      if (seen > rank) return i == 0 ? 0 : std::min(_max, _least * std::pow(kStep, static_cast<double>(i) - 0.5));
+    }
+    return _max;
+  }
+  /// Values whose whole bin lies above `v`.
+  size_t CountAbove(double v) const {
+    size_t n = 0;
+    for (size_t i = Bin(v) + 1; i < kBins; ++i) n += _bins[i];
+    return n;
+  }
+
+ private:
+  static constexpr size_t kBins = 2600;  // 1e10 times the least value
+  static constexpr double kStep = 1.01;
+  size_t Bin(double v) const {
+    if (!(v >= _least)) return 0;
+    return std::min(kBins - 1, 1 + static_cast<size_t>(std::log(v / _least) / std::log(kStep)));
+  }
+  double _least;
+  size_t _n = 0;
+  double _max = 0;
+  std::array<size_t, kBins> _bins{};
 };
 
-double Quantile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
+struct Frames {
+  Distribution ms{1e-3};
+  Distribution cpuMs{1e-3};  // the frame thread's own CPU time: no waits, no preemption
+  Distribution allocs{1};
+  size_t allocating = 0;
+  void Add(double frameMs, double frameCpuMs, size_t allocations) {
+    ms.Add(frameMs);
+    cpuMs.Add(frameCpuMs);
+    allocs.Add(static_cast<double>(allocations));
+    allocating += allocations ? 1 : 0;
+  }
+};
+
+void Print(const char* what, const Frames& f, const Frames& steady) {
+  auto times = [](const char* clock, const Distribution& d, const Distribution& steadyD) {
+    std::printf("  %s ms: median %7.3f  p99 %7.3f  max %8.3f  over 3x the steady median %zu", clock, d.Quantile(0.5),
+                d.Quantile(0.99), d.max(), d.CountAbove(3 * steadyD.Quantile(0.5)));
+  };
+  std::printf("%-11s %6zu frames", what, f.ms.count());
+  times("wall", f.ms, steady.ms);
+  times("cpu", f.cpuMs, steady.cpuMs);
+  std::printf("   allocations: median %.0f  p99 %.0f  max %.0f  (%zu frames allocate)\n", f.allocs.Quantile(0.5),
+              f.allocs.Quantile(0.99), f.allocs.max(), f.allocating);
 }
 
-void Print(const char* what, const std::vector<Frame>& frames) {
-  std::vector<double> ms, al;
-  size_t allocating = 0, maxAllocs = 0;
-  for (const Frame& f : frames) {
-    ms.push_back(f.ms);
-    al.push_back(static_cast<double>(f.allocs));
-    allocating += f.allocs ? 1 : 0;
-    maxAllocs = std::max(maxAllocs, f.allocs);
-  }
-  std::printf("%-11s %6zu frames  time ms: median %7.3f  p99 %7.3f  max %8.3f   allocations: median %.0f  p99 %.0f  max %zu"
-              "  (%zu frames allocate)\n",
-              what, frames.size(), Quantile(ms, 0.5), Quantile(ms, 0.99), Quantile(ms, 1), Quantile(al, 0.5),
-              Quantile(al, 0.99), maxAllocs, allocating);
+// The calling thread's CPU time, in ms.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 std::string Demangled(const System* s) {
@@ -79,13 +135,21 @@ std::string Demangled(const System* s) {
   return out;
 }
 
-// Resident memory now, in KiB (Linux).
-long ResidentKiB() {
+// A field of /proc/self/status in KiB (VmRSS: resident now, VmHWM: the
+// peak since the last ResetPeakResident).
+long StatusKiB(const char* field) {
   std::ifstream f("/proc/self/status");
   std::string line;
   while (std::getline(f, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
   return 0;
+}
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Bytes the heap holds for live allocations now, in KiB.
+long HeapKiB() {
+  struct mallinfo2 m = mallinfo2();
+  return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }
 
 // Median of `reps` timings of `fn`, in ms.
@@ -97,7 +161,8 @@ double MedianMs(int reps, F&& fn) {
     fn();
     t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
-  return Quantile(t, 0.5);
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
 }
 
 int Run(int levels) {
@@ -148,7 +213,6 @@ int Run(int levels) {
   constexpr int kFightSettleFrames = 60;
   constexpr int kFightFrames = 120;  // the game's own frames beside the floor
   int floorFrame = -1, fightSeen = -1;
-  std::vector<double> fightMs;
   std::vector<game::Enemy*> enemies;
   auto engaged = [&] {
     auto* nav = world.FindService<NavWorld>();
@@ -158,26 +222,45 @@ int Run(int levels) {
     return std::any_of(enemies.begin(), enemies.end(), [](game::Enemy* e) { return e->walkState() || e->attackState(); });
   };
   constexpr int kLevelSetupFrames = 90;
-  std::vector<Frame> steady, steadyAfterFirstLevel, structural, transition;
+  Frames steady, steadyAfterFirstLevel, structural, transition;
+  // The steady frames of the fight right after the floor's sample: the
+  // whole frame, and the physics and nav systems' part of it (the engine's
+  // side of what the floor does raw; the rays are cast in game behaviours).
+  Distribution fightMs{1e-3}, fightSimMs{1e-3};
   std::string firstAllocation;
   std::map<const System*, double> systemShare;
   double behaviours = 0, routines = 0, settle = 0, steadyTotal = 0;
+  // The slowest frames, each with its parts from the frame profile.
+  struct Slow {
+    double ms = 0, cpuMs = 0;
+    int frame = 0, level = 0;
+    const char* kind = "";
+    size_t allocs = 0;
+    double behaviours = 0, routines = 0, settle = 0;
+    std::array<std::pair<const System*, double>, 24> systems{};
+  };
+  std::array<std::array<Slow, 8>, 3> slowest{};  // per kind
+  const char* kinds[] = {"transition", "structural", "steady"};
   uint32_t scene = world.scenes().activeSceneId();
   int sinceSwitch = 0, afterDone = 0;
   const int budget = 18000 * levels;
   int frames = 0;
   int levelsWon = 0, levelStartFrame = 0;
-  long rssAt20 = 0, rssLast = 0;
+  long peakAt20 = 0, peakLast = 0, rssAt20 = 0, rssLast = 0;
   auto levelStart = Clock::now();
+  ResetPeakResident();
   for (; frames < budget && afterDone < 60; ++frames) {
     if (bot.done()) ++afterDone;
     if (bot.won() > levelsWon) {
       levelsWon = bot.won();
-      rssLast = ResidentKiB();
-      if (levelsWon == 20) rssAt20 = rssLast;
+      rssLast = StatusKiB("VmRSS:");
+      peakLast = StatusKiB("VmHWM:");
+      ResetPeakResident();
+      if (levelsWon == 20) rssAt20 = rssLast, peakAt20 = peakLast;
       const double wall = std::chrono::duration<double>(Clock::now() - levelStart).count();
-      std::printf("level %3d: %5d frames, %6.2f s wall, %7.1f MiB resident\n", levelsWon, frames - levelStartFrame, wall,
-                  static_cast<double>(rssLast) / 1024);
+      std::printf("level %3d: %5d frames, %6.2f s wall, resident %7.1f MiB (peak %7.1f), heap in use %7.1f MiB\n",
+                  levelsWon, frames - levelStartFrame, wall, static_cast<double>(rssLast) / 1024,
+                  static_cast<double>(peakLast) / 1024, static_cast<double>(HeapKiB()) / 1024);
       levelStart = Clock::now();
       levelStartFrame = frames;
     }
@@ -193,31 +276,47 @@ int Run(int levels) {
     int won = bot.won();
     test::TraceNextAllocation();
     size_t a0 = test::Allocations();
+    const double cpu0 = ThreadCpuMs();
     auto t0 = Clock::now();
     world.Step(1.f / 60.f);
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const double cpuMs = ThreadCpuMs() - cpu0;
     size_t allocs = test::Allocations() - a0;
     test::StopAllocationTrace();
     if (world.scenes().activeSceneId() != scene) {
       scene = world.scenes().activeSceneId();
       sinceSwitch = 0;
     }
+    int kind = 2;
     if (frames < kSettleFrames || sinceSwitch++ <= kSettleFrames) {
-      transition.push_back({ms, allocs});
-      continue;
+      kind = 0;
+      transition.Add(ms, cpuMs, allocs);
+    } else if (world.structuralChanges() != changes || bot.won() != won || world.scenes().loadPending() ||
+               sinceSwitch <= kLevelSetupFrames) {
+      // Frames that make, first wake or free objects, win, ask for a scene
+      // or set a level up (its first 1.5 s) are counted apart.
+      kind = 1;
+      structural.Add(ms, cpuMs, allocs);
     }
-    // Frames that make, first wake or free objects, win, ask for a scene
-    // or set a level up (its first 1.5 s) are counted apart.
-    if (world.structuralChanges() != changes || bot.won() != won || world.scenes().loadPending() ||
-        sinceSwitch <= kLevelSetupFrames) {
-      structural.push_back({ms, allocs});
-      continue;
-    }
-    if (allocs && firstAllocation.empty()) firstAllocation = test::TracedAllocation(8);
-    if (won > 0) steadyAfterFirstLevel.push_back({ms, allocs});
-    if (floorFrame >= 0 && frames - floorFrame < kFightFrames) fightMs.push_back(ms);
-    steady.push_back({ms, allocs});
     const FrameProfile& p = world.profile();
+    if (auto& worst = slowest[kind]; ms > worst.back().ms) {
+      Slow s{ms, cpuMs, frames, levelsWon + 1, kinds[kind], allocs, p.behaviours, p.routines, p.settle, {}};
+      for (size_t i = 0; i < p.systems.size() && i < s.systems.size(); ++i) s.systems[i] = p.systems[i];
+      worst.back() = s;
+      std::sort(worst.begin(), worst.end(), [](const Slow& a, const Slow& b) { return a.ms > b.ms; });
+    }
+    if (kind != 2) continue;
+    if (allocs && firstAllocation.empty()) firstAllocation = test::TracedAllocation(8);
+    if (won > 0) steadyAfterFirstLevel.Add(ms, cpuMs, allocs);
+    steady.Add(ms, cpuMs, allocs);
+    if (floorFrame >= 0 && frames - floorFrame < kFightFrames) {
+      const System* physics = PhysicsWorld::Find(world);
+      const System* nav = world.FindService<NavWorld>();
+      double sim = 0;
+      for (auto& [sys, t] : p.systems) sim += sys == physics || sys == nav ? t * 1000 : 0;
+      fightMs.Add(ms);
+      fightSimMs.Add(sim);
+    }
     behaviours += p.behaviours;
     routines += p.routines;
     settle += p.settle;
@@ -226,10 +325,11 @@ int Run(int levels) {
   }
   std::printf("game_frame: %d frames, the bot won %d of %d levels, %zu objects at the end\n", frames, bot.won(), levels,
               world.objectCount());
-  Print("steady", steady);
-  Print("  after L1", steadyAfterFirstLevel);
-  Print("structural", structural);
-  Print("transition", transition);
+  const double median = steady.ms.Quantile(0.5);
+  Print("steady", steady, steady);
+  Print("  after L1", steadyAfterFirstLevel, steady);
+  Print("structural", structural, steady);
+  Print("transition", transition, steady);
   if (!firstAllocation.empty()) std::printf("the first allocating steady frame's first allocation:\n%s", firstAllocation.c_str());
   std::printf("steady-frame shares (World frame profile; game behaviours = Start/FixedUpdate/Update/LateUpdate):\n");
   auto share = [&](const std::string& name, double seconds) {
@@ -239,19 +339,32 @@ int Run(int levels) {
   share("routines", routines);
   share("settle", settle);
   for (auto& [s, t] : systemShare) share(Demangled(s), t);
+  std::printf("the slowest frames of each kind (wall ms, the thread's cpu ms; the parts over 0.1 ms):\n");
+  for (const auto& worst : slowest) {
+    for (const Slow& s : worst) {
+      if (s.ms <= 0) break;
+      std::printf("  %8.2f (cpu %8.2f)  frame %7d  level %3d  %-10s %6zu allocations:", s.ms, s.cpuMs, s.frame, s.level,
+                  s.kind, s.allocs);
+      auto part = [](const std::string& name, double seconds) {
+        if (seconds > 1e-4) std::printf("  %s %.2f", name.c_str(), seconds * 1000);
+      };
+      part("behaviours", s.behaviours);
+      part("routines", s.routines);
+      part("settle", s.settle);
+      for (auto& [sys, t] : s.systems)
+        if (sys) part(Demangled(sys), t);
+      std::printf("\n");
+    }
+  }
 
   // 50 fixed steps per second at 60 frames: 5/6 of a step (and of a ray) per frame.
   double floorMs = (stepMs + rayMs) * 50.0 / 60.0 + crowdMs;
-  std::vector<double> steadyMs;
-  for (const Frame& f : steady) steadyMs.push_back(f.ms);
-  const double median = Quantile(steadyMs, 0.5);
-  const size_t slow = static_cast<size_t>(
-      std::count_if(steadyMs.begin(), steadyMs.end(), [&](double ms) { return ms > 3 * median; }));
-  std::printf("steady frames over 3x the median (%.3f ms): %zu of %zu\n", median, slow, steadyMs.size());
   if (rssAt20 > 0)
-    std::printf("resident memory: level 20 %.1f MiB, level %d %.1f MiB, %+.2f MiB\n",
-                static_cast<double>(rssAt20) / 1024, levelsWon, static_cast<double>(rssLast) / 1024,
-                static_cast<double>(rssLast - rssAt20) / 1024);
+    std::printf("resident memory: level 20 %.1f MiB (its peak %.1f), level %d %.1f MiB (its peak %.1f): %+.2f MiB"
+                " (peak %+.2f MiB)\n",
+                static_cast<double>(rssAt20) / 1024, static_cast<double>(peakAt20) / 1024, levelsWon,
+                static_cast<double>(rssLast) / 1024, static_cast<double>(peakLast) / 1024,
+                static_cast<double>(rssLast - rssAt20) / 1024, static_cast<double>(peakLast - peakAt20) / 1024);
   if (floorFrame < 0) {
     std::fprintf(stderr, "game_frame: no fight seen, so no floor measured\n");
     std::filesystem::remove_all(data);
@@ -260,11 +373,14 @@ int Run(int levels) {
   std::printf("floor (frame %d, mid-fight, raw libraries on the live level): (Bullet step %.3f ms + one aiming ray %.4f ms)"
               " x 5/6 per frame + Detour crowd %.3f ms = %.3f ms (%zu colliders, %d agents)\n",
               floorFrame, stepMs, rayMs, crowdMs, floorMs, colliders, agents);
-  if (floorMs > 0)
-    std::printf("steady frame / floor: median %.2fx  p99 %.2fx;  the %zu steady frames of the %d after the sample"
-                " (the same fight): min %.2fx  median %.2fx\n",
-                Quantile(steadyMs, 0.5) / floorMs, Quantile(steadyMs, 0.99) / floorMs, fightMs.size(), kFightFrames,
-                Quantile(fightMs, 0) / floorMs, Quantile(fightMs, 0.5) / floorMs);
+  if (floorMs > 0) {
+    std::printf("steady frame / floor: median %.2fx  p99 %.2fx (every level)\n", median / floorMs,
+                steady.ms.Quantile(0.99) / floorMs);
+    std::printf("the %zu steady frames of the %d after the sample (the same fight): whole frame min %.2fx  median"
+                " %.2fx the floor; physics + nav systems min %.2fx  median %.2fx\n",
+                fightMs.count(), kFightFrames, fightMs.Quantile(0) / floorMs, fightMs.Quantile(0.5) / floorMs,
+                fightSimMs.Quantile(0) / floorMs, fightSimMs.Quantile(0.5) / floorMs);
+  }
   std::filesystem::remove_all(data);
   return bot.done() ? 0 : 1;
 }
