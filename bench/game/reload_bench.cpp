@@ -1,16 +1,24 @@
 // Loading the shipped game scene: its first load in a fresh World (nothing
 // parsed yet) and the next-level reload the game does (the same scene again,
-// parsed files cached), each with allocations per load, against parsing the
-// scene file and every template and route it can place with no engine.
+// built from its compiled form), each with allocations per load, against
+// parsing the scene file and every template and route it can place with no
+// engine. And a scene generated here with the game's mix of behaviours and
+// fields, built three ways: parsed and read from JSON each time (uncached),
+// parsed once and read from JSON each time (how reloads worked before scenes
+// were compiled), and replayed from its compiled form (cached).
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/wyrm/game_app.h"
 #include "bench/support/ratio_main.h"
+#include "engine/scene/scene_file.h"
+#include "engine/scene/scene_prototype.h"
 #include "tests/support/alloc_counter.h"
 
 namespace wyrm {
@@ -89,9 +97,109 @@ void BM_BareParseGameFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_BareParseGameFiles)->Unit(benchmark::kMillisecond);
 
+// Props as the level art places them: a body of mesh parts riding on bones
+// (references to its pieces), pieces with parts, a kinematic body and a
+// collider placed switched off, some with particles; and a shipped template
+// placed among them.
+std::string SyntheticScene(int props) {
+  std::string objects;
+  auto part = [](int k) {
+    static const char* shapes[] = {"box", "cylinder", "sphere", "cone"};
+    return fmt::format(R"({{"shape": "{}", "radius": 0.{}, "height": 1.{}, "segments": 6, "position": [0, {}, 0], "color": "#5d636d", "bone": {}}})",
+                       shapes[k % 4], k % 9 + 1, k % 7, k * 0.25, k % 3 - 1);
+  };
+  for (int i = 0; i < props; ++i) {
+    std::string pieces, bones, parts;
+    for (int k = 0; k < 4; ++k) {
+      std::string piece;
+      for (int p = 0; p < 2 + (i + k) % 4; ++p) piece += (p ? ", " : "") + part(p + k);
+      pieces += fmt::format(R"({}{{"name": "Piece {}", "transform": {{"position": [{}, 0.5, 0]}}, "behaviours": [
+          {{"type": "MeshRenderer", "fields": {{"parts": [{}], "materials": ["shader:Lit Outline"], "flat": true}}}},
+          {{"type": "Rigidbody", "fields": {{"mass": 1, "isKinematic": true, "useGravity": false}}}},
+          {{"type": "BoxCollider", "fields": {{"size": [0.12, 1.95, 0.12], "center": [0, 0, 0]}}, "enabled": false}}]}})",
+                            k ? ", " : "", k, k * 0.3, piece);
+      bones += fmt::format(R"({}"Prop {}/Piece {}")", k ? ", " : "", i, k);
+    }
+    for (int p = 0; p < 6; ++p) parts += (p ? ", " : "") + part(p);
+    std::string effect = i % 4 == 0 ? R"(, {"type": "ParticleSystem"})" : "";
+    objects += fmt::format(R"({}{{"name": "Prop {}", "tag": "Prop", "layer": 3, "transform": {{"position": [{}, 0, {}], "rotation": [0, {}, 0]}},
+        "behaviours": [{{"type": "MeshRenderer", "fields": {{"parts": [{}], "bones": [{}], "flat": false}}}}{}],
+        "children": [{}]}})",
+                           i ? ",\n" : "", i, i % 20, i / 20, i * 7 % 360, parts, bones, effect, pieces);
+    if (i % 10 == 0) objects += fmt::format(R"(, {{"template": "templates/cage_ember.json", "name": "Cage {}"}})", i);
+  }
+  return R"({"objects": [)" + objects + "]}";
+}
+
+constexpr int kSyntheticProps = 150;
+constexpr const char* kSyntheticFile = "synthetic-reload.json";
+
+// Builds once per iteration into the intro's World; only the build is timed.
+template <class BuildOnce>
+void SyntheticBuilds(benchmark::State& state, BuildOnce&& build) {
+  auto world = GameWorld("intro");
+  if (!world) return state.SkipWithError("the intro scene did not load");
+  size_t allocs = 0, objects = 0;
+  for (auto _ : state) {
+    size_t a0 = test::Allocations();
+    size_t before = world->objectCount();
+    Result<std::vector<GameObject*>> made = build(*world);
+    allocs += test::Allocations() - a0;
+    if (!made) return state.SkipWithError(made.error().c_str());
+    state.PauseTiming();
+    objects = world->objectCount() - before;
+    for (GameObject* o : made.value()) world->Destroy(*o);
+    world->Step(1.f / 60.f);
+    state.ResumeTiming();
+  }
+  PerLoad(state, allocs, state.iterations());
+  state.counters["objects"] = static_cast<double>(objects);
+}
+
+void BM_SyntheticParseAndBuild(benchmark::State& state) {
+  const std::string text = SyntheticScene(kSyntheticProps);
+  SyntheticBuilds(state, [&](World& w) -> Result<std::vector<GameObject*>> {
+    auto desc = w.templates().ParseScene(text, kSyntheticFile);
+    if (!desc) return MakeError(desc.error());
+    return w.Build(desc.value().roots, nullptr, w.scenes().activeSceneId());
+  });
+}
+BENCHMARK(BM_SyntheticParseAndBuild)->Unit(benchmark::kMillisecond);
+
+void BM_SyntheticReadJsonEachBuild(benchmark::State& state) {
+  std::optional<SceneDesc> desc;
+  SyntheticBuilds(state, [&](World& w) -> Result<std::vector<GameObject*>> {
+    if (!desc) {
+      auto parsed = w.templates().ParseScene(SyntheticScene(kSyntheticProps), kSyntheticFile);
+      if (!parsed) return MakeError(parsed.error());
+      desc.emplace(std::move(parsed.value()));
+    }
+    return w.Build(desc->roots, nullptr, w.scenes().activeSceneId());
+  });
+}
+BENCHMARK(BM_SyntheticReadJsonEachBuild)->Unit(benchmark::kMillisecond);
+
+void BM_SyntheticPrototype(benchmark::State& state) {
+  std::optional<SceneDesc> desc;
+  std::optional<ScenePrototype> proto;
+  SyntheticBuilds(state, [&](World& w) -> Result<std::vector<GameObject*>> {
+    if (!desc) {
+      auto parsed = w.templates().ParseScene(SyntheticScene(kSyntheticProps), kSyntheticFile);
+      if (!parsed) return MakeError(parsed.error());
+      desc.emplace(std::move(parsed.value()));
+      proto.emplace(desc->roots);
+    }
+    return w.Build(*proto, nullptr, w.scenes().activeSceneId());
+  });
+}
+BENCHMARK(BM_SyntheticPrototype)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace wyrm
 
-WYRM_BENCH_MAIN("nlohmann::json::parse of scenes/game.json and every template and route file (no objects made)",
+WYRM_BENCH_MAIN("game scene: nlohmann::json::parse of scenes/game.json and every template and route file (no "
+                "objects made); generated scene: building it by reading the parsed JSON each time",
                 {{"BM_GameSceneNextLevel", "BM_BareParseGameFiles", "goal: <= 5 ms absolute"},
-                 {"BM_GameSceneFirstLoad", "BM_BareParseGameFiles", "goal: <= 25 ms absolute"}})
+                 {"BM_GameSceneFirstLoad", "BM_BareParseGameFiles", "goal: <= 25 ms absolute"},
+                 {"BM_SyntheticPrototype", "BM_SyntheticReadJsonEachBuild", "cached (compiled)"},
+                 {"BM_SyntheticParseAndBuild", "BM_SyntheticReadJsonEachBuild", "uncached (parsed each time)"}})

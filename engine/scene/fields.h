@@ -2,9 +2,11 @@
 // the same declaration sets defaults, loads, saves, validates and hashes.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -33,6 +35,12 @@ class StructAccess {
   virtual void Visit(size_t i, FieldVisitor& v) = 0;
   /// A list's declared default: empty unless the field gave one.
   virtual void SetDefault() { resize(0); }
+  /// A copy of the whole value, which `CopyFrom` puts back (builds repeat a
+  /// struct list read from a file this way); null when it cannot be copied.
+  virtual std::shared_ptr<const void> Copy() const { return nullptr; }
+  /// The type `Copy` holds, so a copy is only put back where it came from.
+  virtual const std::type_info& valueType() const { return typeid(void); }
+  virtual void CopyFrom(const void*) {}
 };
 
 class FieldVisitor {
@@ -112,6 +120,9 @@ class FieldVisitor {
       bool isList() const override { return false; }
       void resize(size_t) override {}
       void Visit(size_t, FieldVisitor& v) override { s.Fields(v); }
+      std::shared_ptr<const void> Copy() const override { return CopyOf(s); }
+      const std::type_info& valueType() const override { return typeid(S); }
+      void CopyFrom(const void* c) override { AssignFrom(s, c); }
     } a(s);
     Struct(n, a);
   }
@@ -131,11 +142,23 @@ class FieldVisitor {
         if (d) l = *d;
         else l.clear();
       }
+      std::shared_ptr<const void> Copy() const override { return CopyOf(l); }
+      const std::type_info& valueType() const override { return typeid(std::vector<S>); }
+      void CopyFrom(const void* c) override { AssignFrom(l, c); }
     } a(list, def);
     Struct(n, a);
   }
 
  private:
+  template <class V>
+  static std::shared_ptr<const void> CopyOf(const V& v) {
+    if constexpr (std::is_copy_assignable_v<V>) return std::make_shared<const V>(v);
+    else return nullptr;
+  }
+  template <class V>
+  static void AssignFrom(V& v, const void* c) {
+    if constexpr (std::is_copy_assignable_v<V>) v = *static_cast<const V*>(c);
+  }
   template <class T>
   struct ListOf : RefListAccess {
     std::vector<Ref<T>>& v;

@@ -34,8 +34,10 @@ Behaviour* GameObject::AddBehaviour(BehaviourPtr owned) {
   Behaviour* b = owned.get();
   b->_object = this;
   _world->RegisterBehaviour(*b);
-  DefaultsVisitor defaults;
-  b->Fields(defaults);
+  if (!_constructing) {  // a build reads every field from its file next
+    DefaultsVisitor defaults;
+    b->Fields(defaults);
+  }
   _behaviours.push_back(std::move(owned));
   if (!_constructing && !_destroyed && _activeInHierarchy) {
     b->_awoken = true;

@@ -401,4 +401,11 @@ Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::LoadScene(const std::s
   return shared;
 }
 
+ScenePrototype& TemplateLibrary::PrototypeOf(const SceneDesc& desc) {
+  // The trees are cached for the library's life, so their address names them.
+  auto& p = _prototypes[&desc];
+  if (!p) p = std::make_unique<ScenePrototype>(desc.roots);
+  return *p;
+}
+
 }  // namespace wyrm

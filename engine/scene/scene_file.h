@@ -11,11 +11,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/result.h"
 #include "engine/scene/fwd.h"
+#include "engine/scene/scene_prototype.h"
 
 namespace wyrm {
 
@@ -91,6 +93,8 @@ class TemplateLibrary {
   Result<SceneDesc> ParseScene(std::string_view text, const std::string& file);
   /// Parsed once per World and then shared (scene reloads parse nothing).
   Result<std::shared_ptr<const SceneDesc>> LoadScene(const std::string& path);
+  /// The compiled form of a tree this library returned, made once.
+  ScenePrototype& PrototypeOf(const SceneDesc& desc);
 
  private:
   friend struct SceneParser;
@@ -102,6 +106,7 @@ class TemplateLibrary {
   /// Templates that failed during the current top-level load: each fails
   /// once, not once per instance (nested instances multiply).
   std::map<std::string, std::string> _failed;
+  std::unordered_map<const SceneDesc*, std::unique_ptr<ScenePrototype>> _prototypes;
 };
 
 }  // namespace wyrm

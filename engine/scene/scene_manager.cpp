@@ -87,7 +87,7 @@ Status SceneManager::Switch(std::shared_ptr<const SceneDesc> desc, int buildInde
   _activeIndex = buildIndex;
   _activeFile = desc->file;
   _activeDesc = desc;
-  auto made = _world.Build(desc->roots, nullptr, _activeSceneId);
+  auto made = _world.Build(_world.templates().PrototypeOf(*desc), nullptr, _activeSceneId);
   if (!made) {
     _world.log().Error("scene '{}' could not be built:\n{}", desc->file, made.error());
     return MakeError(made.error());

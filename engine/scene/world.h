@@ -32,6 +32,7 @@ namespace wyrm {
 struct ObjectDesc;
 struct SceneDesc;
 class TemplateLibrary;
+class ScenePrototype;
 
 struct WorldDesc {
   uint64_t seed = 1;
@@ -96,6 +97,15 @@ class World {
   /// Builds objects from a parsed tree (scene loads, templates made in code).
   Result<std::vector<GameObject*>> Build(const std::vector<ObjectDesc>& roots, Transform* parent,
                                          uint32_t sceneId);
+  /// A root placed other than where its file puts it.
+  struct RootPose {
+    Vec3 position;
+    Quat rotation;
+  };
+  /// Builds from a tree's compiled form: reads its JSON the first time and
+  /// replays what it read on every later build (scene loads, templates).
+  Result<std::vector<GameObject*>> Build(ScenePrototype& proto, Transform* parent, uint32_t sceneId,
+                                         const RootPose* pose = nullptr);
   /// Deferred to the end of the frame (or `delay` seconds of game time);
   /// the object and its descendants count as absent at once.
   void Destroy(GameObject& object, float delay = 0);
@@ -203,6 +213,7 @@ class World {
   };
 
   GameObject& NewObject(std::string name, Transform* parent, uint32_t sceneId, bool constructing);
+  Result<GameObject*> InstantiateTemplate(const std::string& templatePath, Transform* parent, const RootPose* pose);
   void RegisterBehaviour(Behaviour& b);
   void Activate(GameObject& o);    // runs Awake/OnEnable down a subtree that became active
   void Deactivate(GameObject& o);  // runs OnDisable down a subtree that became inactive

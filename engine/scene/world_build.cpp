@@ -11,6 +11,7 @@
 
 #include "engine/scene/world.h"
 #include "engine/scene/scene_file.h"
+#include "engine/scene/scene_prototype.h"
 
 namespace wyrm {
 
@@ -18,11 +19,22 @@ using nlohmann::json;
 
 namespace {
 
+// Paths and ids of the objects being built, keyed in the namespace
+// (scope) they were written in; the texts belong to the parsed trees.
 struct BuildContext {
-  std::map<std::pair<int, std::string>, GameObject*> paths;
-  std::map<std::pair<int, std::string>, GameObject*> ids;
-  std::vector<std::pair<GameObject*, const ObjectDesc*>> created;
+  using Key = std::pair<int, std::string_view>;
+  std::map<Key, uint32_t> paths;
+  std::map<Key, uint32_t> ids;
   std::vector<std::string> errors;
+
+  void Add(const ObjectDesc& d, uint32_t index) {
+    paths.emplace(Key(d.scope, d.scopePath), index);
+    if (!d.id.empty()) ids.emplace(Key(d.scope, d.id), index);
+    if (d.outerScope >= 0) {
+      paths.emplace(Key(d.outerScope, d.outerPath), index);
+      if (!d.outerId.empty()) ids.emplace(Key(d.outerScope, d.outerId), index);
+    }
+  }
 };
 
 bool ParseHexColor(const std::string& s, float* out, int n) {
@@ -74,8 +86,11 @@ std::string Range(const json& e, bool integer) {
 
 class JsonFieldReader final : public FieldVisitor {
  public:
-  JsonFieldReader(World& world, const json& j, bool defaults, BuildContext& ctx, int scope, std::string where)
-      : _world(world), _j(j), _defaults(defaults), _ctx(ctx), _scope(scope), _where(std::move(where)) {}
+  /// `record`, when given, receives every value read, for later builds.
+  JsonFieldReader(World& world, const json& j, bool defaults, BuildContext& ctx, const std::vector<GameObject*>& built,
+                  int scope, std::string where, FieldProgram* record)
+      : _world(world), _j(j), _defaults(defaults), _ctx(ctx), _built(built), _scope(scope), _where(std::move(where)),
+        _record(record) {}
 
   void Finish() {
     if (!_j.is_object() || _matched.size() == _j.size()) return;
@@ -86,9 +101,10 @@ class JsonFieldReader final : public FieldVisitor {
 
   void Int(std::string_view n, int& v, int d) override {
     if (const json* j = Get(n, [&] { v = d; })) {
-      if (auto i = ReadInt(*j))
+      if (auto i = ReadInt(*j)) {
         v = *i;
-      else
+        if (FieldOp* op = Record(n, FieldOp::Kind::Int)) op->i = v;
+      } else
         Err(n, IntError(*j));
     }
   }
@@ -99,23 +115,26 @@ class JsonFieldReader final : public FieldVisitor {
       else if (!WithinWorldBound(j->get<double>()))
         Err(n, BeyondWorldBound(j->get<double>()));
       else
-        v = j->get<float>();
+        SetFloat(n, v, j->get<float>());
     }
   }
   void Bool(std::string_view n, bool& v, bool d) override {
     if (const json* j = Get(n, [&] { v = d; })) {
-      if (j->is_boolean())
+      if (j->is_boolean()) {
         v = j->get<bool>();
-      else
+        if (FieldOp* op = Record(n, FieldOp::Kind::Bool)) op->i = v;
+      } else
         Err(n, "expected true or false");
     }
   }
   void String(std::string_view n, std::string& v, std::string_view d) override {
     if (const json* j = Get(n, [&] { v = d; })) {
-      if (j->is_string())
+      if (j->is_string()) {
         v = j->get<std::string>();
-      else
+        if (FieldOp* op = Record(n, FieldOp::Kind::String)) op->s = v;
+      } else {
         Err(n, "expected a text");
+      }
     }
   }
   void Vector(std::string_view n, float* v, int k, const float* d) override {
@@ -123,8 +142,8 @@ class JsonFieldReader final : public FieldVisitor {
           for (int i = 0; i < k; ++i) v[i] = d[i];
         })) {
       if (j->is_string() && k >= 3) {
-        if (!ParseHexColor(j->get<std::string>(), v, k)) Err(n, "expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
-        return;
+        if (!ParseHexColor(j->get<std::string>(), v, k)) return Err(n, "expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
+        return RecordVector(n, v, k);
       }
       if (!j->is_array() || static_cast<int>(j->size()) != k) return Err(n, fmt::format("expected a list of {} numbers", k));
       for (int i = 0; i < k; ++i) {
@@ -133,10 +152,12 @@ class JsonFieldReader final : public FieldVisitor {
         if (!WithinWorldBound(e.get<double>())) return Err(n, BeyondWorldBound(e.get<double>()));
         v[i] = e.get<float>();
       }
+      RecordVector(n, v, k);
     }
   }
   template <class T, class Check>
-  void List(std::string_view n, std::vector<T>& v, Check ok, const char* what) {
+  void List(std::string_view n, std::vector<T>& v, Check ok, const char* what, FieldOp::Kind kind,
+            std::vector<T> FieldOp::*slot) {
     if (const json* j = Get(n, [&] { v.clear(); })) {
       if (!j->is_array()) return Err(n, std::string("expected a list of ") + what);
       std::vector<T> out;
@@ -146,16 +167,17 @@ class JsonFieldReader final : public FieldVisitor {
         out.push_back(e.template get<T>());
       }
       v = std::move(out);
+      if (FieldOp* op = Record(n, kind)) op->*slot = v;
     }
   }
   void IntList(std::string_view n, std::vector<int>& v) override {
-    List(n, v, [](const json& e) { return e.is_number_integer(); }, "integers");
+    List(n, v, [](const json& e) { return e.is_number_integer(); }, "integers", FieldOp::Kind::IntList, &FieldOp::ints);
   }
   void FloatList(std::string_view n, std::vector<float>& v) override {
-    List(n, v, [](const json& e) { return e.is_number(); }, "numbers");
+    List(n, v, [](const json& e) { return e.is_number(); }, "numbers", FieldOp::Kind::FloatList, &FieldOp::floats);
   }
   void StringList(std::string_view n, std::vector<std::string>& v) override {
-    List(n, v, [](const json& e) { return e.is_string(); }, "texts");
+    List(n, v, [](const json& e) { return e.is_string(); }, "texts", FieldOp::Kind::StringList, &FieldOp::strings);
   }
   void Vec3List(std::string_view n, std::vector<Vec3>& v) override {
     if (const json* j = Get(n, [&] { v.clear(); })) {
@@ -169,16 +191,26 @@ class JsonFieldReader final : public FieldVisitor {
         out.emplace_back(e[0].get<float>(), e[1].get<float>(), e[2].get<float>());
       }
       v = std::move(out);
+      if (FieldOp* op = Record(n, FieldOp::Kind::Vec3List)) op->vecs = v;
     }
   }
   void Reference(std::string_view n, RefBase& r, const TypeInfo* type) override {
-    if (const json* j = Get(n, [&] { r.Reset(); })) Resolve(n, *j, r, type);
+    if (const json* j = Get(n, [&] { r.Reset(); })) {
+      ProtoRef to;
+      if (Resolve(n, *j, r, type, to))
+        if (FieldOp* op = Record(n, FieldOp::Kind::Reference)) op->refs.push_back(to);
+    }
   }
   void ReferenceList(std::string_view n, RefListAccess& l, const TypeInfo* type) override {
     if (const json* j = Get(n, [&] { l.resize(0); })) {
       if (!j->is_array()) return Err(n, "expected a list of object paths");
       l.resize(j->size());
-      for (size_t i = 0; i < j->size(); ++i) Resolve(fmt::format("{}[{}]", n, i), (*j)[i], l.at(i), type);
+      FieldOp* op = Record(n, FieldOp::Kind::ReferenceList);
+      for (size_t i = 0; i < j->size(); ++i) {
+        ProtoRef to;
+        Resolve(fmt::format("{}[{}]", n, i), (*j)[i], l.at(i), type, to);
+        if (op) op->refs.push_back(to);
+      }
     }
   }
   void Struct(std::string_view n, StructAccess& s) override {
@@ -190,26 +222,72 @@ class JsonFieldReader final : public FieldVisitor {
     if (s.isList()) {
       if (!j->is_array()) return Err(n, "expected a list of objects");
       s.resize(j->size());
+      FieldOp* op = Record(n, FieldOp::Kind::Struct);
+      if (op) op->list = true, op->elems.resize(j->size());
       for (size_t i = 0; i < j->size(); ++i) {
         if (!(*j)[i].is_object()) {
           Err(fmt::format("{}[{}]", n, i), "expected an object");
           continue;
         }
-        JsonFieldReader sub(_world, (*j)[i], true, _ctx, _scope, fmt::format("{}: field '{}[{}]'", _where, n, i));
+        JsonFieldReader sub(_world, (*j)[i], true, _ctx, _built, _scope, fmt::format("{}: field '{}[{}]'", _where, n, i),
+                            op ? &op->elems[i] : nullptr);
         s.Visit(i, sub);
         sub.Finish();
       }
+      if (op) KeepWhole(*op, s);
     } else {
       if (!j->is_object()) return Err(n, "expected an object");
-      JsonFieldReader sub(_world, *j, _defaults, _ctx, _scope, fmt::format("{}: field '{}'", _where, n));
+      FieldOp* op = Record(n, FieldOp::Kind::Struct);
+      if (op) op->elems.resize(1);
+      JsonFieldReader sub(_world, *j, _defaults, _ctx, _built, _scope, fmt::format("{}: field '{}'", _where, n),
+                          op ? &op->elems[0] : nullptr);
       s.Visit(0, sub);
       sub.Finish();
+      if (op && _defaults) KeepWhole(*op, s);
     }
   }
 
  private:
+  // The op for the value just read at this Fields() call, or null when not
+  // recording.
+  FieldOp* Record(std::string_view n, FieldOp::Kind kind) {
+    if (!_record) return nullptr;
+    FieldOp& op = _record->ops.emplace_back();
+    op.visit = _at;
+    op.kind = kind;
+    op.name = n;
+    return &op;
+  }
+  static bool HoldsReferences(const FieldProgram& p) {
+    for (const FieldOp& op : p.ops) {
+      if (op.kind == FieldOp::Kind::Reference || op.kind == FieldOp::Kind::ReferenceList) return true;
+      for (const FieldProgram& e : op.elems)
+        if (HoldsReferences(e)) return true;
+    }
+    return false;
+  }
+  // A struct fully given by the file (every field read or defaulted) is
+  // repeated as a copy; references differ per build, so they are replayed.
+  void KeepWhole(FieldOp& op, const StructAccess& s) {
+    for (const FieldProgram& e : op.elems)
+      if (HoldsReferences(e)) return;
+    op.whole = s.Copy();
+    op.wholeType = &s.valueType();
+  }
+  void SetFloat(std::string_view n, float& v, float value) {
+    v = value;
+    if (FieldOp* op = Record(n, FieldOp::Kind::Float)) op->f[0] = v;
+  }
+  void RecordVector(std::string_view n, const float* v, int k) {
+    if (FieldOp* op = Record(n, FieldOp::Kind::Vector)) {
+      op->i = k;
+      for (int i = 0; i < k && i < 4; ++i) op->f[i] = v[i];
+    }
+  }
+
   template <class F>
   const json* Get(std::string_view n, F&& setDefault) {
+    _at = _visits++;
     if (_j.is_object()) {
       auto it = _j.find(n);
       if (it != _j.end()) {
@@ -224,38 +302,43 @@ class JsonFieldReader final : public FieldVisitor {
   void Err(std::string_view field, const std::string& what) {
     _ctx.errors.push_back(fmt::format("{}: field '{}': {}", _where, field, what));
   }
-  void Resolve(std::string_view n, const json& j, RefBase& r, const TypeInfo* type) {
+  // Points `r` at the object or behaviour `j` names and says which in `to`;
+  // false (with the error) when it names nothing usable.
+  bool Resolve(std::string_view n, const json& j, RefBase& r, const TypeInfo* type, ProtoRef& to) {
     if (j.is_null()) {
       r.Reset();
-      return;
+      return true;
     }
-    if (!j.is_string()) return Err(n, "expected an object path (or \"#id\", or null)");
-    std::string s = j.get<std::string>();
-    GameObject* o = nullptr;
-    if (!s.empty() && s[0] == '#') {
-      auto it = _ctx.ids.find({_scope, s.substr(1)});
-      if (it != _ctx.ids.end()) o = it->second;
-    } else {
-      auto it = _ctx.paths.find({_scope, s});
-      if (it != _ctx.paths.end()) o = it->second;
-    }
-    if (!o) return Err(n, "refers to a missing object \"" + s + "\"");
+    if (!j.is_string()) return Err(n, "expected an object path (or \"#id\", or null)"), false;
+    const std::string& s = j.get_ref<const std::string&>();
+    const auto& map = !s.empty() && s[0] == '#' ? _ctx.ids : _ctx.paths;
+    auto it = map.find({_scope, !s.empty() && s[0] == '#' ? std::string_view(s).substr(1) : std::string_view(s)});
+    if (it == map.end()) return Err(n, "refers to a missing object \"" + s + "\""), false;
+    GameObject* o = _built[it->second];
+    to.object = static_cast<int32_t>(it->second);
     if (!r.namesBehaviour()) {
       r.Assign(&_world, o->handle());
-      return;
+      return true;
     }
-    if (!type) return Err(n, "a behaviour reference declared without its type");
+    if (!type) return Err(n, "a behaviour reference declared without its type"), false;
     Behaviour* b = o->GetComponent(*type);
-    if (!b) return Err(n, "object \"" + s + "\" has no " + type->name);
+    if (!b) return Err(n, "object \"" + s + "\" has no " + type->name), false;
+    for (size_t i = 0; i < o->behaviours().size(); ++i)
+      if (o->behaviours()[i].get() == b) to.slot = static_cast<int32_t>(i);
     r.Assign(&_world, b->handle());
+    return true;
   }
 
   World& _world;
   const json& _j;
   bool _defaults;
   BuildContext& _ctx;
+  const std::vector<GameObject*>& _built;
   int _scope;
   std::string _where;
+  FieldProgram* _record;
+  uint32_t _visits = 0;
+  uint32_t _at = 0;
   std::vector<const json*> _matched;
 };
 
@@ -263,56 +346,87 @@ class JsonFieldReader final : public FieldVisitor {
 
 Result<std::vector<GameObject*>> World::Build(const std::vector<ObjectDesc>& roots, Transform* parent,
                                               uint32_t sceneId) {
+  ScenePrototype once(roots);
+  return Build(once, parent, sceneId);
+}
+
+Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* parent, uint32_t sceneId,
+                                              const RootPose* pose) {
   BuildContext ctx;
-  std::vector<GameObject*> made;
+  std::vector<GameObject*> built;
+  built.reserve(proto.objects.size());
+  const bool replay = proto.compiled;
 
   // 1. The tree, with behaviours constructed but not woken.
-  struct Maker {
-    World& w;
-    BuildContext& ctx;
-    uint32_t sceneId;
-    GameObject& Make(const ObjectDesc& d, Transform* parent) {
-      GameObject& o = w.NewObject(d.name, parent, sceneId, true);
-      o._activeSelf = d.active;
-      o.SetTag(d.tag);
-      o._layer = d.layer;
-      o._transform._localPosition = d.position;
-      o._transform._localRotation = d.rotation;
-      o._transform._localScale = d.scale;
-      o._transform.MarkDirty();
-      ctx.created.emplace_back(&o, &d);
-      ctx.paths.emplace(std::make_pair(d.scope, d.scopePath), &o);
-      if (!d.id.empty()) ctx.ids.emplace(std::make_pair(d.scope, d.id), &o);
-      if (d.outerScope >= 0) {
-        ctx.paths.emplace(std::make_pair(d.outerScope, d.outerPath), &o);
-        if (!d.outerId.empty()) ctx.ids.emplace(std::make_pair(d.outerScope, d.outerId), &o);
-      }
-      for (auto& b : d.behaviours)
-        if (Behaviour* made = o.AddComponent(*b.type)) made->SetEnabled(b.enabled);  // only the flag while constructing
-      for (auto& c : d.children) Make(c, &o._transform);
-      return o;
+  for (size_t i = 0; i < proto.objects.size(); ++i) {
+    const ProtoObject& p = proto.objects[i];
+    const ObjectDesc& d = *p.desc;
+    Transform* under = p.parent < 0 ? parent : &built[static_cast<size_t>(p.parent)]->_transform;
+    GameObject& o = NewObject(d.name, under, sceneId, true);
+    o._activeSelf = d.active;
+    o.SetTag(d.tag);
+    o._layer = d.layer;
+    o._transform._localPosition = d.position;
+    o._transform._localRotation = d.rotation;
+    o._transform._localScale = d.scale;
+    if (pose && p.parent < 0) {
+      o._transform._localPosition = pose->position;
+      o._transform._localRotation = pose->rotation;
     }
-  } maker{*this, ctx, sceneId};
-  for (auto& r : roots) made.push_back(&maker.Make(r, parent));
+    o._transform.MarkDirty();
+    o._transform.ReserveChildren(d.children.size());
+    o._behaviours.reserve(d.behaviours.size());
+    built.push_back(&o);
+    if (!replay) ctx.Add(d, static_cast<uint32_t>(i));
+    for (auto& b : d.behaviours)
+      if (Behaviour* made = o.AddComponent(*b.type)) made->SetEnabled(b.enabled);  // only the flag while constructing
+  }
 
-  // 2. Fields, now that every object of the file exists.
-  for (auto& [o, d] : ctx.created) {
-    for (size_t i = 0; i < d->behaviours.size(); ++i) {
-      const BehaviourDesc& bd = d->behaviours[i];
-      Behaviour& b = *o->_behaviours[i];
-      std::string where = fmt::format("{}: object '{}': behaviour '{}'", d->file, d->outerScope >= 0 ? d->outerPath : d->scopePath, bd.type->name);
-      JsonFieldReader reader(*this, bd.fields, true, ctx, bd.fieldScope, where);
+  // 2. Fields, now that every object of the file exists: replayed from the
+  // prototype, or read from the JSON (and recorded) the first time.
+  bool haveNames = !replay;
+  for (size_t i = 0; i < proto.objects.size(); ++i) {
+    const ProtoObject& p = proto.objects[i];
+    GameObject& o = *built[i];
+    for (uint32_t k = 0; k < p.behaviourCount; ++k) {
+      ProtoBehaviour& pb = proto.behaviours[p.firstBehaviour + k];
+      const BehaviourDesc& bd = *pb.desc;
+      Behaviour& b = *o._behaviours[k];
+      if (replay) {
+        FieldProgramWriter fields(*this, pb.fields, true, built);
+        b.Fields(fields);
+        bool diverged = fields.diverged();
+        if (!diverged && bd.overrideScope >= 0) {
+          FieldProgramWriter over(*this, pb.overrides, false, built);
+          b.Fields(over);
+          diverged = over.diverged();
+        }
+        if (!diverged) continue;
+        // Fields() declared other fields than when recorded: read the file.
+        if (!haveNames)
+          for (size_t j = 0; j < proto.objects.size(); ++j) ctx.Add(*proto.objects[j].desc, static_cast<uint32_t>(j));
+        haveNames = true;
+      }
+      const ObjectDesc& d = *p.desc;
+      std::string where = fmt::format("{}: object '{}': behaviour '{}'", d.file, d.outerScope >= 0 ? d.outerPath : d.scopePath, bd.type->name);
+      if (!replay) pb.fields.ops.clear(), pb.overrides.ops.clear();
+      JsonFieldReader reader(*this, bd.fields, true, ctx, built, bd.fieldScope, where, replay ? nullptr : &pb.fields);
       b.Fields(reader);
       reader.Finish();
       if (bd.overrideScope >= 0) {
-        JsonFieldReader over(*this, bd.overrides, false, ctx, bd.overrideScope, where);
+        JsonFieldReader over(*this, bd.overrides, false, ctx, built, bd.overrideScope, where,
+                             replay ? nullptr : &pb.overrides);
         b.Fields(over);
         over.Finish();
       }
     }
   }
 
+  std::vector<GameObject*> made;
+  made.reserve(proto.roots.size());
+  for (uint32_t r : proto.roots) made.push_back(built[r]);
   if (!ctx.errors.empty()) {
+    proto.ForgetFields();
     for (GameObject* o : made) {
       MarkDestroyed(*o);
       FreeObject(*o);
@@ -321,41 +435,38 @@ Result<std::vector<GameObject*>> World::Build(const std::vector<ObjectDesc>& roo
     for (auto& e : ctx.errors) all += (all.empty() ? "" : "\n") + e;
     return MakeError(all);
   }
+  proto.compiled = true;
 
   // 3. Wake, parents before children.
-  for (auto& [o, d] : ctx.created) o->_constructing = false;
+  for (GameObject* o : built) o->_constructing = false;
   for (GameObject* o : made)
     if (!o->_destroyed) Activate(*o);
   return made;
 }
 
 Result<GameObject*> World::Instantiate(const std::string& templatePath, Transform* parent) {
-  auto t = _templates->Get(templatePath);
-  if (!t) return MakeError(t.error());
-  if (t.value()->roots.size() != 1) return MakeError("template '" + templatePath + "' must hold exactly one root object");
-  uint32_t scene = parent ? parent->gameObject().sceneId() : _scenes.activeSceneId();
-  auto made = Build(t.value()->roots, parent, scene);
-  if (!made) return MakeError(made.error());
-  return made.value()[0];
+  return InstantiateTemplate(templatePath, parent, nullptr);
 }
 
 Result<GameObject*> World::Instantiate(const std::string& templatePath, Vec3 position, Quat rotation,
                                        Transform* parent) {
+  // The pose is part of the build, so Awake already sees it.
+  RootPose pose{position, rotation};
+  if (parent) {
+    Mat4 inv = glm::inverse(parent->localToWorldMatrix());
+    pose.position = Vec3(inv * Vec4(position, 1));
+    pose.rotation = glm::inverse(parent->rotation()) * rotation;
+  }
+  return InstantiateTemplate(templatePath, parent, &pose);
+}
+
+Result<GameObject*> World::InstantiateTemplate(const std::string& templatePath, Transform* parent,
+                                               const RootPose* pose) {
   auto t = _templates->Get(templatePath);
   if (!t) return MakeError(t.error());
   if (t.value()->roots.size() != 1) return MakeError("template '" + templatePath + "' must hold exactly one root object");
-  // The pose is part of the copy, so Awake already sees it.
-  std::vector<ObjectDesc> roots = {t.value()->roots[0]};
-  if (parent) {
-    Mat4 inv = glm::inverse(parent->localToWorldMatrix());
-    roots[0].position = Vec3(inv * Vec4(position, 1));
-    roots[0].rotation = glm::inverse(parent->rotation()) * rotation;
-  } else {
-    roots[0].position = position;
-    roots[0].rotation = rotation;
-  }
   uint32_t scene = parent ? parent->gameObject().sceneId() : _scenes.activeSceneId();
-  auto made = Build(roots, parent, scene);
+  auto made = Build(_templates->PrototypeOf(*t.value()), parent, scene, pose);
   if (!made) return MakeError(made.error());
   return made.value()[0];
 }

@@ -105,8 +105,25 @@ class Wanderer : public Behaviour {
   }
 };
 
+/// Declares one more field while the World's ShiftyFields says so, as a
+/// Fields() that depends on state would.
+struct ShiftyFields {
+  bool extra = false;
+};
+class Shifty : public Behaviour {
+  WYRM_BEHAVIOUR(Shifty, Behaviour)
+ public:
+  int bonus = 0;
+  int count = 0;
+  void Fields(FieldVisitor& v) override {
+    if (world().Persistent<ShiftyFields>().extra) v.Field("bonus", bonus, 1);
+    v.Field("count", count, 0);
+  }
+};
+
 inline void RegisterTestTypes(TypeRegistry& r) {
   r.Add<Recorder>();
+  r.Add<Shifty>();
   r.Add<Fielded>();
   r.Add<Keeper>();
   r.Add<Wanderer>();

@@ -1,0 +1,135 @@
+#include "engine/scene/scene_prototype.h"
+
+#include "engine/scene/behaviour.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene_file.h"
+
+namespace wyrm {
+
+ScenePrototype::ScenePrototype(const std::vector<ObjectDesc>& rootDescs) {
+  struct Flatten {
+    ScenePrototype& p;
+    void Add(const ObjectDesc& d, int32_t parent) {
+      auto index = static_cast<uint32_t>(p.objects.size());
+      p.objects.push_back({&d, parent, static_cast<uint32_t>(p.behaviours.size()),
+                           static_cast<uint32_t>(d.behaviours.size())});
+      for (auto& b : d.behaviours) p.behaviours.push_back({&b, {}, {}});
+      for (auto& c : d.children) Add(c, static_cast<int32_t>(index));
+    }
+  } flatten{*this};
+  for (auto& r : rootDescs) {
+    roots.push_back(static_cast<uint32_t>(objects.size()));
+    flatten.Add(r, -1);
+  }
+}
+
+void ScenePrototype::ForgetFields() {
+  compiled = false;
+  for (auto& b : behaviours) b.fields.ops.clear(), b.overrides.ops.clear();
+}
+
+const FieldOp* FieldProgramWriter::Next(std::string_view n, FieldOp::Kind k) {
+  uint32_t at = _visit++;
+  if (_cursor >= _p.ops.size() || _p.ops[_cursor].visit != at) return nullptr;
+  const FieldOp& op = _p.ops[_cursor++];
+  if (op.kind != k || op.name != n) {
+    _diverged = true;
+    return nullptr;
+  }
+  return &op;
+}
+
+void FieldProgramWriter::Int(std::string_view n, int& v, int d) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::Int)) v = op->i;
+  else if (_defaults) v = d;
+}
+void FieldProgramWriter::Float(std::string_view n, float& v, float d) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::Float)) v = op->f[0];
+  else if (_defaults) v = d;
+}
+void FieldProgramWriter::Bool(std::string_view n, bool& v, bool d) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::Bool)) v = op->i != 0;
+  else if (_defaults) v = d;
+}
+void FieldProgramWriter::String(std::string_view n, std::string& v, std::string_view d) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::String)) v = op->s;
+  else if (_defaults) v = d;
+}
+void FieldProgramWriter::Vector(std::string_view n, float* v, int k, const float* d) {
+  const FieldOp* op = Next(n, FieldOp::Kind::Vector);
+  if (op && op->i != k) {
+    _diverged = true;
+    op = nullptr;
+  }
+  if (op) for (int i = 0; i < k; ++i) v[i] = op->f[i];
+  else if (_defaults) for (int i = 0; i < k; ++i) v[i] = d[i];
+}
+void FieldProgramWriter::IntList(std::string_view n, std::vector<int>& v) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::IntList)) v = op->ints;
+  else if (_defaults) v.clear();
+}
+void FieldProgramWriter::FloatList(std::string_view n, std::vector<float>& v) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::FloatList)) v = op->floats;
+  else if (_defaults) v.clear();
+}
+void FieldProgramWriter::StringList(std::string_view n, std::vector<std::string>& v) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::StringList)) v = op->strings;
+  else if (_defaults) v.clear();
+}
+void FieldProgramWriter::Vec3List(std::string_view n, std::vector<Vec3>& v) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::Vec3List)) v = op->vecs;
+  else if (_defaults) v.clear();
+}
+
+void FieldProgramWriter::Assign(RefBase& r, ProtoRef p) {
+  if (p.object < 0 || static_cast<size_t>(p.object) >= _built.size()) return r.Reset();
+  GameObject& o = *_built[static_cast<size_t>(p.object)];
+  if (p.slot < 0) {
+    if (r.namesBehaviour()) _diverged = true;
+    else r.Assign(&_world, o.handle());
+    return;
+  }
+  if (!r.namesBehaviour() || static_cast<size_t>(p.slot) >= o.behaviours().size()) {
+    _diverged = true;
+    return;
+  }
+  r.Assign(&_world, o.behaviours()[static_cast<size_t>(p.slot)]->handle());
+}
+
+void FieldProgramWriter::Reference(std::string_view n, RefBase& r, const TypeInfo*) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::Reference)) Assign(r, op->refs[0]);
+  else if (_defaults) r.Reset();
+}
+void FieldProgramWriter::ReferenceList(std::string_view n, RefListAccess& l, const TypeInfo*) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::ReferenceList)) {
+    l.resize(op->refs.size());
+    for (size_t i = 0; i < op->refs.size(); ++i) Assign(l.at(i), op->refs[i]);
+  } else if (_defaults) {
+    l.resize(0);
+  }
+}
+
+void FieldProgramWriter::Struct(std::string_view n, StructAccess& s) {
+  const FieldOp* op = Next(n, FieldOp::Kind::Struct);
+  if (op && (op->list != s.isList() || (!op->list && op->elems.size() != 1))) {
+    _diverged = true;
+    op = nullptr;
+  }
+  if (!op) {
+    if (_defaults) DefaultsVisitor().Struct(n, s);
+    return;
+  }
+  if (op->whole && (op->list || _defaults)) {
+    if (*op->wholeType == s.valueType()) return s.CopyFrom(op->whole.get());
+    _diverged = true;
+    return;
+  }
+  if (op->list) s.resize(op->elems.size());
+  for (size_t i = 0; i < op->elems.size(); ++i) {
+    FieldProgramWriter sub(_world, op->elems[i], op->list || _defaults, _built);
+    s.Visit(i, sub);
+    if (sub.diverged()) _diverged = true;
+  }
+}
+
+}  // namespace wyrm

@@ -1,0 +1,123 @@
+// A scene or template tree compiled for building: its objects flattened in
+// creation order, and each behaviour's field values as a program recorded
+// while the first build read the JSON (values checked and converted, names
+// matched, references resolved to object indices). Later builds replay the
+// programs through the behaviours' Fields(), with no JSON, no lookups by
+// name and no error texts made.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/scene/fields.h"
+#include "engine/scene/fwd.h"
+
+namespace wyrm {
+
+struct ObjectDesc;
+struct BehaviourDesc;
+
+/// A reference resolved within one build: `object` indexes the built
+/// objects (-1: null), `slot` the behaviour on it (-1: the object itself).
+struct ProtoRef {
+  int32_t object = -1;
+  int32_t slot = -1;
+};
+
+struct FieldProgram;
+
+/// One field value the file gave, at the `visit`-th Fields() call.
+struct FieldOp {
+  enum class Kind : uint8_t { Int, Float, Bool, String, Vector, IntList, FloatList, StringList, Vec3List, Reference, ReferenceList, Struct };
+  uint32_t visit = 0;
+  Kind kind = Kind::Int;
+  bool list = false;  // a list of structs
+  std::string name;
+  int i = 0;  // Int and Bool; Vector's width
+  float f[4] = {0, 0, 0, 0};
+  std::string s;
+  std::vector<int> ints;
+  std::vector<float> floats;
+  std::vector<std::string> strings;
+  std::vector<Vec3> vecs;
+  std::vector<ProtoRef> refs;
+  std::vector<FieldProgram> elems;  // a struct's fields: one, or one per list element
+  /// A struct (list) read whole and holding no references: put back as a
+  /// copy instead of visiting its fields.
+  std::shared_ptr<const void> whole;
+  const std::type_info* wholeType = nullptr;
+};
+
+struct FieldProgram {
+  std::vector<FieldOp> ops;
+};
+
+struct ProtoBehaviour {
+  const BehaviourDesc* desc = nullptr;
+  FieldProgram fields;     // fields absent from the file take their defaults
+  FieldProgram overrides;  // a template instance's values, applied after
+};
+
+struct ProtoObject {
+  const ObjectDesc* desc = nullptr;
+  int32_t parent = -1;  // index of the parent object; -1 for a root
+  uint32_t firstBehaviour = 0;
+  uint32_t behaviourCount = 0;
+};
+
+class ScenePrototype {
+ public:
+  /// The trees stay owned by the caller and must outlive the prototype.
+  explicit ScenePrototype(const std::vector<ObjectDesc>& roots);
+
+  std::vector<ProtoObject> objects;  // parents before children, as built
+  std::vector<ProtoBehaviour> behaviours;
+  std::vector<uint32_t> roots;
+  /// Set by the first build that succeeds; until then builds read the JSON.
+  bool compiled = false;
+
+  void ForgetFields();
+};
+
+/// Replays a program into a behaviour's Fields(). A Fields() that declares
+/// other fields than when the program was recorded leaves `diverged()` set;
+/// the builder then reads that behaviour's JSON instead.
+class FieldProgramWriter final : public FieldVisitor {
+ public:
+  FieldProgramWriter(World& world, const FieldProgram& program, bool defaults, const std::vector<GameObject*>& built)
+      : _world(world), _p(program), _defaults(defaults), _built(built) {}
+
+  bool diverged() const { return _diverged || _cursor != _p.ops.size(); }
+
+  void Int(std::string_view n, int& v, int d) override;
+  void Float(std::string_view n, float& v, float d) override;
+  void Bool(std::string_view n, bool& v, bool d) override;
+  void String(std::string_view n, std::string& v, std::string_view d) override;
+  void Vector(std::string_view n, float* v, int k, const float* d) override;
+  void IntList(std::string_view n, std::vector<int>& v) override;
+  void FloatList(std::string_view n, std::vector<float>& v) override;
+  void StringList(std::string_view n, std::vector<std::string>& v) override;
+  void Vec3List(std::string_view n, std::vector<Vec3>& v) override;
+  void Reference(std::string_view n, RefBase& r, const TypeInfo* type) override;
+  void ReferenceList(std::string_view n, RefListAccess& l, const TypeInfo* type) override;
+  void Struct(std::string_view n, StructAccess& s) override;
+
+ private:
+  const FieldOp* Next(std::string_view n, FieldOp::Kind k);
+  void Assign(RefBase& r, ProtoRef p);
+
+  World& _world;
+  const FieldProgram& _p;
+  bool _defaults;
+  const std::vector<GameObject*>& _built;
+  size_t _cursor = 0;
+  uint32_t _visit = 0;
+  bool _diverged = false;
+};
+
+}  // namespace wyrm

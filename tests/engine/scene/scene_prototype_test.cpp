@@ -1,0 +1,144 @@
+// Builds after the first replay what the first build read from the files:
+// these compare a reload (and repeated template instances) with what the
+// files say, and with the first build.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/engine/scene/test_types.h"
+#include "tests/support/test_world.h"
+
+namespace wyrm::test {
+namespace {
+
+TestWorld MakeWorld() { return TestWorld(RegisterTestTypes); }
+
+std::string PathOf(const GameObject* o) { return o ? o->path() : "null"; }
+
+// Every object of the active scene with every field value, references by path.
+std::string Describe(World& w) {
+  std::string out;
+  struct Walk {
+    std::string& out;
+    void Object(const GameObject& o) {
+      out += fmt::format("{} [{}] at ({}, {}, {})\n", o.path(), o.tag(), o.transform().localPosition().x,
+                         o.transform().localPosition().y, o.transform().localPosition().z);
+      if (auto* f = o.GetComponent<Fielded>()) {
+        out += fmt::format("  Fielded {} {} {} '{}' ({} {} {}) ({} {} {} {}) {} [{}] -> {} / {} hp {} speed {}\n", f->count,
+                           f->speed, f->flag, f->label, f->offset.x, f->offset.y, f->offset.z, f->tint.r, f->tint.g,
+                           f->tint.b, f->tint.a, static_cast<int>(f->mode), fmt::join(f->numbers, ","),
+                           PathOf(f->target.get()), PathOf(f->recorder ? &f->recorder->gameObject() : nullptr),
+                           f->stats.hp, f->stats.speed);
+        for (auto& g : f->group) out += "  group " + PathOf(g.get()) + "\n";
+        for (auto& s : f->waves) out += fmt::format("  wave {} {}\n", s.hp, s.speed);
+      }
+      if (auto* s = o.GetComponent<Shifty>()) out += fmt::format("  Shifty {} {}\n", s->bonus, s->count);
+      for (int i = 0; i < o.transform().childCount(); ++i) Object(o.transform().GetChild(i)->gameObject());
+    }
+  } walk{out};
+  for (GameObject* r : w.roots())
+    if (!r->destroyed()) walk.Object(*r);
+  return out;
+}
+
+TEST(ScenePrototypes, AReloadBuildsWhatTheFilesSayAsTheFirstLoadDid) {
+  TestWorld tw = MakeWorld();
+  ASSERT_TRUE(tw->scenes().LoadSceneFile("scene/prototype.json").ok()) << tw->log().captured().back();
+  const std::string first = Describe(*tw);
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load == 0 ? "first load" : "reload");
+    if (load == 1) {
+      ASSERT_TRUE(tw->scenes().LoadSceneFile("scene/prototype.json").ok());
+      EXPECT_EQ(Describe(*tw), first);
+    }
+    // References to a template placed inside a template, from the file that
+    // places it, from inside it and from the scene, each to its own copy.
+    auto* red = tw->Find("Red")->GetComponent<Fielded>();
+    auto* blue = tw->Find("Blue")->GetComponent<Fielded>();
+    EXPECT_EQ(red->target.get(), tw->Find("Red/Lead"));
+    EXPECT_EQ(blue->target.get(), tw->Find("Blue/Lead"));
+    EXPECT_EQ(blue->recorder.get(), tw->Find("Blue/Post")->GetComponent<Recorder>());
+    auto* watcher = tw->Find("Watcher")->GetComponent<Fielded>();
+    EXPECT_EQ(watcher->target.get(), tw->Find("Red"));
+    EXPECT_EQ(watcher->recorder.get(), tw->Find("Watcher/Eye")->GetComponent<Recorder>());
+    ASSERT_EQ(watcher->group.size(), 2u);
+    EXPECT_EQ(watcher->group[0].get(), tw->Find("Blue"));
+    EXPECT_EQ(watcher->group[1].get(), tw->Find("Red"));
+    EXPECT_EQ(watcher->offset, Vec3(3, 2, 1));
+    // Overrides: the placing file's over the template's, the template's over
+    // the nested template's, the rest at the template's values or defaults.
+    EXPECT_EQ(red->count, 4);
+    EXPECT_EQ(red->numbers, (std::vector<int>{1, 2}));
+    EXPECT_EQ(blue->count, 7);
+    EXPECT_TRUE(blue->numbers.empty());
+    auto* lead = tw->Find("Red/Lead")->GetComponent<Fielded>();
+    EXPECT_EQ(lead->label, "lead");
+    EXPECT_EQ(lead->count, 2);
+    EXPECT_EQ(lead->stats.hp, 11);
+    EXPECT_EQ(lead->target.get(), tw->Find("Red/Lead/Sword"));
+    EXPECT_EQ(tw->Find("Blue/Lead")->GetComponent<Fielded>()->target.get(), tw->Find("Blue/Lead/Sword"));
+    ASSERT_EQ(lead->group.size(), 2u);
+    EXPECT_EQ(lead->group[0].get(), tw->Find("Red/Post"));
+    EXPECT_EQ(lead->group[1].get(), tw->Find("Red/Lead")) << "an id inside a template names that instance";
+    ASSERT_EQ(red->waves.size(), 2u);
+    EXPECT_EQ(red->waves[0].hp, 5);
+    EXPECT_EQ(red->waves[0].speed, 1.5f);
+    EXPECT_EQ(red->waves[1].hp, 3);
+  }
+}
+
+TEST(ScenePrototypes, InstancesOfOnePrototypeAreIndependent) {
+  TestWorld tw = MakeWorld();
+  auto a = tw->Instantiate("scene/templates/squad.json");
+  auto b = tw->Instantiate("scene/templates/squad.json", Vec3(4, 0, 0), Quat(1, 0, 0, 0));
+  ASSERT_TRUE(a.ok() && b.ok()) << (a.ok() ? b.error() : a.error());
+  ASSERT_NE(a.value(), b.value());
+  auto* fa = a.value()->GetComponent<Fielded>();
+  auto* fb = b.value()->GetComponent<Fielded>();
+  EXPECT_EQ(fa->target.get(), &a.value()->transform().Find("Lead")->gameObject());
+  EXPECT_EQ(fb->target.get(), &b.value()->transform().Find("Lead")->gameObject());
+  EXPECT_EQ(b.value()->transform().Find("Lead")->gameObject().GetComponent<Fielded>()->target.get(),
+            &b.value()->transform().Find("Lead/Sword")->gameObject());
+  EXPECT_EQ(a.value()->transform().position(), Vec3(0));
+  EXPECT_EQ(b.value()->transform().position(), Vec3(4, 0, 0));
+  // A list repeated from the prototype is each instance's own.
+  fa->waves[0].hp = 99;
+  fa->waves.push_back({});
+  fa->label = "changed";
+  ASSERT_EQ(fb->waves.size(), 2u);
+  EXPECT_EQ(fb->waves[0].hp, 5);
+  EXPECT_EQ(fb->label, "none");
+  auto c = tw->Instantiate("scene/templates/squad.json");
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(c.value()->GetComponent<Fielded>()->waves[0].hp, 5) << "the prototype is not changed through an instance";
+}
+
+TEST(ScenePrototypes, ABadFieldIsNamedOnEveryLoadEvenWhenItsTemplateBuiltBefore) {
+  TestWorld tw = MakeWorld();
+  ASSERT_TRUE(tw->Instantiate("scene/templates/enemy.json").ok());
+  const size_t before = tw->objectCount();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Status s = tw->scenes().LoadSceneFile("scene/bad/override_field.json");
+    ASSERT_FALSE(s.ok());
+    // The object is named as the scene places it; the file is the template's.
+    for (const char* m : {"enemy.json", "object 'Grunt'", "behaviour 'Fielded'", "field 'count'", "integer"})
+      EXPECT_NE(s.error().find(m), std::string::npos) << attempt << ": " << s.error();
+  }
+  EXPECT_LE(tw->objectCount(), before) << "nothing half-built is left";
+}
+
+TEST(ScenePrototypes, AFieldsDeclarationThatChangesIsReadFromTheFileAgain) {
+  TestWorld tw = MakeWorld();
+  ASSERT_TRUE(tw->scenes().LoadSceneFile("scene/prototype.json").ok());
+  EXPECT_EQ(tw->Find("Watcher")->GetComponent<Shifty>()->count, 5);
+  tw->Persistent<ShiftyFields>().extra = true;
+  ASSERT_TRUE(tw->scenes().LoadSceneFile("scene/prototype.json").ok());
+  auto* s = tw->Find("Watcher")->GetComponent<Shifty>();
+  EXPECT_EQ(s->count, 5);
+  EXPECT_EQ(s->bonus, 1);
+  EXPECT_EQ(tw->Find("Watcher")->GetComponent<Fielded>()->target.get(), tw->Find("Red"));
+}
+
+}  // namespace
+}  // namespace wyrm::test
