@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,16 +133,21 @@ std::string SyntheticScene(int props) {
 constexpr int kSyntheticProps = 150;
 constexpr const char* kSyntheticFile = "synthetic-reload.json";
 
-// Builds once per iteration into the intro's World; only the build is timed.
+// Builds once per iteration into the intro's World; only the build is
+// timed. `build` gets the generated scene parsed and its prototype.
 template <class BuildOnce>
 void SyntheticBuilds(benchmark::State& state, BuildOnce&& build) {
   auto world = GameWorld("intro");
   if (!world) return state.SkipWithError("the intro scene did not load");
+  const std::string text = SyntheticScene(kSyntheticProps);
+  auto desc = world->templates().ParseScene(text, kSyntheticFile);
+  if (!desc) return state.SkipWithError(desc.error().c_str());
+  ScenePrototype proto(desc.value().roots);
   size_t allocs = 0, objects = 0;
   for (auto _ : state) {
     size_t a0 = test::Allocations();
     size_t before = world->objectCount();
-    Result<std::vector<GameObject*>> made = build(*world);
+    Result<std::vector<GameObject*>> made = build(*world, text, desc.value(), proto);
     allocs += test::Allocations() - a0;
     if (!made) return state.SkipWithError(made.error().c_str());
     state.PauseTiming();
@@ -157,8 +161,8 @@ void SyntheticBuilds(benchmark::State& state, BuildOnce&& build) {
 }
 
 void BM_SyntheticParseAndBuild(benchmark::State& state) {
-  const std::string text = SyntheticScene(kSyntheticProps);
-  SyntheticBuilds(state, [&](World& w) -> Result<std::vector<GameObject*>> {
+  SyntheticBuilds(state, [](World& w, const std::string& text, const SceneDesc&, ScenePrototype&)
+                             -> Result<std::vector<GameObject*>> {
     auto desc = w.templates().ParseScene(text, kSyntheticFile);
     if (!desc) return MakeError(desc.error());
     return w.Build(desc.value().roots, nullptr, w.scenes().activeSceneId());
@@ -167,29 +171,15 @@ void BM_SyntheticParseAndBuild(benchmark::State& state) {
 BENCHMARK(BM_SyntheticParseAndBuild)->Unit(benchmark::kMillisecond);
 
 void BM_SyntheticReadJsonEachBuild(benchmark::State& state) {
-  std::optional<SceneDesc> desc;
-  SyntheticBuilds(state, [&](World& w) -> Result<std::vector<GameObject*>> {
-    if (!desc) {
-      auto parsed = w.templates().ParseScene(SyntheticScene(kSyntheticProps), kSyntheticFile);
-      if (!parsed) return MakeError(parsed.error());
-      desc.emplace(std::move(parsed.value()));
-    }
-    return w.Build(desc->roots, nullptr, w.scenes().activeSceneId());
+  SyntheticBuilds(state, [](World& w, const std::string&, const SceneDesc& desc, ScenePrototype&) {
+    return w.Build(desc.roots, nullptr, w.scenes().activeSceneId());
   });
 }
 BENCHMARK(BM_SyntheticReadJsonEachBuild)->Unit(benchmark::kMillisecond);
 
 void BM_SyntheticPrototype(benchmark::State& state) {
-  std::optional<SceneDesc> desc;
-  std::optional<ScenePrototype> proto;
-  SyntheticBuilds(state, [&](World& w) -> Result<std::vector<GameObject*>> {
-    if (!desc) {
-      auto parsed = w.templates().ParseScene(SyntheticScene(kSyntheticProps), kSyntheticFile);
-      if (!parsed) return MakeError(parsed.error());
-      desc.emplace(std::move(parsed.value()));
-      proto.emplace(desc->roots);
-    }
-    return w.Build(*proto, nullptr, w.scenes().activeSceneId());
+  SyntheticBuilds(state, [](World& w, const std::string&, const SceneDesc&, ScenePrototype& proto) {
+    return w.Build(proto, nullptr, w.scenes().activeSceneId());
   });
 }
 BENCHMARK(BM_SyntheticPrototype)->Unit(benchmark::kMillisecond);
