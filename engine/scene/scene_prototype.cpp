@@ -111,16 +111,18 @@ void FieldProgramWriter::ReferenceList(std::string_view n, RefListAccess& l, con
 
 void FieldProgramWriter::Struct(std::string_view n, StructAccess& s) {
   const FieldOp* op = Next(n, FieldOp::Kind::Struct);
-  if (op && (op->list != s.isList() || (!op->list && op->elems.size() != 1))) {
-    _diverged = true;
-    op = nullptr;
-  }
+  if (op && op->list != s.isList()) op = nullptr, _diverged = true;
   if (!op) {
     if (_defaults) DefaultsVisitor().Struct(n, s);
     return;
   }
   if (op->whole && (op->list || _defaults)) {
     if (*op->wholeType == s.valueType()) return s.CopyFrom(op->whole.get());
+    _diverged = true;
+    return;
+  }
+  // Kept whole when read but not copyable: the file is read again.
+  if (op->elems.size() != static_cast<size_t>(op->i)) {
     _diverged = true;
     return;
   }

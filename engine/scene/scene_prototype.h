@@ -38,7 +38,7 @@ struct FieldOp {
   Kind kind = Kind::Int;
   bool list = false;  // a list of structs
   std::string name;
-  int i = 0;  // Int and Bool; Vector's width
+  int i = 0;  // Int and Bool; Vector's width; a struct's element count
   float f[4] = {0, 0, 0, 0};
   std::string s;
   std::vector<int> ints;

@@ -223,14 +223,17 @@ class JsonFieldReader final : public FieldVisitor {
       if (!j->is_array()) return Err(n, "expected a list of objects");
       s.resize(j->size());
       FieldOp* op = Record(n, FieldOp::Kind::Struct);
-      if (op) op->list = true, op->elems.resize(j->size());
+      // A struct that cannot hold a reference is kept whole: no programs.
+      const bool whole = op && s.size() > 0 && !MayHoldReferences(s);
+      if (op) op->list = true, op->i = static_cast<int>(j->size());
+      if (op && !whole) op->elems.resize(j->size());
       for (size_t i = 0; i < j->size(); ++i) {
         if (!(*j)[i].is_object()) {
           Err(fmt::format("{}[{}]", n, i), "expected an object");
           continue;
         }
         JsonFieldReader sub(_world, (*j)[i], true, _ctx, _built, _scope, fmt::format("{}: field '{}[{}]'", _where, n, i),
-                            op ? &op->elems[i] : nullptr);
+                            op && !whole ? &op->elems[i] : nullptr);
         s.Visit(i, sub);
         sub.Finish();
       }
@@ -238,9 +241,11 @@ class JsonFieldReader final : public FieldVisitor {
     } else {
       if (!j->is_object()) return Err(n, "expected an object");
       FieldOp* op = Record(n, FieldOp::Kind::Struct);
-      if (op) op->elems.resize(1);
+      const bool whole = op && _defaults && !MayHoldReferences(s);
+      if (op) op->i = 1;
+      if (op && !whole) op->elems.resize(1);
       JsonFieldReader sub(_world, *j, _defaults, _ctx, _built, _scope, fmt::format("{}: field '{}'", _where, n),
-                          op ? &op->elems[0] : nullptr);
+                          op && !whole ? &op->elems[0] : nullptr);
       s.Visit(0, sub);
       sub.Finish();
       if (op && _defaults) KeepWhole(*op, s);
@@ -273,6 +278,30 @@ class JsonFieldReader final : public FieldVisitor {
       if (HoldsReferences(e)) return;
     op.whole = s.Copy();
     op.wholeType = &s.valueType();
+  }
+  // Whether the first element's declaration has a reference in it (a list
+  // of structs inside counts, as its elements are not seen here).
+  static bool MayHoldReferences(StructAccess& s) {
+    struct Probe final : FieldVisitor {
+      bool found = false;
+      void Int(std::string_view, int&, int) override {}
+      void Float(std::string_view, float&, float) override {}
+      void Bool(std::string_view, bool&, bool) override {}
+      void String(std::string_view, std::string&, std::string_view) override {}
+      void Vector(std::string_view, float*, int, const float*) override {}
+      void IntList(std::string_view, std::vector<int>&) override {}
+      void FloatList(std::string_view, std::vector<float>&) override {}
+      void StringList(std::string_view, std::vector<std::string>&) override {}
+      void Vec3List(std::string_view, std::vector<Vec3>&) override {}
+      void Reference(std::string_view, RefBase&, const TypeInfo*) override { found = true; }
+      void ReferenceList(std::string_view, RefListAccess&, const TypeInfo*) override { found = true; }
+      void Struct(std::string_view, StructAccess& inner) override {
+        if (inner.isList()) found = true;
+        else inner.Visit(0, *this);
+      }
+    } probe;
+    s.Visit(0, probe);
+    return probe.found;
   }
   void SetFloat(std::string_view n, float& v, float value) {
     v = value;

@@ -33,7 +33,10 @@ std::string Describe(World& w) {
         for (auto& g : f->group) out += "  group " + PathOf(g.get()) + "\n";
         for (auto& s : f->waves) out += fmt::format("  wave {} {}\n", s.hp, s.speed);
       }
-      if (auto* s = o.GetComponent<Shifty>()) out += fmt::format("  Shifty {} {}\n", s->bonus, s->count);
+      if (auto* s = o.GetComponent<Shifty>()) {
+        out += fmt::format("  Shifty {} {}\n", s->bonus, s->count);
+        for (auto& l : s->legs) out += fmt::format("  leg {} {}\n", PathOf(l.to.get()), l.weight);
+      }
       for (int i = 0; i < o.transform().childCount(); ++i) Object(o.transform().GetChild(i)->gameObject());
     }
   } walk{out};
@@ -66,6 +69,13 @@ TEST(ScenePrototypes, AReloadBuildsWhatTheFilesSayAsTheFirstLoadDid) {
     EXPECT_EQ(watcher->group[0].get(), tw->Find("Blue"));
     EXPECT_EQ(watcher->group[1].get(), tw->Find("Red"));
     EXPECT_EQ(watcher->offset, Vec3(3, 2, 1));
+    // References inside a list of structs are each build's own objects.
+    auto& legs = tw->Find("Watcher")->GetComponent<Shifty>()->legs;
+    ASSERT_EQ(legs.size(), 2u);
+    EXPECT_EQ(legs[0].to.get(), tw->Find("Red"));
+    EXPECT_EQ(legs[0].weight, 2);
+    EXPECT_EQ(legs[1].to.get(), tw->Find("Watcher/Eye"));
+    EXPECT_EQ(legs[1].weight, 1);
     // Overrides: the placing file's over the template's, the template's over
     // the nested template's, the rest at the template's values or defaults.
     EXPECT_EQ(red->count, 4);

@@ -110,14 +110,24 @@ class Wanderer : public Behaviour {
 struct ShiftyFields {
   bool extra = false;
 };
+struct Leg {
+  Ref<GameObject> to;
+  int weight = 0;
+  void Fields(FieldVisitor& v) {
+    v.Field("to", to);
+    v.Field("weight", weight, 1);
+  }
+};
 class Shifty : public Behaviour {
   WYRM_BEHAVIOUR(Shifty, Behaviour)
  public:
   int bonus = 0;
   int count = 0;
+  std::vector<Leg> legs;
   void Fields(FieldVisitor& v) override {
     if (world().Persistent<ShiftyFields>().extra) v.Field("bonus", bonus, 1);
     v.Field("count", count, 0);
+    v.Field("legs", legs);
   }
 };
 
