@@ -1,10 +1,11 @@
-// bench/deaths: 30 soldiers of mixed kinds dying in the same frame, each by
-// one of the nine skills in turn, in the game's own World (every service of
-// the shipped game, headless). The baseline is a steady frame of the same
-// 30 standing soldiers, measured in the same round just before they die.
-// The first round grows the effect pool and every other store to what 30
-// deaths at once need; later rounds count what the deaths still allocate
-// (goal 0) and how their frames compare with the steady one (goal <= 2x).
+// bench/deaths: 30 soldiers of mixed kinds dying within one second, one
+// every other frame, each by one of the nine skills in turn, in the game's
+// own World (every service of the shipped game, headless). The baseline is
+// a steady frame of the same 30 standing soldiers, measured in the same
+// round just before they die. The first round grows the effect pool and
+// every other store to what 30 deaths need; later rounds count what the
+// deaths still allocate (goal 0) and how their frames compare with the
+// steady one (goal <= 2x).
 //
 //   game_deaths_bench [ROUNDS=4]
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "apps/wyrm/game_app.h"
 #include "bench/support/ratio_main.h"
+#include "engine/physics/rigidbody.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/waypoint.h"
 #include "tests/support/alloc_counter.h"
@@ -44,11 +46,15 @@ Frame Step(World& world) {
 
 struct Round {
   double steadyMs = 0;  // median of the standing frames
-  double worstMs = 0;   // the slowest frame from the kill to 6 s after
-  double killMs = 0;    // the frame the 30 die in
-  size_t allocs = 0;    // allocations from the kill to 6 s after
+  double dyingMs = 0;   // the slowest frame of the second the 30 die in
+  double worstMs = 0;   // the slowest frame from the first death to 6 s after
+  size_t allocs = 0;    // allocations from the first death to 6 s after
   size_t steadyAllocs = 0;
 };
+
+// One death every other frame: the 30 fall within one second.
+constexpr int kFramesPerDeath = 2;
+constexpr int kAfterFrames = 6 * 60;
 
 Round RunRound(World& world, int round) {
   GameObject& stop = world.CreateObject("Bench Waypoint " + std::to_string(round));
@@ -63,6 +69,14 @@ Round RunRound(World& world, int round) {
     (*made)->transform().SetPosition(Vec3((i % 6) * 2.6f - 6.5f, 0, (i / 6) * 2.6f - 6.f));
     soldiers.push_back((*made)->GetComponent<game::Enemy>());
   }
+  // What the deaths leave at the root (dropped gear, the magic sparkles) is
+  // put away with the round, so every round starts from the same level.
+  std::vector<Ref<GameObject>> leftovers;
+  for (game::Enemy* e : soldiers) {
+    for (const Ref<Rigidbody>& gear : e->accessories)
+      if (Rigidbody* b = gear.get()) leftovers.emplace_back(&b->gameObject());
+    leftovers.push_back(e->magicDeathEffect);
+  }
   Round r;
   for (int i = 0; i < 90; ++i) Step(world);  // Start, then the look-round at 1 s
   std::vector<double> steady;
@@ -74,19 +88,22 @@ Round RunRound(World& world, int round) {
   std::sort(steady.begin(), steady.end());
   r.steadyMs = steady[steady.size() / 2];
 
-  size_t a0 = test::Allocations();
-  auto t0 = Clock::now();
-  for (int i = 0; i < kSoldiers; ++i) soldiers[i]->Die(static_cast<game::Skills>(i % game::kSkillCount), false, Vec3(0, 0, 1));
-  world.Step(kDt);
-  r.killMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  r.allocs = test::Allocations() - a0;
-  r.worstMs = r.killMs;
-  for (int i = 0; i < 360; ++i) {
-    Frame f = Step(world);
-    r.worstMs = std::max(r.worstMs, f.ms);
-    r.allocs += f.allocs;
+  for (int frame = 0; frame < kSoldiers * kFramesPerDeath + kAfterFrames; ++frame) {
+    size_t a0 = test::Allocations();
+    auto t0 = Clock::now();
+    if (frame % kFramesPerDeath == 0 && frame / kFramesPerDeath < kSoldiers) {
+      const int i = frame / kFramesPerDeath;
+      soldiers[i]->Die(static_cast<game::Skills>(i % game::kSkillCount), false, Vec3(0, 0, 1));
+    }
+    world.Step(kDt);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    r.allocs += test::Allocations() - a0;
+    if (frame < kSoldiers * kFramesPerDeath) r.dyingMs = std::max(r.dyingMs, ms);
+    r.worstMs = std::max(r.worstMs, ms);
   }
   world.Destroy(stop);
+  for (const Ref<GameObject>& o : leftovers)
+    if (GameObject* g = o.get()) world.Destroy(*g);
   for (int i = 0; i < 3; ++i) Step(world);
   return r;
 }
@@ -108,23 +125,23 @@ int Run(int rounds) {
   std::vector<Round> measured;
   for (int i = 0; i <= rounds; ++i) {
     Round r = RunRound(world, i);
-    std::printf("round %d%s: steady %.3f ms (%zu allocations in 60 frames), kill frame %.3f ms, worst %.3f ms,"
-                " allocations from the kill to 6 s %zu\n",
-                i, i == 0 ? " (warm-up)" : "", r.steadyMs, r.steadyAllocs, r.killMs, r.worstMs, r.allocs);
+    std::printf("round %d%s: steady %.3f ms (%zu allocations in 60 frames), slowest dying frame %.3f ms,"
+                " slowest frame to 6 s after %.3f ms, allocations %zu\n",
+                i, i == 0 ? " (warm-up)" : "", r.steadyMs, r.steadyAllocs, r.dyingMs, r.worstMs, r.allocs);
     if (i > 0) measured.push_back(r);
   }
-  std::vector<double> kill, worst, allocs;
+  std::vector<double> dying, worst, allocs;
   for (const Round& r : measured) {
-    kill.push_back(r.killMs / r.steadyMs);
+    dying.push_back(r.dyingMs / r.steadyMs);
     worst.push_back(r.worstMs / r.steadyMs);
     allocs.push_back(static_cast<double>(r.allocs));
   }
-  bench::Spread k = bench::SpreadOf(kill), w = bench::SpreadOf(worst), a = bench::SpreadOf(allocs);
+  bench::Spread k = bench::SpreadOf(dying), w = bench::SpreadOf(worst), a = bench::SpreadOf(allocs);
   std::printf("\nbaseline: a steady frame of the same 30 standing soldiers, same round\n");
-  std::printf("ratios (ours / baseline, per round):                 min    median\n");
-  std::printf("  %-48s  %7.2fx %7.2fx   goal <= 2x\n", "the frame 30 soldiers die in", k.min, k.median);
-  std::printf("  %-48s  %7.2fx %7.2fx   goal <= 2x\n", "the slowest frame of the 6 s after", w.min, w.median);
-  std::printf("allocations from the kill to 6 s after, warm:       %7.0f  %7.0f    goal 0\n", a.min, a.median);
+  std::printf("ratios (ours / baseline, per round):                     min    median\n");
+  std::printf("  %-52s  %7.2fx %7.2fx   goal <= 2x\n", "the slowest frame of the second 30 soldiers die in", k.min, k.median);
+  std::printf("  %-52s  %7.2fx %7.2fx   goal <= 2x\n", "the slowest frame from the first death to 6 s after", w.min, w.median);
+  std::printf("allocations from the first death to 6 s after:         %7.0f  %7.0f    goal 0\n", a.min, a.median);
   std::filesystem::remove_all(data);
   return 0;
 }

@@ -19,6 +19,7 @@ PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings
   // island buffers, up front.
   _impl->colliders.reserve(512);
   _impl->pairs.reserve(512);
+  _impl->pending.reserve(512);  // a group put away at once leaves all its contacts together
   _impl->scratch.reserve(512);
   _moved.reserve(256);
   _events.reserve(1024);

@@ -121,10 +121,25 @@ struct PhysicsScene::Impl {
     }
   };
 
+  // The solver's per-step arrays start at the size a level's worth of
+  // ragdolls needs, so a burst of deaths does not grow them mid-game.
+  struct Solver : btSequentialImpulseConstraintSolver {
+    Solver() {
+      m_tmpSolverBodyPool.reserve(1024);
+      m_tmpSolverContactConstraintPool.reserve(2048);
+      m_tmpSolverContactFrictionConstraintPool.reserve(4096);
+      m_tmpSolverNonContactConstraintPool.reserve(2048);
+      m_tmpConstraintSizesPool.reserve(1024);
+      m_orderTmpConstraintPool.reserve(2048);
+      m_orderNonContactConstraintPool.reserve(2048);
+      m_orderFrictionConstraintPool.reserve(4096);
+    }
+  };
+
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  Solver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
   Vec3 gravity{0, -9.81f, 0};

@@ -124,9 +124,13 @@ void MeshRenderer::Fields(FieldVisitor& v) {
   v.Field("bones", bones);
 }
 
-void MeshRenderer::Awake() {
-  // Named only when something is wrong: a renderer first shown mid-game
-  // (a death's shell) builds no strings.
+void MeshRenderer::Awake() { Preload(); }
+
+void MeshRenderer::Preload() {
+  // Built from a file, a renderer loads before it is first shown (a death's
+  // shell), so showing it mid-game costs nothing; built in code, on wake.
+  if (_loaded) return;
+  _loaded = true;
   auto at = [this] { return gameObject().path() + ": MeshRenderer."; };
   if (!_mesh) {
     if (!meshPath.empty()) {
@@ -178,6 +182,8 @@ void MeshRenderer::Awake() {
       log().Error("{}bones: the parts name bone {} but {} bones are given; those vertices stay in place", at(), most,
                   bones.size());
   }
+  // Every weight has its place already, so a swell mid-game allocates nothing.
+  if (_mesh && _weights.size() < _mesh->blendShapes.size()) _weights.resize(_mesh->blendShapes.size(), 0.f);
   ++_blendVersion;
 }
 
@@ -231,9 +237,24 @@ Material& MeshRenderer::material() {
   return *materials()[0];
 }
 
-void MeshRenderer::SetMaterials(std::vector<std::shared_ptr<Material>> materials) {
-  _own = std::move(materials);
+void MeshRenderer::ReserveMaterials(size_t count) {
+  _slots.reserve(count);
+  _own.reserve(count);
+}
+
+void MeshRenderer::SetMaterials(const std::vector<std::shared_ptr<Material>>& materials) {
+  _own.assign(materials.begin(), materials.end());
   _slots.assign(_own.begin(), _own.end());
+  FillEmptySlots();
+}
+
+void MeshRenderer::SetMaterial(std::shared_ptr<Material> material) {
+  _own.assign(1, std::move(material));
+  _slots.assign(_own.begin(), _own.end());
+  FillEmptySlots();
+}
+
+void MeshRenderer::FillEmptySlots() {
   // A null entry would leave a hole the draw cannot fill: use the default.
   for (size_t i = 0; i < _slots.size(); ++i)
     if (!_slots[i]) {

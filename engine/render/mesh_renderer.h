@@ -39,6 +39,8 @@ class MeshRenderer : public Behaviour {
   WYRM_BEHAVIOUR(MeshRenderer, Behaviour)
  public:
   void Fields(FieldVisitor& v) override;
+  /// Loads the mesh and materials (once; Awake does it for renderers made in code).
+  void Preload() override;
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
@@ -56,8 +58,10 @@ class MeshRenderer : public Behaviour {
   /// Slot 0 of materials(); the renderer gets a default material if it has none.
   Material& material();
   /// Uses the given materials as this renderer's own (no copy is made).
-  void SetMaterials(std::vector<std::shared_ptr<Material>> materials);
-  void SetMaterial(std::shared_ptr<Material> material) { SetMaterials({std::move(material)}); }
+  void SetMaterials(const std::vector<std::shared_ptr<Material>>& materials);
+  void SetMaterial(std::shared_ptr<Material> material);
+  /// Room for `count` slots, so a later swap to that many allocates nothing.
+  void ReserveMaterials(size_t count);
 
   /// Weight in percent (0..100) of blend shape `index`; out-of-range
   /// indices are ignored on write and read as 0.
@@ -87,6 +91,7 @@ class MeshRenderer : public Behaviour {
   std::vector<Ref<GameObject>> bones;
 
  private:
+  void FillEmptySlots();
   std::shared_ptr<const Mesh> _mesh;
   std::vector<std::shared_ptr<const Material>> _slots;
   std::vector<std::shared_ptr<Material>> _own;  ///< parallel to _slots; null where the slot is shared
@@ -99,6 +104,7 @@ class MeshRenderer : public Behaviour {
   std::vector<Vec3> _skinPos, _skinNrm;
   uint32_t _skinnedAt = ~0u;
   bool _registered = false;
+  bool _loaded = false;
 };
 
 }  // namespace wyrm

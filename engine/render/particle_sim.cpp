@@ -105,6 +105,12 @@ void ParticleSim::Spawn(const Mat4& emitterToWorld) {
       p = Vec3(_rng.Range(-0.5f, 0.5f), _rng.Range(-0.5f, 0.5f), _rng.Range(-0.5f, 0.5f)) * s.boxSize;
       d = Vec3(0, 0, 1);
       break;
+    case EmitterShape::Ring: {
+      const float a = _rng.Range(0.f, 2.f * kPi);
+      d = Vec3(std::cos(a), std::sin(a), 0.f);
+      p = d * s.radius;
+      break;
+    }
   }
   const float speed = _rng.Range(s.startSpeed.x, s.startSpeed.y);
   Vec3 v = d * speed;

@@ -14,7 +14,9 @@
 
 namespace wyrm {
 
-enum class EmitterShape { Point, Sphere, Cone, Box };
+/// Ring: on a circle of `radius` in the emitter's XY plane, each particle
+/// moving straight out from its centre, so a burst spreads as a ring.
+enum class EmitterShape { Point, Sphere, Cone, Box, Ring };
 enum class SimulationSpace { Local, World };
 
 struct FloatKey {
@@ -53,7 +55,7 @@ struct ParticleSettings {
   std::vector<ParticleBurst> bursts;
 
   EmitterShape shape = EmitterShape::Cone;
-  float radius = 1.f;    ///< sphere, cone base
+  float radius = 1.f;    ///< sphere, cone base, ring
   float angle = 25.f;    ///< cone half-angle in degrees, around +Z
   Vec3 boxSize{1, 1, 1};
 

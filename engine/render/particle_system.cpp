@@ -57,7 +57,8 @@ void ParticleSystem::Awake() {
   else if (shape == "sphere") s.shape = EmitterShape::Sphere;
   else if (shape == "cone") s.shape = EmitterShape::Cone;
   else if (shape == "box") s.shape = EmitterShape::Box;
-  else log().Error("{}shape: unknown shape '{}' (point, sphere, cone, box); using cone", at(), shape);
+  else if (shape == "ring") s.shape = EmitterShape::Ring;
+  else log().Error("{}shape: unknown shape '{}' (point, sphere, cone, box, ring); using cone", at(), shape);
   if (space == "world") s.space = SimulationSpace::World;
   else if (space == "local") s.space = SimulationSpace::Local;
   else log().Error("{}space: unknown space '{}' (local, world); using local", at(), space);

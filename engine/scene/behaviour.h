@@ -30,8 +30,12 @@ class Behaviour {
   /// Designer fields; see FieldVisitor.
   virtual void Fields(FieldVisitor&) {}
 
-  // Lifecycle. Awake runs the first time the object is active; Start runs
-  // before the behaviour's first FixedUpdate/Update.
+  // Lifecycle. Preload runs once for each behaviour a scene or template
+  // builds, after every field is read and before anything wakes, whether
+  // its object is active or not: what a first showing mid-game would load
+  // is loaded here instead. Awake runs the first time the object is
+  // active; Start runs before the behaviour's first FixedUpdate/Update.
+  virtual void Preload() {}
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}

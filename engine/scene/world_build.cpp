@@ -466,8 +466,11 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
   }
   proto.compiled = true;
 
-  // 3. Wake, parents before children.
+  // 3. Preload everything built, then wake, parents before children.
   for (GameObject* o : built) o->_constructing = false;
+  for (GameObject* o : built)
+    for (size_t i = 0; i < o->_behaviours.size() && !o->_destroyed; ++i)
+      if (!o->_behaviours[i]->_destroyed) o->_behaviours[i]->Preload();
   for (GameObject* o : made)
     if (!o->_destroyed) Activate(*o);
   return made;

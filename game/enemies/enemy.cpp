@@ -77,6 +77,7 @@ void Enemy::Fields(FieldVisitor& v) {
   v.Field("acidPoolEffect", acidPoolEffect);
   v.Field("magicDeathEffect", magicDeathEffect);
   v.Field("teethDeathEffect", teethDeathEffect);
+  v.Field("sonicDeathEffect", sonicDeathEffect);
   v.Field("cooldownTime", cooldownTime, 0.5f);
 }
 

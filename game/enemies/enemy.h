@@ -100,6 +100,8 @@ class Enemy : public Behaviour {
   bool alive = true;
   Ref<GameObject> fireDeathEffect, smokeEffect, iceDeathEffect, stoneDeathEffect, electricDeathEffect, acidDeathEffect,
       acidPoolEffect, magicDeathEffect, teethDeathEffect;
+  /// The sonic death's own look (ripple rings), shown beside teethDeathEffect for as long.
+  Ref<GameObject> sonicDeathEffect;
   float cooldownTime = 0.5f;
 
   bool walkState() const { return _walkState; }
@@ -161,7 +163,10 @@ class Enemy : public Behaviour {
   // within cooldownTime of the game's start is not spared.
   float _hitTime = -std::numeric_limits<float>::infinity();
   float _cachedSpeed = 0;
-  std::shared_ptr<const Material> _dissolveTemplate;
+  // Made at start so the acid death allocates nothing: this enemy's own
+  // copy of dissolveMat, and the 13 slots that all hold it.
+  std::shared_ptr<Material> _dissolveCopy;
+  std::vector<std::shared_ptr<Material>> _dissolveSlots;
   std::shared_ptr<Material> _dissolveInstance;
   float _dissolveT = 0;
   float _magicT = 0;

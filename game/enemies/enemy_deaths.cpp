@@ -94,11 +94,10 @@ void Enemy::OnAcidDeath() {
 }
 
 Routine Enemy::AcidDeathRoutine() {
-  std::shared_ptr<Material> instance = _dissolveTemplate ? std::make_shared<Material>(*_dissolveTemplate) : nullptr;
+  const std::shared_ptr<Material>& instance = _dissolveCopy;
   _dissolveInstance = instance;
   if (instance) {
-    if (MeshRenderer* body = meshRenderer.get())
-      body->SetMaterials(std::vector<std::shared_ptr<Material>>(kDissolveSlots, instance));
+    if (MeshRenderer* body = meshRenderer.get()) body->SetMaterials(_dissolveSlots);
     // Knight kinds' equipment dissolves with the body; an archer's bow keeps
     // its own material.
     if (IsKnightKind())
@@ -199,9 +198,11 @@ Routine Enemy::TeethDeathRoutine() {
   Show(teethDeathEffect, false);
 }
 
+// Sonic shows the teeth effect too, but reads by its own ripple rings.
 void Enemy::OnSonicDeath() {
   alive = false;
   Show(teethDeathEffect, true);
+  Show(sonicDeathEffect, true);
   Tint(kGrey, 1, true);
   StartRoutine(SonicDeathRoutine());
 }
@@ -210,21 +211,21 @@ Routine Enemy::SonicDeathRoutine() {
   co_await WaitSeconds(3);
   co_await WaitSeconds(2);
   Show(teethDeathEffect, false);
+  Show(sonicDeathEffect, false);
 }
 
 void Enemy::TakeDissolveMaterial() {
-  if (dissolveMat.empty()) {
-    // No designer material: the built-in dissolve still sweeps the body.
-    if (const Shader* s = FindShader("Dissolve")) _dissolveTemplate = std::make_shared<Material>(*s, "Dissolve");
-    return;
+  _dissolveCopy = nullptr;
+  if (!dissolveMat.empty()) {
+    auto loaded = world().assets().Load<Material>(dissolveMat);
+    if (loaded) _dissolveCopy = std::make_shared<Material>(**loaded);
+    else log().Error("Enemy '{}': dissolveMat: {}", gameObject().path(), loaded.error());
   }
-  auto loaded = world().assets().Load<Material>(dissolveMat);
-  if (loaded) {
-    _dissolveTemplate = std::make_shared<Material>(**loaded);
-  } else {
-    log().Error("Enemy '{}': dissolveMat: {}", gameObject().path(), loaded.error());
-    if (const Shader* s = FindShader("Dissolve")) _dissolveTemplate = std::make_shared<Material>(*s, "Dissolve");
-  }
+  // No designer material, or a broken one: the built-in dissolve still sweeps the body.
+  if (!_dissolveCopy)
+    if (const Shader* s = FindShader("Dissolve")) _dissolveCopy = std::make_shared<Material>(*s, "Dissolve");
+  _dissolveSlots.assign(_dissolveCopy ? kDissolveSlots : 0, _dissolveCopy);
+  if (MeshRenderer* body = meshRenderer.get()) body->ReserveMaterials(kDissolveSlots);
 }
 
 }  // namespace wyrm::game

@@ -134,8 +134,22 @@ def bite():
                       maxParticles=18, material=ADD, startColor=[1, 1, 1, 0.9], startColor2=[1, 0.85, 0.8, 0.8],
                       colorOverLifetime=ckeys((0, (1, 1, 1, 1)), (1, (1, 1, 1, 0))))]
 
+def sonic():
+    # Where the blast met the body, rings of air widen one after another,
+    # facing the way it came, and ripple out flat over the ground below;
+    # the body, thrown, flies back through them.
+    wave = dict(looping=False, duration=1.2, rateOverTime=0, shape="ring", space="world", material=ADD,
+                colorOverLifetime=ckeys((0, (1, 1, 1, 0)), (0.12, (1, 1, 1, 0.95)), (1, (1, 1, 1, 0))))
+    return [particles("Rings", radius=0.25, startSpeed=[3.4, 3.4], startLifetime=[0.65, 0.65], startSize=[0.14, 0.18],
+                      bursts=[{"time": t, "count": 64} for t in (0, 0.16, 0.32, 0.48)], maxParticles=256,
+                      startColor=[0.75, 0.95, 1, 1], startColor2=[0.55, 0.8, 1, 1], **wave),
+            particles("Ripples", rot=(90, 0, 0), pos=(0, -1.1, 0), radius=0.4, startSpeed=[2.6, 2.6],
+                      startLifetime=[0.9, 0.9], startSize=[0.12, 0.16],
+                      bursts=[{"time": t, "count": 56} for t in (0.05, 0.35)], maxParticles=112,
+                      startColor=[0.65, 0.9, 1, 1], startColor2=[0.85, 0.97, 1, 1], **wave)]
+
 EFFECTS = {'fire': fire, 'smoke': smoke, 'ice': ice, 'stone': stone, 'electric': electric, 'acid': acid,
-           'acid_pool': acid_pool, 'magic': magic, 'bite': bite}
+           'acid_pool': acid_pool, 'magic': magic, 'bite': bite, 'sonic': sonic}
 
 # ---------------------------------------------------------------- death sheet
 # Reading order: the skills in their enum order, one soldier kind each.

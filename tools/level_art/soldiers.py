@@ -221,7 +221,8 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
              "fireDeathEffect": T + "Fire Effect", "smokeEffect": T + "Smoke Effect", "iceDeathEffect": T + "Ice Effect",
              "stoneDeathEffect": name + "/Stone Effect", "electricDeathEffect": T + "Electric Effect",
              "acidDeathEffect": T + "Acid Effect", "acidPoolEffect": name + "/Acid Pool",
-             "magicDeathEffect": name + "/Magic Effect", "teethDeathEffect": T + "Bite Effect"}
+             "magicDeathEffect": name + "/Magic Effect", "teethDeathEffect": T + "Bite Effect",
+             "sonicDeathEffect": name + "/Sonic Effect"}
     if archer: enemy["archerModel"] = name + "/Model"
     else: enemy["helmet"] = name + "/Model/Pelvis/Torso/Head/Helmet"
     if kind == 'knight': enemy["sword"] = name + "/Model/Pelvis/Torso/Upper Arm R/Lower Arm R/Sword"
@@ -236,7 +237,8 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
                 {"type": "AgentMover", "enabled": False, "fields": {"_navAgent": name}},
                 {"type": "Enemy", "fields": enemy}],
             "children": [model, effect("Stone Effect", "stone", (0, 0.1, 0)), effect("Acid Pool", "acid_pool", (0, 0.03, 0)),
-                         effect("Magic Effect", "magic", (0, 1.2, 0)), health_bar()]}
+                         effect("Magic Effect", "magic", (0, 1.2, 0)),
+                         effect("Sonic Effect", "sonic", (0, 1.15, 0)), health_bar()]}
     return {"objects": [root]}
 
 def health_bar():

@@ -117,6 +117,24 @@ TEST(ParticleSim, ShapesGravityAndSpace) {
   box.settings.startSpeed = {0, 0};
   box.Emit(200, kIdentity);
   for (const Vec3& p : box.positions()) EXPECT_TRUE(std::abs(p.x) <= 1 && std::abs(p.y) <= 2 && std::abs(p.z) <= 3);
+  // Ring: on the circle in the XY plane, each moving straight out from the
+  // centre, so the burst stays a ring as it widens.
+  ParticleSim ring = Make(0, 10);
+  ring.settings.shape = EmitterShape::Ring;
+  ring.settings.radius = 0.5f;
+  ring.settings.startSpeed = {2, 2};
+  ring.Emit(200, kIdentity);
+  for (const Vec3& p : ring.positions()) EXPECT_NEAR(glm::length(p), 0.5f, 1e-4f);
+  ring.Simulate(0.5f, kIdentity);
+  float leftmost = 0, rightmost = 0;
+  for (const Vec3& p : ring.positions()) {
+    EXPECT_NEAR(p.z, 0, 1e-4f);
+    EXPECT_NEAR(glm::length(p), 1.5f, 1e-3f);
+    leftmost = std::min(leftmost, p.x);
+    rightmost = std::max(rightmost, p.x);
+  }
+  EXPECT_LT(leftmost, -1.4f);  // all the way round, not one arc
+  EXPECT_GT(rightmost, 1.4f);
   // Gravity pulls world-down even in local space of a rotated emitter.
   const Mat4 flipped = glm::mat4_cast(EulerToQuat({180, 0, 0}));
   ParticleSim fall = Make(0, 10);

@@ -31,6 +31,7 @@ struct Dying : SoldierWorld {
     e.acidPoolEffect = Ref<GameObject>(&Fx(e, "Pool"));
     e.magicDeathEffect = Ref<GameObject>(&Fx(e, "Magic"));
     e.teethDeathEffect = Ref<GameObject>(&Fx(e, "Bite"));
+    e.sonicDeathEffect = Ref<GameObject>(&Fx(e, "Rings"));
     e.icePieces = {Ref<GameObject>(&Fx(e, "Ice Shell"))};
     e.stonePieces = {Ref<GameObject>(&Fx(e, "Stone Shell"))};
     Frames(1);
@@ -114,15 +115,20 @@ TEST(Deaths, TeethOnlyHidesTheBiteWhileSonicShowsItForFiveSeconds) {
     e.Die(Skills::Teeth, false, Vec3(0));
     w.Seconds(2.1f);
     EXPECT_FALSE(Dying::On(e.teethDeathEffect));
+    EXPECT_FALSE(Dying::On(e.sonicDeathEffect));
   }
+  // Sonic's rings come and go with the teeth effect.
   Dying w;
   Enemy& e = w.Dressed("archer");
   e.Die(Skills::Sonic, false, Vec3(0));
   EXPECT_TRUE(Dying::On(e.teethDeathEffect));
+  EXPECT_TRUE(Dying::On(e.sonicDeathEffect));
   w.Seconds(4.9f);
   EXPECT_TRUE(Dying::On(e.teethDeathEffect));
+  EXPECT_TRUE(Dying::On(e.sonicDeathEffect));
   w.Seconds(0.2f);
   EXPECT_FALSE(Dying::On(e.teethDeathEffect));
+  EXPECT_FALSE(Dying::On(e.sonicDeathEffect));
 }
 
 TEST(Deaths, OnlyAHelmetedKnightTintsItsHelmet) {

@@ -8,6 +8,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "game/enemies/knight_helmet.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/game/enemies/soldier_fixture.h"
 
 namespace wyrm::test {
@@ -66,7 +67,7 @@ TEST(ShippedDeaths, EveryKindCarriesTheArtOfEachDeath) {
       }
     for (const Ref<GameObject>* fx : {&e.fireDeathEffect, &e.smokeEffect, &e.iceDeathEffect, &e.stoneDeathEffect,
                                       &e.electricDeathEffect, &e.acidDeathEffect, &e.acidPoolEffect, &e.magicDeathEffect,
-                                      &e.teethDeathEffect}) {
+                                      &e.teethDeathEffect, &e.sonicDeathEffect}) {
       ASSERT_TRUE(*fx);
       EXPECT_FALSE((*fx)->activeSelf());
       ASSERT_NE((*fx)->GetComponent<PooledEffect>(), nullptr);
@@ -209,6 +210,55 @@ TEST(ShippedDeaths, IceAndStoneLeaveOnlyTheShellsOfTheWholeBody) {
           << r->gameObject().path() << " still drawn with " << shader;
     }
   }
+}
+
+// Nine soldiers dying one a frame, each by its own skill, on ground they
+// fall onto: once three rounds have grown the pools, the stores and the
+// physics library's arrays, the next rounds' deaths, from the kills to 6 s
+// after, allocate nothing. What the deaths leave at the root (gear, the magic
+// sparkles) goes with each round, as a level's end would take it.
+TEST(ShippedDeaths, ABurstOfDeathsAllocatesNothingOnceWarm) {
+  Shipped w;
+  GameObject& ground = w->CreateObject("Ground");
+  ground.AddComponent<BoxCollider>()->size = Vec3(40, 0.2f, 40);
+  ground.transform().SetPosition(Vec3(0, -0.1f, 0));
+  ground.GetComponent<BoxCollider>()->Refresh();
+  auto round = [&](int n, std::string& who) {
+    // Each round the same draws: the same gear flies the same way.
+    w->random().Seed(7);
+    GameObject& stop = w->CreateObject("Waypoint " + std::to_string(n));
+    stop.AddComponent<game::Waypoint>();
+    std::vector<Enemy*> dying;
+    std::vector<Ref<GameObject>> leftovers;
+    for (int i = 0; i < game::kSkillCount; ++i) {
+      Enemy& e = w.Soldier(kKinds[i % 4], Vec3((i % 3) * 2.6f - 2.6f, 0, (i / 3) * 2.6f - 2.6f), &stop.transform());
+      dying.push_back(&e);
+      for (const Ref<Rigidbody>& gear : e.accessories) leftovers.emplace_back(&gear->gameObject());
+      leftovers.push_back(e.magicDeathEffect);
+    }
+    w.Frames(2);
+    size_t allocations = 0;
+    who.clear();
+    for (int frame = 0; frame < game::kSkillCount + 360; ++frame) {
+      TraceNextAllocation();
+      allocations += CountAllocations([&] {
+        if (frame < game::kSkillCount) dying[frame]->Die(static_cast<Skills>(frame), false, Vec3(0, 0, 1));
+        w.Frames(1);
+      });
+      if (who.empty()) who = TracedAllocation();
+    }
+    StopAllocationTrace();
+    w->Destroy(stop);
+    for (const Ref<GameObject>& o : leftovers)
+      if (GameObject* g = o.get()) w->Destroy(*g);
+    w.Frames(3);
+    return allocations;
+  };
+  std::string who;
+  EXPECT_GT(round(0, who), 0u) << "the first round grows the stores";
+  for (int n = 1; n < 3; ++n) (void)round(n, who);
+  for (int n = 3; n < 5; ++n) EXPECT_EQ(round(n, who), 0u) << "round " << n << ", first allocation:\n" << who;
+  EXPECT_EQ(w->log().CountCaptured("rror"), 0);
 }
 
 }  // namespace
