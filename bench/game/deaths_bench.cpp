@@ -9,9 +9,9 @@
 //
 //   game_deaths_bench [ROUNDS=4]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,7 +26,13 @@
 namespace wyrm {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// This thread's CPU time: on a shared machine a frame the scheduler
+// preempts would otherwise count another process's work as ours.
+double NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
 constexpr int kSoldiers = 30;
 constexpr float kDt = 1.f / 60.f;
 const char* const kKinds[] = {"templates/archer.json", "templates/knight.json", "templates/big_knight.json",
@@ -39,9 +45,9 @@ struct Frame {
 
 Frame Step(World& world) {
   size_t a0 = test::Allocations();
-  auto t0 = Clock::now();
+  const double t0 = NowMs();
   world.Step(kDt);
-  return {std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), test::Allocations() - a0};
+  return {NowMs() - t0, test::Allocations() - a0};
 }
 
 struct Round {
@@ -90,13 +96,13 @@ Round RunRound(World& world, int round) {
 
   for (int frame = 0; frame < kSoldiers * kFramesPerDeath + kAfterFrames; ++frame) {
     size_t a0 = test::Allocations();
-    auto t0 = Clock::now();
+    const double t0 = NowMs();
     if (frame % kFramesPerDeath == 0 && frame / kFramesPerDeath < kSoldiers) {
       const int i = frame / kFramesPerDeath;
       soldiers[i]->Die(static_cast<game::Skills>(i % game::kSkillCount), false, Vec3(0, 0, 1));
     }
     world.Step(kDt);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const double ms = NowMs() - t0;
     r.allocs += test::Allocations() - a0;
     if (frame < kSoldiers * kFramesPerDeath) r.dyingMs = std::max(r.dyingMs, ms);
     r.worstMs = std::max(r.worstMs, ms);

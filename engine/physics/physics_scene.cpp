@@ -24,7 +24,7 @@ PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings
   _moved.reserve(256);
   _events.reserve(1024);
   // (Small blocks by the hundred: the pairs' child arrays and algorithms.)
-  block_pool::Reserve(512, 256);
+  block_pool::Reserve(1024, 256);  // thirty ragdolls piled up meet in many pairs at once
   block_pool::Reserve(256, 1024);
   block_pool::Reserve(96, 4096);
   block_pool::Reserve(8, 16384);  // a big compound's per-pair arrays

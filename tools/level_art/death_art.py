@@ -181,9 +181,11 @@ def sheet():
     objects = [{"name": "Main Camera", "tag": "MainCamera",
                 "transform": {"position": [round(v, 3) for v in pos], "rotation": [PITCH, 0, 0]},
                 "behaviours": [{"type": "Camera", "fields": {"fieldOfView": FOV, "nearClipPlane": 1, "farClipPlane": 200}}]}]
+    # Wide enough that a body the teeth or sonic death throws (they slide
+    # several metres) still lands on it rather than falling off the sheet.
     objects.append({"name": "Ground", "behaviours": [{"type": "MeshRenderer", "fields": {
-        "parts": [{"shape": "box", "size": [16, 0.2, 16], "position": [0, -0.1, 0], "color": "#2c3442"}],
-        "materials": ["shader:Lit"]}}, {"type": "BoxCollider", "fields": {"size": [16, 0.2, 16], "center": [0, -0.1, 0]}}]})
+        "parts": [{"shape": "box", "size": [60, 0.2, 60], "position": [0, -0.1, 0], "color": "#2c3442"}],
+        "materials": ["shader:Lit"]}}, {"type": "BoxCollider", "fields": {"size": [60, 0.2, 60], "center": [0, -0.1, 0]}}]})
     dying, labels = [], []
     for i, (label, skill, kind) in enumerate(SHEET):
         col, row = i % 3, i // 3
