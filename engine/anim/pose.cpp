@@ -148,6 +148,12 @@ void PoseBinding::Bind(GameObject& root, const std::vector<std::shared_ptr<const
     }
     _clips.push_back(std::move(bc));
   }
+  // Room for every event of every clip crossed twice (a cross-fade runs two
+  // clips at once), so queueing them mid-level does not touch the heap.
+  size_t events = 0;
+  for (const BoundClip& c : _clips) events += c.clip->events.size();
+  _pending.reserve(2 * events);
+  _dispatching.reserve(2 * events);
 }
 
 int PoseBinding::ClipIndex(const AnimationClip* clip) const {

@@ -23,15 +23,20 @@ PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings
   _impl->scratch.reserve(512);
   _moved.reserve(256);
   _events.reserve(1024);
+  _impl->pending.reserve(256);
+  TopUpBlockPool();
+  if (settings.scratch) _impl->arena = settings.scratch;
+  SetGravity(settings.gravity);
+  // Only objects that move get their bounds refreshed: we do it on every move.
+  _impl->world.setForceUpdateAllAabbs(false);
+}
+
+void PhysicsScene::TopUpBlockPool() {
   // (Small blocks by the hundred: the pairs' child arrays and algorithms.)
   block_pool::Reserve(1024, 256);  // thirty ragdolls piled up meet in many pairs at once
   block_pool::Reserve(256, 1024);
   block_pool::Reserve(96, 4096);
   block_pool::Reserve(8, 16384);  // a big compound's per-pair arrays
-  if (settings.scratch) _impl->arena = settings.scratch;
-  SetGravity(settings.gravity);
-  // Only objects that move get their bounds refreshed: we do it on every move.
-  _impl->world.setForceUpdateAllAabbs(false);
 }
 
 PhysicsScene::~PhysicsScene() {

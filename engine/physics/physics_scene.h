@@ -142,6 +142,8 @@ class PhysicsScene {
   PhysicsScene& operator=(const PhysicsScene&) = delete;
 
   PhysicsSettings& settings() { return _settings; }
+  /// Keeps a level's worth of free blocks on this thread's lists.
+  void TopUpBlockPool();
   void SetGravity(Vec3 g);
 
   // Bodies. Setters ignore non-finite input and return false for it.

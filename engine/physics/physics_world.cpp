@@ -51,6 +51,12 @@ PhysicsWorld::PhysicsWorld(World& world) : _world(world), _scene(PhysicsSettings
   _colliders.reserve(1024);
   _bodies.reserve(256);
   _deliveries.reserve(256);
+  _joints.reserve(256);  // a fallen soldier's ragdoll joins mid-level
+  _movedScratch.reserve(256);
+  _hitScratch.reserve(64);
+  _idScratch.reserve(256);
+  _colliderScratch.reserve(64);
+  for (auto& list : _exitLists) list.reserve(64);
   if (!world.assets().root().empty() && world.assets().Exists("layers.json")) {
     auto text = world.assets().ReadText("layers.json");
     auto parsed = text ? LayerNames::Parse(text.value(), "layers.json") : Result<LayerNames>(MakeError(text.error()));
@@ -197,6 +203,15 @@ void PhysicsWorld::SetTrigger(Collider& c, bool trigger) {
     if (!c._body || c.isTrigger) _scene.SetColliderPose(c._id, c.transform().position(), c.transform().rotation());
   }
   DeliverExits(&c, c._id);
+}
+
+void PhysicsWorld::OnEndOfFrame(World& world) {
+  // A frame that made objects (a level set up, a ragdoll) took blocks: take
+  // more now, so a level busier than the last and what comes and goes
+  // mid-level (pairs, colliders enabled, shapes rebuilt) find them free.
+  if (world.structuralChanges() == _structureSeen) return;
+  _structureSeen = world.structuralChanges();
+  _scene.TopUpBlockPool();
 }
 
 void PhysicsWorld::Refresh(Collider& c) {
@@ -374,11 +389,13 @@ void PhysicsWorld::OnAfterFixedStep(World&) {
 }
 
 void PhysicsWorld::DeliverExits(Collider* departing, ColliderId id) {
-  _exitScratch.clear();
-  _scene.TakePendingEvents(_exitScratch);
-  if (_exitScratch.empty()) return;
-  std::vector<ContactEvent> exits;
-  exits.swap(_exitScratch);  // delivery below may remove more colliders
+  // Delivery below may remove more colliders: each depth has its own list.
+  std::vector<ContactEvent> deeper;
+  std::vector<ContactEvent>& exits = _exitDepth < _exitLists.size() ? _exitLists[_exitDepth] : deeper;
+  exits.clear();
+  _scene.TakePendingEvents(exits);
+  if (exits.empty()) return;
+  ++_exitDepth;
   for (const ContactEvent& e : exits) {
     Collider* a = (departing && e.a == id) ? departing : Resolve(e.a);
     Collider* b = (departing && e.b == id) ? departing : Resolve(e.b);
@@ -400,7 +417,8 @@ void PhysicsWorld::DeliverExits(Collider* departing, ColliderId id) {
       Deliver(d);
     }
   }
-  if (_exitScratch.capacity() < exits.capacity()) _exitScratch.swap(exits);
+  --_exitDepth;
+  exits.clear();
 }
 
 void PhysicsWorld::Deliver(const Delivery& d) {

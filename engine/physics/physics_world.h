@@ -4,6 +4,7 @@
 // Queries return colliders; the pointers are good for the current frame.
 #pragma once
 
+#include <array>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -51,6 +52,7 @@ class PhysicsWorld final : public System {
   int order() const override { return kOrder; }
   void OnFixedStep(World& world, float dt) override;
   void OnAfterFixedStep(World& world) override;
+  void OnEndOfFrame(World& world) override;
 
   PhysicsScene& scene() { return _scene; }
   const LayerNames& layers() const { return _layers; }
@@ -118,10 +120,12 @@ class PhysicsWorld final : public System {
   std::vector<Joint*> _joints;
   std::vector<std::pair<int, Rigidbody*>> _movedScratch;
   std::vector<Delivery> _deliveries;
-  std::vector<ContactEvent> _exitScratch;
+  std::array<std::vector<ContactEvent>, 4> _exitLists;
+  size_t _exitDepth = 0;
   std::vector<RayHit> _hitScratch;
   std::vector<ColliderId> _idScratch;
   std::vector<Collider*> _colliderScratch;
+  uint64_t _structureSeen = 0;
   bool _delivering = false;
   size_t _deliverIndex = 0;
 };
