@@ -39,6 +39,8 @@ Level* LevelManager::CurrentLevel(World& world) {
 
 void LevelManager::Awake() {
   RegisterAlways(*this);
+  // Elements are picked mid-level, each a skill; room for all of them.
+  pickedSkills.reserve(kSkillCount);
   InstallLinks(world());
 }
 

@@ -3,6 +3,7 @@
 #include "engine/anim/animator.h"
 #include "engine/render/particle_system.h"
 #include "engine/tween/tween.h"
+#include "game/core/enums.h"
 #include "game/core/selection_links.h"
 #include "game/core/singleton.h"
 #include "game/selection/egg_model.h"
@@ -30,7 +31,13 @@ void MainEgg::Fields(FieldVisitor& v) {
   v.Field("eggSelectionFx", eggSelectionFx);
 }
 
-void MainEgg::Awake() { RegisterAlways(*this); }
+void MainEgg::Awake() {
+  RegisterAlways(*this);
+  // The chosen elements come in mid-level, each a skill: room for all.
+  _elementsList.reserve(kSkillCount);
+  if (GameObject* parent = elementRotationParent.get())
+    parent->transform().ReserveChildren(static_cast<size_t>(parent->transform().childCount() + kSkillCount));
+}
 
 bool MainEgg::SlotsFull() {
   const auto& link = Selection(world()).areSlotsFull;

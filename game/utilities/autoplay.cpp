@@ -102,6 +102,9 @@ Autoplay& Autoplay::Install(World& world, Settings settings) {
 Autoplay::Autoplay(World& world, Settings settings)
     : _world(world), _settings(settings), _random(settings.seed ^ 0x5eedb07ull) {
   _steps.reserve(64);
+  _eggs.reserve(16);
+  _elements.reserve(16);
+  _reports.reserve(std::max(settings.levels, 1) * 2);
 }
 
 bool Autoplay::done() const { return _settings.passive ? _restarted : _finished; }
@@ -354,7 +357,8 @@ void Autoplay::Select(World& w) {
     return s.z > 0 && s.x >= 0 && s.y >= 0 && s.x <= screen.x && s.y <= screen.y;
   };
   if (_stage == Stage::Egg) {
-    std::vector<EggModel*> eggs;
+    std::vector<EggModel*>& eggs = _eggs;
+    eggs.clear();
     w.FindObjectsOfType(eggs);
     const bool chosen = std::any_of(eggs.begin(), eggs.end(), [](EggModel* e) { return e->complete; });
     if (chosen) {
@@ -374,7 +378,8 @@ void Autoplay::Select(World& w) {
     _stage = Stage::Fight;
     return;
   }
-  std::vector<Elements*> shown;
+  std::vector<Elements*>& shown = _elements;
+  shown.clear();
   w.FindObjectsOfType(shown);
   Elements* pick = nullptr;
   Vec2 from{0};

@@ -29,6 +29,8 @@ class Enemy;
 class TNT;
 class Cage;
 class PauseMenu;
+class EggModel;
+class Elements;
 
 class Autoplay final : public InputSource {
  public:
@@ -138,6 +140,9 @@ class Autoplay final : public InputSource {
   std::vector<Ref<Cage>> _cages;
   bool _propsTaken = false;
   std::vector<uint8_t> _barrelSeen, _cageSeen;
+  // What Select looks at each frame; kept so a look does not allocate.
+  std::vector<EggModel*> _eggs;
+  std::vector<Elements*> _elements;
   int _waypoint = 0;
   Skills _switchTo = Skills::Fire;
   bool _switching = false;
