@@ -26,6 +26,9 @@ UISystem& UISystem::Install(World& world) {
   UIFonts::Install(world);
   UISystem& s = world.AddService<UISystem>(std::make_unique<UISystem>());
   world.AddSystem(s);
+  // A screen full of stacked graphics (the success cards) under the pointer
+  // must not grow the hover list mid-level.
+  s._hits.reserve(64);
   // Canvases follow a resize at once, so presses before the next render
   // already hit the new layout.
   if (RenderWorld* rw = RenderWorld::Find(world))
