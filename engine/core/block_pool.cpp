@@ -74,14 +74,24 @@ void Free(void* block, size_t size) noexcept {
   else ::operator delete(block);
 }
 
+namespace {
+void Fill(std::vector<void*>& list, size_t c, size_t count) {
+  list.reserve(std::max(list.capacity(), 4 * count));
+  while (list.size() < count) list.push_back(::operator new(kSmallest << c));
+}
+}  // namespace
+
 void Reserve(size_t count, size_t upTo) {
   Lists* lists = Mine();
   if (!lists) return;
-  for (size_t c = 0; c < kClasses && (kSmallest << c) <= upTo; ++c) {
-    auto& list = lists->free[c];
-    list.reserve(std::max(list.capacity(), 4 * count));
-    while (list.size() < count) list.push_back(::operator new(kSmallest << c));
-  }
+  for (size_t c = 0; c < kClasses && (kSmallest << c) <= upTo; ++c) Fill(lists->free[c], c, count);
+}
+
+void TopUp(size_t count, size_t upTo) {
+  Lists* lists = Mine();
+  if (!lists) return;
+  for (size_t c = 0; c < kClasses && (kSmallest << c) <= upTo; ++c)
+    if (lists->free[c].size() < count / 2) Fill(lists->free[c], c, count);
 }
 
 void* AllocateTagged(size_t size) {

@@ -16,6 +16,10 @@ void* Allocate(size_t size);
 void Free(void* block, size_t size) noexcept;
 /// Keeps `count` free blocks of each class up to `upTo` bytes on this thread.
 void Reserve(size_t count, size_t upTo);
+/// Reserve, but only for a class down to half of `count` free: a burst that
+/// uses a few more blocks than the last one is served from the spare half
+/// instead of growing the pool on every busy frame.
+void TopUp(size_t count, size_t upTo);
 
 /// The same, for callers that do not know the size when freeing: the block
 /// carries its class in a header.

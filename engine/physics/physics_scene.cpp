@@ -33,10 +33,10 @@ PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings
 
 void PhysicsScene::TopUpBlockPool() {
   // (Small blocks by the hundred: the pairs' child arrays and algorithms.)
-  block_pool::Reserve(1024, 256);  // thirty ragdolls piled up meet in many pairs at once
-  block_pool::Reserve(256, 1024);
-  block_pool::Reserve(96, 4096);
-  block_pool::Reserve(8, 16384);  // a big compound's per-pair arrays
+  block_pool::TopUp(1024, 256);  // thirty ragdolls piled up meet in many pairs at once
+  block_pool::TopUp(256, 1024);
+  block_pool::TopUp(96, 4096);
+  block_pool::TopUp(8, 16384);  // a big compound's per-pair arrays
 }
 
 PhysicsScene::~PhysicsScene() {
