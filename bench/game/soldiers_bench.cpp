@@ -129,6 +129,7 @@ struct Sample {
   double frameMs;  // median frame of the run
   double floorMs;
   double allocsPerFrame;
+  std::string firstAllocation;  // who allocated first in the run, if anyone
 };
 
 /// The raw libraries on the live level: one frame's worth of work.
@@ -167,7 +168,9 @@ std::vector<Sample> Measure(Level& level, int framesPerSample, int samples) {
     std::vector<double> ms;
     ms.reserve(static_cast<size_t>(framesPerSample));
     size_t allocs = 0;
+    std::string first;
     for (int f = 0; f < framesPerSample; ++f) {
+      test::TraceNextAllocation();
       const size_t a0 = test::Allocations();
       auto t0 = Clock::now();
       level.w.Step(kFrame);
@@ -176,9 +179,13 @@ std::vector<Sample> Measure(Level& level, int framesPerSample, int samples) {
       physics->Raycast(eye, Vec3(0, -8, 100), hit, 100.f);
       const auto t1 = Clock::now();
       allocs += test::Allocations() - a0;
+      test::StopAllocationTrace();
+      if (test::Allocations() != a0)
+        if (std::string who = test::TracedAllocation(8); first.find(who) == std::string::npos && first.size() < 4000)
+          first += who + "\n";
       ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    out.push_back({Quantile(ms, 0.5), FloorMs(level), static_cast<double>(allocs) / framesPerSample});
+    out.push_back({Quantile(ms, 0.5), FloorMs(level), static_cast<double>(allocs) / framesPerSample, std::move(first)});
   }
   return out;
 }
@@ -195,6 +202,11 @@ void Report(int count, const char* phase, const Level& level, const std::vector<
               " ratio min %5.2fx median %5.2fx (goal %s); allocations per frame min %.1f median %.1f\n",
               count, phase, level.attacking(), Quantile(frames, 0.5), Quantile(floors, 0.5), Quantile(ratios, 0),
               Quantile(ratios, 0.5), goal, Quantile(allocs, 0), Quantile(allocs, 0.5));
+  for (const Sample& s : samples)
+    if (!s.firstAllocation.empty()) {
+      std::printf("    the first allocation of a sample:\n%s\n", s.firstAllocation.c_str());
+      break;
+    }
 }
 
 int Run(int framesPerSample) {

@@ -127,10 +127,18 @@ bool PhysicsScene::SetBodyPose(BodyId id, Vec3 position, Quat rotation) {
     // A teleport, not a move: no velocity comes from it.
     b->rb->setInterpolationWorldTransform(t);
     b->rb->activate(true);
+  } else if (b->attached.empty()) {
+    // Nothing on it to push: catching up on a pose left stale is no move.
+    b->rb->setInterpolationWorldTransform(t);
   }
   b->lastGood = t;
   _impl->world.updateSingleAabb(b->rb.get());
   return true;
+}
+
+bool PhysicsScene::bodyHasColliders(BodyId id) const {
+  const Impl::BodyRec* b = _impl->Get(id);
+  return b && !b->attached.empty();
 }
 
 Vec3 PhysicsScene::bodyPosition(BodyId id) const {

@@ -153,6 +153,7 @@ class PhysicsScene {
   bool SetBodyPose(BodyId id, Vec3 position, Quat rotation);
   Vec3 bodyPosition(BodyId id) const;
   Quat bodyRotation(BodyId id) const;
+  bool bodyHasColliders(BodyId id) const;
   bool SetMass(BodyId id, float mass);
   /// A body made dynamic starts at rest.
   void SetKinematic(BodyId id, bool kinematic);

@@ -134,6 +134,14 @@ void PhysicsWorld::Remove(Rigidbody& b) {
   DeliverExits(nullptr, {});
 }
 
+void PhysicsWorld::SyncPose(Rigidbody& b) {
+  const uint32_t v = b.transform().version();
+  if (v == b._version) return;
+  // Kinematic bodies follow their transform; a moved dynamic one is teleported.
+  _scene.SetBodyPose(b._id, b.transform().position(), b.transform().rotation());
+  b._version = v;
+}
+
 void PhysicsWorld::Add(Collider& c) {
   if (c._id) return;
   ColliderDesc d;
@@ -146,6 +154,7 @@ void PhysicsWorld::Add(Collider& c) {
   Rigidbody* rb = BodyFor(c);
   if (rb) EnsureBody(*rb);
   if (rb && !rb->_id) rb = nullptr;
+  if (rb) SyncPose(*rb);
   if (rb) d.body = rb->_id;
   if (rb && !c.isTrigger) {
     PoseInBody(c, *rb, d.position, d.rotation);
@@ -180,6 +189,7 @@ void PhysicsWorld::Remove(Collider& c) {
 }
 
 void PhysicsWorld::Attach(Collider& c, Rigidbody* body) {
+  if (body) SyncPose(*body);
   Vec3 pos = c.transform().position();
   Quat rot = c.transform().rotation();
   if (body && !c.isTrigger) PoseInBody(c, *body, pos, rot);
@@ -234,13 +244,9 @@ Collider* PhysicsWorld::Resolve(ColliderId id) const {
 
 void PhysicsWorld::OnFixedStep(World&, float dt) {
   for (Rigidbody* b : _bodies) {
-    if (b->destroyed()) continue;
-    uint32_t v = b->transform().version();
-    if (v != b->_version) {
-      // Kinematic bodies follow their transform; a moved dynamic one is teleported.
-      _scene.SetBodyPose(b->_id, b->transform().position(), b->transform().rotation());
-      b->_version = v;
-    }
+    // A kinematic body with no collider meets nothing (a living soldier's
+    // limbs): it catches up when it gets one or lets go (SetKinematic).
+    if (!b->destroyed() && (!b->isKinematic || _scene.bodyHasColliders(b->_id))) SyncPose(*b);
   }
   for (Collider* c : _colliders) {
     if (c->destroyed()) continue;

@@ -100,6 +100,8 @@ class PhysicsWorld final : public System {
   };
   Rigidbody* BodyFor(Collider& c) const;
   void EnsureBody(Rigidbody& b);
+  /// Puts the library body where its transform is, if that moved.
+  void SyncPose(Rigidbody& b);
   void Attach(Collider& c, Rigidbody* body);
   void PoseInBody(const Collider& c, const Rigidbody& b, Vec3& pos, Quat& rot) const;
   Collider* Resolve(ColliderId id) const;

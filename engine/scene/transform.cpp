@@ -10,7 +10,12 @@ void Transform::MarkChildrenDirty() {
   for (GameObject* c : _children) c->_transform.MarkDirty();
 }
 
-uint32_t Transform::version() const { return _version; }
+uint32_t Transform::version() const {
+  // Marks the way up, so the next change above moves this version again.
+  for (const Transform* t = this; t && !t->_versionSeen; t = t->_parent ? &t->_parent->_transform : nullptr)
+    t->_versionSeen = true;
+  return _version;
+}
 
 
 const Mat4& Transform::localToWorldMatrix() const {

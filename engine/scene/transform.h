@@ -95,8 +95,13 @@ class Transform {
   friend class GameObject;
   friend class World;
   void MarkDirty() {
+    // Below a dirty transform whose version nobody has read since it
+    // changed, every version has moved already and every matrix is stale:
+    // a bone set each frame under a moving root costs nothing more.
+    if (_dirty && !_versionSeen) return;
     ++_version;
     _dirty = true;
+    _versionSeen = false;
     if (!_children.empty()) MarkChildrenDirty();
   }
   void MarkChildrenDirty();
@@ -110,6 +115,8 @@ class Transform {
   Vec3 _localScale{1};
   uint32_t _version = 1;
   mutable bool _dirty = true;
+  // This version or one below was read since the last change here.
+  mutable bool _versionSeen = false;
   std::vector<GameObject*> _children;
   GameObject* _object = nullptr;
   GameObject* _parent = nullptr;

@@ -101,6 +101,7 @@ void World::RegisterBehaviour(Behaviour& b) {
   b._handle = id;
   ++_structuralChanges;
   b._world = this;
+  CountInLists(b.Type(), +1);
 }
 
 GameObject* World::Find(std::string_view path) const {
@@ -213,22 +214,36 @@ static bool HasPhase(const TypeInfo& t, int phase) {
   return phase == 0 ? t.hasFixedUpdate : phase == 1 ? t.hasUpdate : t.hasLateUpdate;
 }
 
+World::Bucket& World::BucketOf(int phase, const TypeInfo& type) {
+  auto& buckets = _lists[phase];
+  size_t bi = 0;
+  while (bi < buckets.size() && buckets[bi].type != &type) ++bi;
+  if (bi == buckets.size()) {
+    if (buckets.empty()) buckets.reserve(64);  // every type the game has
+    buckets.push_back(Bucket{&type, {}, 0, 0});
+    buckets.back().items.reserve(16);
+  }
+  return buckets[bi];
+}
+
+void World::CountInLists(const TypeInfo& type, int change) {
+  for (int p = 0; p < 3; ++p) {
+    if (!HasPhase(type, p)) continue;
+    Bucket& bucket = BucketOf(p, type);
+    bucket.instances = change < 0 && bucket.instances == 0 ? 0 : bucket.instances + change;
+    if (bucket.items.capacity() < bucket.instances) bucket.items.reserve(bucket.instances * 2);
+  }
+}
+
 void World::AddToLists(Behaviour& b) {
   if (b._inLists) return;
   b._inLists = true;
   const TypeInfo& type = b.Type();
   for (int p = 0; p < 3; ++p) {
     if (!HasPhase(type, p)) continue;
-    auto& buckets = _lists[p];
-    size_t bi = 0;
-    while (bi < buckets.size() && buckets[bi].type != &type) ++bi;
-    if (bi == buckets.size()) {
-      if (buckets.empty()) buckets.reserve(64);  // every type the game has
-      buckets.push_back(Bucket{&type, {}, 0});
-      buckets.back().items.reserve(16);  // a type's first few come mid-level without growing
-    }
-    b._slot[p] = static_cast<int>(buckets[bi].items.size());
-    buckets[bi].items.push_back(&b);
+    Bucket& bucket = BucketOf(p, type);
+    b._slot[p] = static_cast<int>(bucket.items.size());
+    bucket.items.push_back(&b);
   }
 }
 
@@ -368,6 +383,7 @@ void World::FreeObject(GameObject& o) {
   }
   for (GameObject* x : all) {
     for (auto& b : x->_behaviours) {
+      CountInLists(b->Type(), -1);
       _behaviours[b->_handle.index] = nullptr;
       _behaviourIds.Free(b->_handle);
       ++_structuralChanges;
@@ -392,6 +408,7 @@ void World::DestroyBehaviourNow(Behaviour& b) {
     b.OnDestroy();
   }
   GameObject& o = *b._object;
+  CountInLists(b.Type(), -1);
   _behaviours[b._handle.index] = nullptr;
   _behaviourIds.Free(b._handle);
   ++_structuralChanges;

@@ -205,6 +205,7 @@ class World {
     const TypeInfo* type = nullptr;
     std::vector<Behaviour*> items;
     size_t holes = 0;
+    size_t instances = 0;  // behaviours of the type in the world, live or not
   };
   struct DelayedDestroy {
     double time;
@@ -222,6 +223,10 @@ class World {
   void BehaviourLeftLive(Behaviour& b);
   void AddToLists(Behaviour& b);
   void RemoveFromLists(Behaviour& b);
+  Bucket& BucketOf(int phase, const TypeInfo& type);
+  /// Counts a behaviour made (+1) or gone (-1) in its type's lists, which
+  /// keep room for every one: one first enabled mid-level never grows them.
+  void CountInLists(const TypeInfo& type, int change);
   void FlushStarts();
   void RunPhase(Phase phase);
   void Settle();
