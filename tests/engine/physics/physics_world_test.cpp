@@ -267,6 +267,37 @@ TEST(PhysicsWorld, RagdollLetGoFallsAndIsPushed) {
   EXPECT_LT(bone.transform().position().y, 1);
 }
 
+// A living soldier's limb: a kinematic body whose collider waits, disabled,
+// for the ragdoll. It is not moved in the library while it walks, but the
+// collider switched on mid-walk is hit where the limb is, at once, and a
+// limb let go falls from where it was, not from where it was made.
+TEST(PhysicsWorld, AKinematicBodyWithoutCollidersCatchesUpWhenItGetsOne) {
+  Fixture f;
+  f.Box("Floor", {0, -0.5f, 0}, {40, 1, 40});
+  GameObject& root = f.w.CreateObject("Enemy");
+  root.transform().SetPosition({0, 2, 0});
+  GameObject& bone = f.w.CreateObject("Spine", &root.transform());
+  auto* rb = bone.AddComponent<Rigidbody>();
+  rb->SetKinematic(true);
+  auto* capsule = bone.AddComponent<CapsuleCollider>();
+  capsule->SetEnabled(false);
+  for (int i = 1; i <= 10; ++i) {
+    root.transform().SetPosition({static_cast<float>(i), 2, 0});
+    f.Step();
+  }
+  capsule->SetEnabled(true);
+  RaycastHit hit;
+  ASSERT_TRUE(f.physics.Raycast({10, 2, -5}, {0, 0, 1}, hit, 10));
+  EXPECT_EQ(hit.collider, capsule);
+  root.transform().SetPosition({12, 2, 0});
+  f.Step();
+  EXPECT_NEAR(f.physics.scene().bodyPosition(rb->id()).x, 12, 1e-5f);
+  rb->SetKinematic(false);
+  f.Step(100);
+  EXPECT_NEAR(bone.transform().position().x, 12, 0.2f);  // no push from the catch-up
+  EXPECT_LT(bone.transform().position().y, 1);
+}
+
 // A two-bone limb under a root: the upper bone at the root, the lower one
 // its child, jointed to it at the knee. `childFirst` makes the lower bone's
 // body before the upper one's, so its id comes first.

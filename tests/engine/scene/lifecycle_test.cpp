@@ -158,6 +158,32 @@ TEST(Lifecycle, TransformWorldPoseAndReparenting) {
   EXPECT_NEAR(glm::distance(c.transform().position(), Vec3(0, 0, 5)), 0, 1e-4);
 }
 
+// Whoever keeps a transform's version to see it move (a body, a canvas)
+// must see every later move above it, however often the branch between is
+// set in the meantime and whether or not anyone read a matrix.
+TEST(Lifecycle, AVersionReadMovesAgainWithAnyMoveAbove) {
+  TestWorld tw;
+  GameObject& root = tw->CreateObject("root");
+  GameObject& bone = tw->CreateObject("bone", &root.transform());
+  GameObject& limb = tw->CreateObject("limb", &bone.transform());
+  GameObject& side = tw->CreateObject("side", &bone.transform());
+  for (int frame = 0; frame < 3; ++frame) {
+    const uint32_t kept = limb.transform().version();
+    root.transform().SetPosition({static_cast<float>(frame), 0, 0});
+    EXPECT_NE(limb.transform().version(), kept) << "root moved, frame " << frame;
+    const uint32_t again = limb.transform().version();
+    bone.transform().SetLocalRotation(EulerToQuat({0, 10.f * static_cast<float>(frame + 1), 0}));
+    bone.transform().SetLocalRotation(EulerToQuat({0, 20.f * static_cast<float>(frame + 1), 0}));
+    EXPECT_NE(limb.transform().version(), again) << "bone turned, frame " << frame;
+    if (frame == 1) (void)side.transform().position();  // a matrix read on a sibling only
+  }
+  // The pose itself follows the last writes.
+  limb.transform().SetLocalPosition({0, 0, 1});
+  bone.transform().SetLocalRotation(EulerToQuat({0, 90, 0}));
+  root.transform().SetPosition({5, 0, 0});
+  EXPECT_NEAR(glm::distance(limb.transform().position(), Vec3(6, 0, 0)), 0, 1e-4);
+}
+
 TEST(Lifecycle, EulerAnglesRoundTrip) {
   const Vec3 cases[] = {{0, 0, 0}, {30, 0, 0}, {0, 45, 0}, {0, 0, 60}, {10, 20, 30}, {80, 200, 300}, {350, 10, 5}};
   for (Vec3 e : cases) {
