@@ -16,6 +16,7 @@ class ArcherModelAnimator : public Behaviour {
  public:
   static void Describe(TypeBuilder<ArcherModelAnimator>& t);
   void Fields(FieldVisitor& v) override;
+  void Awake() override;
 
   void TakeArrow();
   void SlotArrow();

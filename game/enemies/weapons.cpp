@@ -73,6 +73,14 @@ Arrow* ArcherModelAnimator::Active() {
   return a;
 }
 
+// The arrows go from hand to bow to the air and back to the quiver: room
+// for the whole pool at each, so no shot grows a list.
+void ArcherModelAnimator::Awake() {
+  for (const Ref<GameObject>& anchor : {handArrowTransform, bowArrowTransform, quiverParent})
+    if (GameObject* a = anchor.get())
+      a->transform().ReserveChildren(static_cast<size_t>(a->transform().childCount()) + arrows.size());
+}
+
 void ArcherModelAnimator::Hold(Arrow& arrow, GameObject* anchor, GameObject* parent) {
   if (!anchor || !parent) {
     log().Once(LogLevel::Warning, "archer:no-anchor", "ArcherModelAnimator: an arrow anchor is missing; the arrow stays");
