@@ -4,6 +4,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/clip_player.h"
+#include "engine/render/camera.h"
 #include "engine/scene/world.h"
 
 namespace wyrm {
@@ -42,12 +43,32 @@ void AnimSystem::Remove(Animator& a) { RemoveFrom(_animators, a, _iterating, _ho
 void AnimSystem::Add(ClipPlayer& p) { AddOnce(_players, p); }
 void AnimSystem::Remove(ClipPlayer& p) { RemoveFrom(_players, p, _iterating, _holes); }
 
-void AnimSystem::OnAnimate(World&, float dt) {
+namespace {
+// The camera moves after the animators (LateUpdate): a margin keeps what one
+// frame of its motion brings into view posed already.
+constexpr float kViewMarginDegrees = 10.f;
+
+bool Seen(const Animator& a, const ViewVolume* view) {
+  if (!view || a.offscreenRadius() <= 0.f) return true;
+  const Transform& t = a.transform();
+  const Vec3 s = glm::abs(t.lossyScale());
+  return view->Touches(t.position(), a.offscreenRadius() * std::max({s.x, s.y, s.z}));
+}
+}  // namespace
+
+void AnimSystem::OnAnimate(World& world, float dt) {
   _iterating = true;
+  // Without a camera nothing says what is unseen: everything is posed.
+  ViewVolume volume;
+  const ViewVolume* view = nullptr;
+  if (Camera* cam = Camera::main(world)) {
+    volume = cam->projection().Volume(kViewMarginDegrees);
+    view = &volume;
+  }
   // Items enabled by a clip event start next frame.
   size_t n = _animators.size();
   for (size_t i = 0; i < n; ++i)
-    if (Animator* a = _animators[i].get(); a && a->isActiveAndEnabled()) a->Advance(dt);
+    if (Animator* a = _animators[i].get(); a && a->isActiveAndEnabled()) a->Advance(dt, Seen(*a, view));
   n = _players.size();
   for (size_t i = 0; i < n; ++i)
     if (ClipPlayer* p = _players[i].get(); p && p->isActiveAndEnabled()) p->Advance(dt);

@@ -36,6 +36,8 @@ void Animator::Awake() {
 void Animator::OnEnable() { AnimSystem::Install(world()).Add(*this); }
 
 void Animator::OnDisable() {
+  // Whatever takes the bones over from here starts from the true pose.
+  if (!gameObject().destroyed()) WriteHeldPose();
   if (auto* s = world().FindService<AnimSystem>()) s->Remove(*this);
 }
 
@@ -105,11 +107,28 @@ void Animator::Play(const AnimParam& state, float normalizedTime) {
   _sm.Play(s, normalizedTime);
 }
 
-void Animator::Advance(float dt) {
+void Animator::Advance(float dt, bool seen) {
   if (_needsBind || _pendingController) BindNow();
   if (!_sm.controller()) return;
   Observer observer(*this);
   _sm.Advance(dt, _speed, &observer);
+  if (seen || _pose.hasPendingEvents() || _pose.switchesObjects()) {
+    Pose();
+  } else {
+    _poseHeld = true;
+  }
+  _pose.DispatchEvents();
+}
+
+void Animator::WriteHeldPose() {
+  if (!_poseHeld) return;
+  if (_needsBind || _pendingController) BindNow();
+  if (_sm.controller()) Pose();
+  _poseHeld = false;
+}
+
+void Animator::Pose() {
+  _poseHeld = false;
   _pose.BeginPose();
   const Playhead& cur = _sm.current();
   float w = _sm.transitionWeight();
@@ -119,7 +138,6 @@ void Animator::Advance(float dt) {
     _pose.AddClip(_stateClip[static_cast<size_t>(nx.state)], nx.time, w, _applyRootMotion);
   }
   _pose.WritePose();
-  _pose.DispatchEvents();
 }
 
 }  // namespace wyrm

@@ -23,6 +23,7 @@ class Animator : public Behaviour {
     v.Field("controller", _controllerPath);
     v.Field("speed", _speed, 1.f);
     v.Field("applyRootMotion", _applyRootMotion, false);
+    v.Field("offscreenRadius", _offscreenRadius, 0.f);
   }
 
   // Parameters. An id the controller does not have (or of another type) is
@@ -60,7 +61,20 @@ class Animator : public Behaviour {
   void Rebind();
 
   /// One animation step (AnimSystem calls it; tests and benchmarks may too).
-  void Advance(float dt);
+  /// Unseen (`seen` false), the clock, transitions, root motion and clip
+  /// events go on as ever but the bones keep their last pose, unless an
+  /// event fires this step (its handler may read them) or the clips switch
+  /// objects on and off.
+  void Advance(float dt, bool seen = true);
+  /// Writes the pose held back while unseen, e.g. before code reads the
+  /// bones (a death letting go of its pieces); nothing when none is held.
+  void WriteHeldPose();
+  bool poseHeld() const { return _poseHeld; }
+
+  /// A sphere of this radius (in the object's scale) around the object holds
+  /// everything it animates; outside the main camera's view the pose is held
+  /// back (AnimSystem). 0: always posed.
+  float offscreenRadius() const { return _offscreenRadius; }
 
  protected:
   void Awake() override;
@@ -70,11 +84,14 @@ class Animator : public Behaviour {
  private:
   class Observer;
   void BindNow();
+  void Pose();
   void Warn(const AnimParam& p, ParamStatus s, const char* what);
 
   std::string _controllerPath;
   float _speed = 1;
   bool _applyRootMotion = false;
+  float _offscreenRadius = 0;
+  bool _poseHeld = false;
 
   StateMachine _sm;
   std::shared_ptr<const AnimatorController> _pendingController;

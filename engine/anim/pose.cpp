@@ -34,6 +34,7 @@ void PoseBinding::Clear() {
   _clips.clear();
   _pending.clear();
   _dispatching.clear();
+  _switchesObjects = false;
 }
 
 int PoseBinding::FindOrAddBinding(GameObject& target, const Track& track, std::string& problem) {
@@ -82,6 +83,7 @@ int PoseBinding::FindOrAddBinding(GameObject& target, const Track& track, std::s
       break;
     }
   }
+  _switchesObjects = _switchesObjects || slot == Slot::Active;
   _bindings.push_back(std::move(b));
   return static_cast<int>(_bindings.size() - 1);
 }

@@ -61,6 +61,9 @@ class PoseBinding {
 
   /// Queues the events crossed between two unwrapped times.
   void QueueEvents(int clip, double from, double to, bool includeFrom);
+  bool hasPendingEvents() const { return !_pending.empty(); }
+  /// Some track turns an object on or off (behaviour follows, not just looks).
+  bool switchesObjects() const { return _switchesObjects; }
   /// Calls the queued events in order and empties the queue. Stops if the
   /// root object is destroyed by one of them.
   void DispatchEvents();
@@ -108,6 +111,7 @@ class PoseBinding {
   std::vector<Pending> _pending;
   std::vector<Pending> _dispatching;
   bool _inDispatch = false;
+  bool _switchesObjects = false;
 };
 
 }  // namespace wyrm

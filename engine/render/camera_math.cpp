@@ -22,6 +22,28 @@ Mat4 CameraProjection::Projection() const {
   return glm::perspectiveLH_ZO(fov, aspect(), n, f);
 }
 
+ViewVolume CameraProjection::Volume(float marginDegrees) const {
+  CameraProjection wide = *this;
+  wide.fieldOfView = fieldOfView + 2.f * marginDegrees;
+  const Mat4 m = wide.ViewProjection();
+  auto row = [&m](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+  // Depth runs 0..1: near is z >= 0, far z <= w.
+  const Vec4 raw[6] = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+                       row(3) - row(1), row(2),          row(3) - row(2)};
+  ViewVolume v;
+  for (int i = 0; i < 6; ++i) {
+    const float len = glm::length(Vec3(raw[i]));
+    v.planes[i] = len > 0.f ? raw[i] / len : Vec4(0, 0, 0, 1);
+  }
+  return v;
+}
+
+bool ViewVolume::Touches(Vec3 center, float radius) const {
+  for (const Vec4& p : planes)
+    if (glm::dot(Vec3(p), center) + p.w < -radius) return false;
+  return true;
+}
+
 Vec3 CameraProjection::WorldToViewportPoint(Vec3 world) const {
   const Vec4 clip = ViewProjection() * Vec4(world, 1.f);
   const float depth = (View() * Vec4(world, 1.f)).z;

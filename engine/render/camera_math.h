@@ -15,6 +15,14 @@ struct Ray {
   Vec3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
+/// What a camera sees: six planes facing inwards (xyz a unit normal, w the
+/// offset), so a point p is inside when dot(xyz, p) + w >= 0 for all six.
+struct ViewVolume {
+  Vec4 planes[6];
+  /// False only when the whole sphere is outside.
+  bool Touches(Vec3 center, float radius) const;
+};
+
 struct CameraProjection {
   Vec3 position{0};
   Quat rotation{1, 0, 0, 0};
@@ -33,6 +41,9 @@ struct CameraProjection {
   /// Left-handed, depth 0..1.
   Mat4 Projection() const;
   Mat4 ViewProjection() const { return Projection() * View(); }
+  /// The space the camera sees, its view widened by `marginDegrees` on
+  /// every side (something a frame of camera motion will bring into view).
+  ViewVolume Volume(float marginDegrees = 0) const;
 
   Vec3 WorldToViewportPoint(Vec3 world) const;
   Vec3 ViewportToWorldPoint(Vec3 viewportPoint) const;

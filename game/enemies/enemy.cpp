@@ -205,6 +205,8 @@ Routine Enemy::TakeDamageRoutine() {
 }
 
 void Enemy::Die(Skills skill, bool tnt, Vec3 direction) {
+  // The pieces let go or dropped from here start where the player would see them.
+  if (Animator* a = animator.get()) a->WriteHeldPose();
   SetMover(false);
   SetAgentSpeed(0);
   if (Canvas* c = enemyCanvas.get()) c->SetEnabled(false);

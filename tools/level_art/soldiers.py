@@ -191,7 +191,9 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
                                           part('box', (0, 0.05, 0), LEATHER, size=[0.66, 0.08, 0.5])],
                   box([0.6, 0.3, 0.45], [0, -0.05, 0]), [torso, leg('R'), leg('L')])
     model = {"name": "Model", "behaviours": [
-        {"type": "Animator", "fields": {"controller": "anim/soldier/%s.controller.json" % ('archer' if archer else 'knight')}},
+        # Feet to raised sword, or lying after the fall, fit 2.5 units of the soldier's scale.
+        {"type": "Animator", "fields": {"controller": "anim/soldier/%s.controller.json" % ('archer' if archer else 'knight'),
+                                        "offscreenRadius": 2.5}},
         {"type": "ArcherModelAnimator", "fields": {
             "handArrowTransform": name + "/Model/Pelvis/Torso/Upper Arm R/Lower Arm R/Hand Arrow",
             "bowArrowTransform": name + "/Model/Pelvis/Torso/Upper Arm L/Lower Arm L/Bow/Bow Arrow",
