@@ -64,26 +64,42 @@ void UISystem::Layout(World& world) {
   _clips.clear();
   std::erase_if(_canvases, [](const Ref<Canvas>& c) { return !c; });
   _canvasScratch.clear();
+  // World canvases never take the pointer: they are laid out when drawn.
   for (auto& c : _canvases)
-    if (Canvas* p = c.get(); p && p->isActiveAndEnabled()) _canvasScratch.push_back(p);
+    if (Canvas* p = c.get(); p && p->isActiveAndEnabled() && !p->worldSpace()) _canvasScratch.push_back(p);
   // Insertion sort: stable like stable_sort, which would allocate a buffer
   // every frame; there are only a few canvases.
   for (size_t i = 1; i < _canvasScratch.size(); ++i)
     for (size_t j = i; j > 0 && _canvasScratch[j]->sortOrder < _canvasScratch[j - 1]->sortOrder; --j)
       std::swap(_canvasScratch[j], _canvasScratch[j - 1]);
   _ranges.clear();
-  for (Canvas* c : _canvasScratch) {
-    c->Layout(_screen);
-    auto* rc = c->GetComponent<GraphicRaycaster>();
-    // A world canvas is scenery to the pointer: presses pass through it.
-    bool raycast = rc && rc->enabled() && !c->worldSpace();
-    _depthCounter = 0;
-    Transform& t = c->transform();
-    const size_t first = _entries.size();
-    const Vec2 origin = c->worldSpace() ? -c->size() * 0.5f : Vec2(0);
-    for (int i = 0; i < t.childCount(); ++i)
-      LayoutObject(t.GetChild(i)->gameObject(), origin, c->size(), *c, raycast, -1);
-    _ranges.push_back(CanvasRange{c, first, _entries.size()});
+  for (Canvas* c : _canvasScratch) LayoutCanvas(*c);
+}
+
+void UISystem::LayoutCanvas(Canvas& c) {
+  c.Layout(_screen);
+  auto* rc = c.GetComponent<GraphicRaycaster>();
+  // A world canvas is scenery to the pointer: presses pass through it.
+  bool raycast = rc && rc->enabled() && !c.worldSpace();
+  _depthCounter = 0;
+  Transform& t = c.transform();
+  const size_t first = _entries.size();
+  const Vec2 origin = c.worldSpace() ? -c.size() * 0.5f : Vec2(0);
+  for (int i = 0; i < t.childCount(); ++i) LayoutObject(t.GetChild(i)->gameObject(), origin, c.size(), c, raycast, -1);
+  _ranges.push_back(CanvasRange{&c, first, _entries.size()});
+}
+
+void UISystem::LayoutWorldCanvases(const CameraProjection& camera) {
+  // Bars out of view (a level's other groups, those behind the camera) wait
+  // until they come into it.
+  const ViewVolume view = camera.Volume();
+  for (auto& r : _canvases) {
+    Canvas* c = r.get();
+    if (!c || !c->isActiveAndEnabled() || !c->worldSpace()) continue;
+    const Transform& t = c->transform();
+    const Vec3 s = glm::abs(t.lossyScale());
+    const float radius = 0.5f * glm::length(c->referenceResolution) * std::max({s.x, s.y, s.z});
+    if (view.Touches(t.position(), radius)) LayoutCanvas(*c);
   }
 }
 
@@ -172,6 +188,7 @@ void UISystem::BuildDrawList(World& world, DrawList2D& list) {
 
 void UISystem::BuildWorldDrawList(World& world, const CameraProjection& camera, DrawList3D& out) {
   Layout(world);
+  LayoutWorldCanvases(camera);
   DrawWorldCanvases(camera, out);
 }
 
@@ -340,7 +357,11 @@ void UISystem::OnRender(World& world) {
   RenderWorld* rw = RenderWorld::Find(world);
   if (!rw) return;
   BuildDrawList(world, rw->overlay());
-  if (Camera* cam = rw->mainCamera()) DrawWorldCanvases(cam->projection(), rw->worldOverlay());
+  if (Camera* cam = rw->mainCamera()) {
+    const CameraProjection view = cam->projection();
+    LayoutWorldCanvases(view);
+    DrawWorldCanvases(view, rw->worldOverlay());
+  }
 }
 
 void GraphicRaycaster::Raycast(Vec2 screen, ScratchVector<RaycastResult>& out) const {

@@ -63,14 +63,15 @@ class UISystem final : public System {
   void ClearPointerOverride() { _hasOverride = false; }
   const PointerState& pointer() const { return _pointer; }
 
-  /// Lays out every active canvas now and lists its graphics in draw order.
+  /// Lays out every active screen canvas now and lists its graphics in draw
+  /// order (world canvases are laid out as they are drawn, those in view).
   void Layout(World& world);
   /// Layout, then appends every graphic (and shadow) of the screen
   /// canvases to `list`.
   void BuildDrawList(World& world, DrawList2D& list);
-  /// Layout, then appends the world canvases as seen by `camera`: each
-  /// centred on its object, facing the camera, farthest first; those
-  /// behind the camera are left out.
+  /// Layout, then lays out and appends the world canvases as seen by
+  /// `camera`: each centred on its object, facing the camera, farthest
+  /// first; those out of its view are left out.
   void BuildWorldDrawList(World& world, const CameraProjection& camera, DrawList3D& out);
   /// Canvases with a GraphicRaycaster, highest sort order first, topmost first.
   void RaycastAll(Vec2 screen, ScratchVector<RaycastResult>& out) const;
@@ -111,6 +112,8 @@ class UISystem final : public System {
   bool InsideClip(int clip, Vec2 screen) const;
   /// The clip's rectangle on screen, intersected with its outer clips.
   Rect2D ClipRect(int clip) const;
+  void LayoutCanvas(Canvas& c);
+  void LayoutWorldCanvases(const CameraProjection& camera);
   void LayoutObject(GameObject& o, Vec2 parentMin, Vec2 parentSize, const Canvas& canvas, bool raycast, int clip);
   struct CanvasRange {
     Canvas* canvas;
