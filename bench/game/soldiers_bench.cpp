@@ -3,7 +3,8 @@
 // waypoint each) walking in from 10-25 units and attacking the dragon: the
 // whole World::Step (behaviours, agents, animators with their clip events,
 // kinematic skeletons, health bars, arrows) timed frame by frame and its
-// allocations counted. The floor, measured in the same run on the same live
+// allocations counted, seen by a camera at the first waypoint as the
+// player sees the level (soldiers out of its view keep their last pose). The floor, measured in the same run on the same live
 // level: Bullet stepping the same bodies (5/6 of a step per frame at 50
 // steps a second), Detour updating the same crowd, and the same ray casts
 // (the dragon's held aim, one per step). Each sample pairs a run of frames
@@ -23,8 +24,10 @@
 #include <vector>
 
 #include "engine/anim/anim_system.h"
+#include "engine/anim/animator.h"
 #include "engine/nav/nav_world.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/camera.h"
 #include "engine/render/render_world.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
@@ -87,6 +90,15 @@ struct Level {
     Tweens::Of(w);
     UISystem::Install(w);
 
+    // The player's view at the first waypoint, lens as the game's camera:
+    // its group ahead, the other groups wherever the grid puts them.
+    GameObject& eye = w.CreateObject("Main Camera");
+    eye.SetTag("MainCamera");
+    eye.transform().SetPosition({0, 3, 0});
+    eye.transform().SetRotation(EulerToQuat({4, 0, 0}));
+    Camera* cam = eye.AddComponent<Camera>();
+    cam->farClipPlane = 400;
+
     // One walkable slab under every group.
     GameObject& ground = w.CreateObject("Ground");
     GameObject& floor = w.CreateObject("Floor", &ground.transform());
@@ -117,6 +129,12 @@ struct Level {
     }
     tw.Seconds(1.2f, kFrame);  // started, agents on, facing their waypoints
     for (game::Enemy* e : soldiers) e->Engage();
+  }
+  int unposed() const {
+    int n = 0;
+    for (game::Enemy* e : soldiers)
+      if (Animator* a = e->animator.get()) n += a->poseHeld() ? 1 : 0;
+    return n;
   }
   int attacking() const {
     int n = 0;
@@ -198,9 +216,9 @@ void Report(int count, const char* phase, const Level& level, const std::vector<
     floors.push_back(s.floorMs);
     allocs.push_back(s.allocsPerFrame);
   }
-  std::printf("%3d soldiers %-9s (%3d attacking): frame median %7.3f ms, floor median %7.3f ms;"
+  std::printf("%3d soldiers %-9s (%3d attacking, %3d out of view): frame median %7.3f ms, floor median %7.3f ms;"
               " ratio min %5.2fx median %5.2fx (goal %s); allocations per frame min %.1f median %.1f\n",
-              count, phase, level.attacking(), Quantile(frames, 0.5), Quantile(floors, 0.5), Quantile(ratios, 0),
+              count, phase, level.attacking(), level.unposed(), Quantile(frames, 0.5), Quantile(floors, 0.5), Quantile(ratios, 0),
               Quantile(ratios, 0.5), goal, Quantile(allocs, 0), Quantile(allocs, 0.5));
   for (const Sample& s : samples)
     if (!s.firstAllocation.empty()) {
