@@ -91,8 +91,13 @@ void NavWorld::OnAnimate(World&, float dt) {
     if (a->_agent < 0 || a->destroyed()) continue;
     Transform& t = a->transform();
     if (a->updatePosition) {
-      a->_placed = _crowd.position(a->_agent);
-      t.SetPosition(a->_placed);
+      const Vec3 p = _crowd.position(a->_agent);
+      // An agent standing (a soldier at its attack spot) is left as it is:
+      // setting the same place again would only mark everything on it moved.
+      if (p != a->_placed || t.version() != a->_version) {
+        a->_placed = p;
+        t.SetPosition(p);
+      }
     }
     if (a->updateRotation) {
       Vec3 v = _crowd.velocity(a->_agent);
