@@ -127,7 +127,14 @@ Routine Enemy::SetLookRotation() {
 
 void Enemy::Update() {
   if (!_attackState) return;
-  if (GameObject* look = _lookAtTransform.get()) transform().LookAt(look->transform().position());
+  GameObject* look = _lookAtTransform.get();
+  if (!look) return;
+  const Vec3 target = look->transform().position();
+  Transform& t = transform();
+  if (target == _lookedAt && t.version() == _lookedFrom && _lookedFrom != 0) return;
+  t.LookAt(target);
+  _lookedAt = target;
+  _lookedFrom = t.version();
 }
 
 void Enemy::Trigger(const AnimParam& which) {

@@ -155,6 +155,10 @@ class Enemy : public Behaviour {
   Routine SonicDeathRoutine();
 
   Ref<GameObject> _lookAtTransform;
+  // Where it last turned to face from, and what: standing still facing a
+  // still target, the turn is already made.
+  Vec3 _lookedAt{0};
+  uint32_t _lookedFrom = 0;
   std::vector<std::shared_ptr<Material>> _mat;
   bool _attackState = false;
   bool _walkState = false;
