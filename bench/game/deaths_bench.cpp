@@ -54,6 +54,7 @@ struct Round {
   double steadyMs = 0;  // median of the standing frames
   double dyingMs = 0;   // the slowest frame of the second the 30 die in
   double worstMs = 0;   // the slowest frame from the first death to 6 s after
+  double meanMs = 0;    // the mean frame over the same span
   size_t allocs = 0;    // allocations from the first death to 6 s after
   size_t steadyAllocs = 0;
 };
@@ -106,6 +107,7 @@ Round RunRound(World& world, int round) {
     r.allocs += test::Allocations() - a0;
     if (frame < kSoldiers * kFramesPerDeath) r.dyingMs = std::max(r.dyingMs, ms);
     r.worstMs = std::max(r.worstMs, ms);
+    r.meanMs += ms / (kSoldiers * kFramesPerDeath + kAfterFrames);
   }
   world.Destroy(stop);
   for (const Ref<GameObject>& o : leftovers)
@@ -132,21 +134,23 @@ int Run(int rounds) {
   for (int i = 0; i <= rounds; ++i) {
     Round r = RunRound(world, i);
     std::printf("round %d%s: steady %.3f ms (%zu allocations in 60 frames), slowest dying frame %.3f ms,"
-                " slowest frame to 6 s after %.3f ms, allocations %zu\n",
-                i, i == 0 ? " (warm-up)" : "", r.steadyMs, r.steadyAllocs, r.dyingMs, r.worstMs, r.allocs);
+                " slowest frame to 6 s after %.3f ms (mean %.3f ms), allocations %zu\n",
+                i, i == 0 ? " (warm-up)" : "", r.steadyMs, r.steadyAllocs, r.dyingMs, r.worstMs, r.meanMs, r.allocs);
     if (i > 0) measured.push_back(r);
   }
-  std::vector<double> dying, worst, allocs;
+  std::vector<double> dying, worst, mean, allocs;
   for (const Round& r : measured) {
     dying.push_back(r.dyingMs / r.steadyMs);
     worst.push_back(r.worstMs / r.steadyMs);
+    mean.push_back(r.meanMs / r.steadyMs);
     allocs.push_back(static_cast<double>(r.allocs));
   }
-  bench::Spread k = bench::SpreadOf(dying), w = bench::SpreadOf(worst), a = bench::SpreadOf(allocs);
+  bench::Spread k = bench::SpreadOf(dying), w = bench::SpreadOf(worst), m = bench::SpreadOf(mean), a = bench::SpreadOf(allocs);
   std::printf("\nbaseline: a steady frame of the same 30 standing soldiers, same round\n");
   std::printf("ratios (ours / baseline, per round):                     min    median\n");
   std::printf("  %-52s  %7.2fx %7.2fx   goal <= 2x\n", "the slowest frame of the second 30 soldiers die in", k.min, k.median);
   std::printf("  %-52s  %7.2fx %7.2fx   goal <= 2x\n", "the slowest frame from the first death to 6 s after", w.min, w.median);
+  std::printf("  %-52s  %7.2fx %7.2fx\n", "the mean frame over the same span", m.min, m.median);
   std::printf("allocations from the first death to 6 s after:         %7.0f  %7.0f    goal 0\n", a.min, a.median);
   std::filesystem::remove_all(data);
   return 0;

@@ -292,6 +292,12 @@ uint64_t PhysicsScene::bodyUser(BodyId id) const {
   return b ? b->user : 0;
 }
 
+void PhysicsScene::AttachedColliders(BodyId id, std::vector<ColliderId>& out) const {
+  out.clear();
+  if (const Impl::BodyRec* b = _impl->Get(id))
+    for (uint32_t ci : b->attached) out.push_back(_impl->IdOf(ci));
+}
+
 // --- step -----------------------------------------------------------------------
 
 void PhysicsScene::Step(float dt) {

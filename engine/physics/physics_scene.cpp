@@ -27,6 +27,7 @@ PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings
   TopUpBlockPool();
   if (settings.scratch) _impl->arena = settings.scratch;
   SetGravity(settings.gravity);
+  gDeactivationTime = kTimeToSleep;
   // Only objects that move get their bounds refreshed: we do it on every move.
   _impl->world.setForceUpdateAllAabbs(false);
 }

@@ -175,6 +175,8 @@ class PhysicsScene {
   void WakeUp(BodyId id);
   bool isSleeping(BodyId id) const;
   uint64_t bodyUser(BodyId id) const;
+  /// The colliders attached to a body, in attach order (none once it is gone).
+  void AttachedColliders(BodyId id, std::vector<ColliderId>& out) const;
 
   // Colliders. Bad shapes (non-finite, degenerate, concave on a body) are
   // refused with a message; nothing is created.

@@ -123,8 +123,11 @@ void PhysicsWorld::Add(Rigidbody& b) {
 
 void PhysicsWorld::Remove(Rigidbody& b) {
   if (!b._id) return;
-  for (Collider* c : _colliders)
-    if (c->_body.get() == &b) c->_body = nullptr;
+  // Only its own colliders: a group put away at once removes hundreds of
+  // bodies, and each pass over every collider made that frame stall.
+  _scene.AttachedColliders(b._id, _idScratch);
+  for (ColliderId id : _idScratch)
+    if (Collider* c = Resolve(id); c && c->_body.get() == &b) c->_body = nullptr;
   _scene.DestroyBody(b._id);  // its colliders stay, standalone, where it left them
   b._id = {};
   Rigidbody* last = _bodies.back();

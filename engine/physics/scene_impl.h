@@ -34,6 +34,10 @@ constexpr float kTouchTolerance = 0.01f;  // contact distance that still counts 
 // Every surface's friction; two surfaces in contact multiply theirs (0.64):
 // a thrown body skids a few metres on the ground rather than sledging on.
 constexpr float kFriction = 0.8f;
+// A body slower than the library's thresholds for this long sleeps (the
+// library waits 2 s): a burst of ragdolls and dropped gear that has landed
+// stops costing steps sooner. The same for every scene, so replays match.
+constexpr float kTimeToSleep = 0.5f;
 
 inline btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
 inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
@@ -136,9 +140,28 @@ struct PhysicsScene::Impl {
     }
   };
 
+  // The broadphase's pairs and the dispatcher's manifold list start at the
+  // size thirty ragdolls piled up with their dropped gear reach, so the first
+  // such burst grows neither. The library grows the pair table by doubling
+  // and masks its hash with the capacity: a power of two, as it would reach.
+  static constexpr int kPairRoom = 4096;
+  struct PairCache : btHashedOverlappingPairCache {
+    PairCache() {
+      getOverlappingPairArray().reserve(kPairRoom);
+      // What the library's own growth does for an empty table.
+      m_hashTable.resize(kPairRoom);
+      m_next.resize(kPairRoom);
+      for (int i = 0; i < kPairRoom; ++i) m_hashTable[i] = m_next[i] = BT_NULL_PAIR;
+    }
+  };
+  struct Dispatcher : btCollisionDispatcher {
+    explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) { m_manifoldsPtr.reserve(kPairRoom / 2); }
+  };
+
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  Dispatcher dispatcher{&config};
+  PairCache pairCache;
+  btDbvtBroadphase broadphase{&pairCache};
   Solver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;

@@ -339,6 +339,31 @@ TEST(PhysicsSceneBodies, DroppedBodyLandsOnFloor) {
   }
 }
 
+// A body that has landed stops costing steps soon after, not seconds later,
+// and stays where it lay; a push wakes it.
+TEST(PhysicsSceneBodies, ALandedBodySleepsSoonAndWakesWhenPushed) {
+  PhysicsScene ps;
+  AddStatic(ps, Box({20, 1, 20}), {0, -0.5f, 0});
+  BodyId b = AddBody(ps, Box({0.5f, 0.5f, 0.5f}), {0, 1, 0});
+  int landed = -1, asleep = -1;
+  for (int i = 0; i < 200 && asleep < 0; ++i) {
+    ps.Step(0.02f);
+    if (landed < 0 && ps.bodyPosition(b).y < 0.26f) landed = i;
+    if (ps.isSleeping(b)) asleep = i;
+  }
+  ASSERT_GE(landed, 0);
+  ASSERT_GE(asleep, 0) << "a box at rest on the floor goes to sleep";
+  EXPECT_LT((asleep - landed) * 0.02f, 1.f) << "within a second of landing";
+  const Vec3 rest = ps.bodyPosition(b);
+  EXPECT_NEAR(rest.y, 0.25f, 0.03f);
+  for (int i = 0; i < 20; ++i) ps.Step(0.02f);
+  EXPECT_EQ(ps.bodyPosition(b), rest);
+  ASSERT_TRUE(ps.AddForce(b, {0, 0, 3}, ForceMode::VelocityChange));
+  EXPECT_FALSE(ps.isSleeping(b));
+  ps.Step(0.02f);
+  EXPECT_GT(ps.bodyPosition(b).z, rest.z);
+}
+
 TEST(PhysicsSceneBodies, FallTimeMatchesGravityAtFixedStep) {
   PhysicsScene ps;
   BodyId b = AddBody(ps, Sphere(0.5f), {0, 100, 0});
