@@ -27,6 +27,7 @@ struct MeshVertex {
   uint8_t color[4];
   float outlineNormal[3];
   float uv[2];
+  float rest[3];  // where the vertex sits on its own part: surface patterns stay on a moving limb
 };
 
 
@@ -200,6 +201,11 @@ struct GlRenderer::Impl {
       std::memcpy(v.outlineNormal, &on, sizeof v.outlineNormal);
       const Vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0);
       v.uv[0] = uv.x, v.uv[1] = uv.y;
+      // A skinned vertex is stored in its bone's space; each bone is shifted
+      // apart so limbs built alike do not wear the same pattern.
+      const int bone = i < mesh.boneIndices.size() ? mesh.boneIndices[i] : -1;
+      const Vec3 rest = (i < mesh.positions.size() ? mesh.positions[i] : pos[i]) + float(bone + 1) * Vec3(1.7f, 2.9f, 4.3f);
+      std::memcpy(v.rest, &rest, sizeof v.rest);
     }
   }
 
@@ -227,6 +233,8 @@ struct GlRenderer::Impl {
     glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(MeshVertex, outlineNormal));
     glEnableVertexAttribArray(4);
     glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(MeshVertex, uv));
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(MeshVertex, rest));
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     for (int i = 0; i < 4; ++i) {
       glVertexAttribPointer(5 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4), (void*)(sizeof(Vec4) * i));

@@ -6,8 +6,9 @@
 namespace wyrm::gl {
 
 // Vertex inputs shared by the mesh programs: position, normal, colour,
-// outline normal (smoothed across hard edges), uv, and the per-instance
-// model matrix in 5..8.
+// outline normal (smoothed across hard edges), uv, the per-instance model
+// matrix in 5..8, and in 9 the vertex's place on its own part (its bone's
+// space for a skinned body), where surface patterns are sampled.
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -18,6 +19,7 @@ layout(location = 5) in vec4 aModel0;
 layout(location = 6) in vec4 aModel1;
 layout(location = 7) in vec4 aModel2;
 layout(location = 8) in vec4 aModel3;
+layout(location = 9) in vec3 aRest;
 uniform mat4 uViewProj;
 uniform vec3 uCameraPos;
 uniform float uOutline;       // > 0: push the hull out by this much (world units at 10 m)
@@ -40,7 +42,7 @@ void main() {
   vWorldPos = world.xyz;
   vNormal = n;
   vColor = aColor;
-  vObjectPos = aPosition;
+  vObjectPos = aRest;
   vUv = aUv;
   gl_Position = uViewProj * world;
 }

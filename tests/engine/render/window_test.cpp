@@ -1,7 +1,8 @@
 // Renders the showcase scene in a real window (Xvfb in CI, or SDL's
 // offscreen driver with no display), writes the PNG into the build tree and
 // checks the picture: sky at the top, object colours where they project,
-// fog that fades distant objects into the horizon colour.
+// fog that fades distant objects into the horizon colour; and a dissolving
+// body's holes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,10 @@
 
 #include "engine/platform/app/app.h"
 #include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/shader.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_world.h"
 #include "engine/scene/world.h"
@@ -102,6 +107,59 @@ TEST(Window, ShowcaseSceneRendersSkyObjectsAndFog) {
   GameObject* fire = world.Find("Campfire/Fire");
   ASSERT_NE(fire, nullptr);
   EXPECT_GT(fire->GetComponent<ParticleSystem>()->particleCount(), 10);
+}
+
+// A dissolving body wears its holes on itself. Two bodies alike, one limb
+// at its renderer's origin and one four units from it, show the same holes:
+// the pattern rides on the limb as a falling body's limbs swing away.
+TEST(Window, DissolveHolesRideOnTheLimbNotOnTheRenderer) {
+  TypeRegistry types;
+  RegisterRenderTypes(types);
+  auto worldPtr = test::MakeRenderingWorld(types);
+  World& world = *worldPtr;
+  GameObject& eye = world.CreateObject("Camera");
+  eye.transform().SetPosition({0, 0, -7});
+  Camera& cam = *eye.AddComponent<Camera>();
+
+  MeshBuilder b;
+  b.SetBone(0).AddBox({1.2f, 1.2f, 0.1f});
+  auto mesh = std::make_shared<const Mesh>(b.Build(Shading::Flat));
+  auto dissolve = std::make_shared<Material>(*FindShader("Dissolve"));
+  dissolve->SetColor(props::kColor, Color(1, 1, 1, 1));
+  dissolve->SetFloat(props::kEdge, 0.f);  // about half the surface gone
+  struct Body {
+    Vec3 limb;
+    float rendererX;
+  };
+  for (Body body : {Body{{-0.8f, 0, 0}, -0.8f}, Body{{0.8f, 0, 0}, 0.8f - 4.f}}) {
+    GameObject& bone = world.CreateObject("Limb");
+    bone.transform().SetPosition(body.limb);
+    GameObject& o = world.CreateObject("Body");
+    o.transform().SetPosition({body.rendererX, 0, 0});
+    MeshRenderer& r = *o.AddComponent<MeshRenderer>();
+    r.SetMesh(mesh);
+    r.SetMaterial(dissolve);
+    r.bones = {Ref<GameObject>(&bone)};
+  }
+
+  auto app = test::OpenWindowFor(world, "wyrm dissolve test");
+  ASSERT_TRUE(app.ok()) << app.error();
+  auto shot = test::Screenshot(**app, world, "dissolve.png", 3);
+  ASSERT_TRUE(shot.ok()) << shot.error();
+  const Image& img = *shot;
+  const Color background = PixelAt(img, Vec3(4, 4, 0));
+  auto hole = [&](Vec3 world) { return Dist(PixelAt(img, cam.WorldToScreenPoint(world)), background) < 0.03f; };
+  int holes = 0, same = 0, n = 0;
+  for (float u = -0.55f; u <= 0.55f; u += 0.04f)
+    for (float v = -0.55f; v <= 0.55f; v += 0.04f, ++n) {
+      const Vec3 face(u, v, -0.05f);
+      const bool a = hole(Vec3(-0.8f, 0, 0) + face);
+      holes += a;
+      same += a == hole(Vec3(0.8f, 0, 0) + face);
+    }
+  EXPECT_GT(holes, n / 6) << "the edge at 0 burns holes";
+  EXPECT_LT(holes, n * 5 / 6) << "and leaves some of the body";
+  EXPECT_GT(same, n * 9 / 10) << "the holes are the same on both limbs";
 }
 
 }  // namespace
