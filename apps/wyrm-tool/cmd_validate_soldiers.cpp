@@ -1,9 +1,14 @@
 // Soldier checks of `wyrm-tool validate`: every level has a nav mesh, and
 // every soldier under its waypoints has the references its kind needs,
-// stands on the mesh, can walk to its waypoint, and is hit by the dragon's
-// aim from that waypoint. (Not a command of its own: validate runs it.)
+// stands on the mesh, can walk to its waypoint, is hit by the dragon's aim
+// from that waypoint, and is in the aim view when the dragon arrives there,
+// so the player sees the group walk in. (Not a command of its own: validate
+// runs it.)
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "apps/wyrm-tool/validate_aim.h"
 #include "engine/nav/nav_crowd.h"
@@ -41,6 +46,22 @@ std::vector<std::string> MissingReferences(const game::Enemy& e) {
   if (e.enemyType == game::EnemyTypes::Knight && !e.sword) m.push_back("sword");
   if (e.wearsHelmet() && !e.helmet) m.push_back("helmet");
   return m;
+}
+
+// Empty when the soldier, feet to head, is on screen in `view`; else where
+// it is instead.
+std::string OffScreen(const CameraProjection& view, const game::Enemy& e) {
+  const Vec3 feet = e.transform().position();
+  const Vec3 centre = e.mainCollider->transform().TransformPoint(e.mainCollider->center);
+  const Vec3 head(feet.x, feet.y + 2.f * (centre.y - feet.y), feet.z);
+  for (Vec3 p : {feet, centre, head}) {
+    const Vec3 v = view.WorldToViewportPoint(p);
+    if (v.z < view.nearClip) return "behind the camera";
+    if (v.x < 0 || v.x > 1 || v.y < 0 || v.y > 1)
+      return fmt::format("{} at ({:.2f}, {:.2f}) of the screen", p == feet ? "its feet" : p == head ? "its head" : "its middle",
+                         v.x, v.y);
+  }
+  return {};
 }
 
 bool Walks(NavCrowd& crowd, game::Enemy& e, Vec3 target, std::string& why) {
@@ -91,6 +112,7 @@ void CheckLevel(World& world, game::Level& level, GameObject& content, std::vect
     std::vector<game::Enemy*> group;
     w->gameObject().GetComponentsInChildren(group, false);
     const Vec3 aim = AimPoint(*w);
+    const std::optional<CameraProjection> view = ArrivalView(*w);
     const Vec3 at = w->transform().position();
     for (game::Enemy* e : group) {
       const std::string who = where + ": soldier '" + e->gameObject().path() + "'";
@@ -101,6 +123,9 @@ void CheckLevel(World& world, game::Level& level, GameObject& content, std::vect
       if (!Walks(crowd, *e, Vec3(at.x, e->transform().position().y, at.z), why)) out.push_back(who + " " + why);
       if (std::string miss = AimMisses(physics, aim, *e->mainCollider); !miss.empty())
         out.push_back(who + ": the aim from its waypoint does not reach its main collider (" + miss + ")");
+      if (std::string off = view ? OffScreen(*view, *e) : std::string(); !off.empty())
+        out.push_back(who + ": out of the aim view when the dragon arrives (turned to '" +
+                      w->enemies.front()->gameObject().name() + "'): " + off);
     }
   }
 }

@@ -7,6 +7,8 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/camera.h"
+#include "game/cameras/camera_script_main.h"
 #include "game/dragon/player.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/waypoint.h"
@@ -15,18 +17,37 @@
 namespace wyrm::tool {
 
 namespace {
-constexpr float kHeadHeight = 2.1f, kHeadAhead = 3.8f;
-}
+// Where the shipped dragon's anchor sits, for a scene without the rig.
+const Vec3 kHeadOffset(0, 2.1f, 3.8f);
+// 9:20, the tallest phone screen: the narrowest view across.
+const Vec2 kNarrowScreen(1080, 2400);
+}  // namespace
 
 Vec3 AimPoint(game::Waypoint& w) {
-  std::vector<game::Enemy*> group;
-  w.gameObject().GetComponentsInChildren(group, false);
-  const Vec3 at = w.transform().position();
-  Vec3 ahead(0);
-  for (game::Enemy* e : group) ahead += e->transform().position() - at;
-  ahead.y = 0;
-  const float len = glm::length(ahead);
-  return at + Vec3(0, kHeadHeight, 0) + (len > 1e-4f ? ahead / len * kHeadAhead : Vec3(0));
+  World& world = w.world();
+  Vec3 offset = kHeadOffset;
+  game::CameraScriptMain* rig = game::CameraScriptMain::Instance(world);
+  game::Player* dragon = game::Player::Instance(world);
+  if (GameObject* anchor = rig ? rig->firstPersonTransform.get() : nullptr; anchor && dragon)
+    offset = anchor->transform().position() - dragon->transform().position();
+  // The dragon lands on the waypoint and keeps its facing.
+  return w.transform().position() + offset;
+}
+
+std::optional<CameraProjection> ArrivalView(game::Waypoint& w) {
+  game::Enemy* first = w.enemies.empty() ? nullptr : w.enemies.front().get();
+  if (!first) return std::nullopt;
+  CameraProjection view;
+  view.position = AimPoint(w);
+  view.rotation = LookRotation(first->transform().position() - view.position, kUp);
+  view.screenSize = kNarrowScreen;
+  game::CameraScriptMain* rig = game::CameraScriptMain::Instance(w.world());
+  if (const Camera* cam = rig ? rig->gameObject().GetComponent<Camera>() : nullptr) {
+    view.fieldOfView = cam->fieldOfView;
+    view.nearClip = cam->nearClipPlane;
+    view.farClip = cam->farClipPlane;
+  }
+  return view;
 }
 
 std::string AimMisses(PhysicsWorld& physics, Vec3 from, const Collider& target, RaycastHit* hitOut) {

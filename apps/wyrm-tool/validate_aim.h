@@ -5,9 +5,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/render/camera_math.h"
 #include "engine/scene/world.h"
 
 namespace wyrm {
@@ -23,8 +25,14 @@ class Waypoint;
 
 namespace wyrm::tool {
 
-/// The dragon's head at a waypoint: above it and ahead, towards its group.
+/// The dragon's head at a waypoint: where the scene's first-person anchor
+/// sits on the dragon standing there.
 Vec3 AimPoint(game::Waypoint& w);
+
+/// The aim view on arrival at `w`, on the narrowest phone screen we ship
+/// to: from AimPoint, turned to the group's first soldier as the camera
+/// rig turns it. Empty for a waypoint without soldiers.
+std::optional<CameraProjection> ArrivalView(game::Waypoint& w);
 
 /// Empty when the aim ray from `from` meets `target` first; else why not.
 /// `hit`, when given, receives what the ray met.

@@ -1,14 +1,26 @@
 # Writes each level's soldier groups and walkable ground into its route
-# (assets/routes/level_NN.json): under every waypoint a mixed group fanned
-# out 10-25 units ahead so it walks in, a boss at the last waypoint of every
-# third level, and a walk area (nav mesh source) around each stop. Waypoints,
-# the fly-in and the chests are kept.
+# (assets/routes/level_NN.json): under every waypoint a mixed group 10-25
+# units ahead, in front of the aim view, so it walks in on screen; a boss at
+# the last waypoint of every third level, and a walk area (nav mesh source)
+# around each stop. Waypoints, the fly-in and the chests are kept.
 import json, math, os, random
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TEMPLATES = {'archer': 'templates/archer.json', 'knight': 'templates/knight.json',
              'big': 'templates/big_knight.json', 'boss': 'templates/boss_knight.json'}
 NAMES = {'archer': 'Archer', 'knight': 'Knight', 'big': 'Big Knight', 'boss': 'Boss Knight'}
 REACH = {'archer': (19, 24), 'knight': (10.5, 15), 'big': (13, 18), 'boss': (19, 22)}
+LEAD = ['boss', 'archer', 'big', 'knight']
+HEAD_AHEAD = 3.8  # the dragon's first-person anchor, ahead of the stop
+SPREAD = 10.0     # degrees either side of the leader
+HEAD_HEIGHT = 5.1 # above the soldiers' ground
+SCALE = {'archer': 1, 'knight': 1, 'big': 1.4, 'boss': 2}
+
+def from_head(d, a):
+    # The spot d from the stop on bearing a from the dragon's head.
+    ux, uz = math.sin(a), math.cos(a)
+    along = HEAD_AHEAD * uz
+    t = -along + math.sqrt(along * along - HEAD_AHEAD * HEAD_AHEAD + d * d)
+    return t * ux, HEAD_AHEAD + t * uz
 
 def group(n, i, last, rng):
     size = min(2 + (n - 1) // 4 + (i % 2), 5)
@@ -21,20 +33,42 @@ def group(n, i, last, rng):
         else: kinds.append('knight')
     if 'archer' not in kinds and 'knight' in kinds and size > 1: kinds[-1] = 'archer'
     if all(k == 'archer' for k in kinds): kinds[0] = 'knight'
-    # A fan ahead of the stop: each soldier on its own bearing so the
-    # dragon's aim reaches everyone.
-    step = 64.0 / max(1, len(kinds) - 1) if len(kinds) > 1 else 0
-    bearings = [-32 + step * j for j in range(len(kinds))] if len(kinds) > 1 else [0]
-    rng.shuffle(bearings)
+    # The aim view turns to the group's first soldier on arrival, so it leads
+    # (the farthest-reaching kind, so near and far ones fit the frame too)
+    # and the rest come in on bearings close to its own, as seen from the
+    # dragon's head: on the narrowest phone the whole group walks in on screen.
+    kinds.sort(key=lambda k: LEAD.index(k))
+    pairs = max(1, len(kinds) // 2)
+    side = [SPREAD * (j // 2 + 1) / pairs * (-1) ** j for j in range(len(kinds) - 1)]
+    for _ in range(100):
+        rng.shuffle(side)
+        spots = []
+        for kind, b in zip(kinds, [0.0] + side):
+            lo, hi = REACH[kind]
+            spots.append(from_head(rng.uniform(lo, hi), math.radians(b + rng.uniform(-1, 1))))
+        if not any(hides(spots[j], kinds[j], spots[k], kinds[k]) for j in range(len(kinds)) for k in range(len(kinds)) if j != k):
+            break
+    else:
+        raise SystemExit('level %d waypoint %d: no layout where the aim sees every soldier' % (n, i + 1))
     out, count = [], {}
-    for kind, b in zip(kinds, bearings):
-        lo, hi = REACH[kind]
-        d = rng.uniform(lo, hi)
-        a = math.radians(b + rng.uniform(-3, 3))
+    for kind, (x, z) in zip(kinds, spots):
         count[kind] = count.get(kind, 0) + 1
         out.append({"template": TEMPLATES[kind], "name": "%s %d" % (NAMES[kind], len(out) + 1),
-                    "transform": {"position": [round(d * math.sin(a), 2), -3, round(d * math.cos(a), 2)], "rotation": [0, 180, 0]}})
+                    "transform": {"position": [round(x, 2), -3, round(z, 2)], "rotation": [0, 180, 0]}})
     return out
+
+def hides(a, ka, b, kb):
+    # Whether soldier b stands in the aim's line from the dragon's head to
+    # soldier a's middle (a body as an upright cylinder, with a margin).
+    s = SCALE[kb]
+    hx, hz = 0, HEAD_AHEAD
+    dx, dz = a[0] - hx, a[1] - hz
+    L2 = dx * dx + dz * dz
+    t = ((b[0] - hx) * dx + (b[1] - hz) * dz) / L2
+    if t <= 0 or t >= 1: return False
+    side = math.hypot(hx + t * dx - b[0], hz + t * dz - b[1])
+    height = HEAD_HEIGHT + (SCALE[ka] * 1.0 - HEAD_HEIGHT) * t
+    return side < 0.7 * s and height < 2.2 * s
 
 def walk_area(wp):
     # Flat ground, top at y 0, from behind the stop to past the furthest soldier.

@@ -142,10 +142,8 @@ def seg_dist(p, a, b):
     return math.hypot(p[0] - ax - t * dx, p[1] - az - t * dz)
 
 def aim_from(men):
-    # Where the dragon's head is at the stop: ahead towards the group.
-    ax, az = sum(m[0] for m in men), sum(m[1] for m in men)
-    L = math.hypot(ax, az)
-    return (ax / L * 3.8, az / L * 3.8) if L > 1e-4 else (0, 0)
+    # The dragon's head at the stop (its first-person anchor).
+    return (0, 3.8)
 
 def spots(at, men, others, kind, bearings, dists, all_stops):
     # Candidate spots (offsets from the stop) clear of every walk in, of the
