@@ -176,7 +176,14 @@ def interactive(n, rng):
         placed = []
         # A barrel among the soldiers: the spot whose blast reaches the most walks in.
         cands = spots(at, men, placed, 'barrel', fan, [x * 0.5 for x in range(16, 29)], all_stops)
-        best = max(cands, key=lambda c: (sum(seg_dist(c[2], m, (0, 0)) < BLAST_REACH for m in men), -abs(c[1] - 10), rng.random()))
+        # The group walks in close together before the aim view: a blast
+        # that reached every walk would end the fight with one shot, so it
+        # reaches about half of them.
+        half = max(1, len(men) // 2)
+        reach = lambda c: sum(seg_dist(c[2], m, (0, 0)) < BLAST_REACH or
+                              min(math.hypot(c[2][0] - m[0] * k, c[2][1] - m[1] * k) for k in (0.3, 0.5, 0.7)) < 6
+                              for m in men)
+        best = max(cands, key=lambda c: (min(reach(c), half) - 2 * max(reach(c) - half, 0), -abs(c[1] - 10), rng.random()))
         add('barrel', 'Barrel', at, ground, best[2], best[0])
         placed.append(best[2])
         # A crate beside it, so the blast throws its planks.
