@@ -21,6 +21,10 @@ class Arrow : public Behaviour {
   void TravelToPlayer();
 
   Ref<Enemy> mainEnemyScript;
+  /// A streak behind the arrow, shown only in flight (optional): a thin
+  /// arrow coming at the camera is hard to see without it.
+  Ref<MeshRenderer> trail;
+  static constexpr float kTrailGrowSeconds = 0.15f;
   MeshRenderer* renderer() const { return _renderer.get(); }
   bool inFlight() const { return _inFlight; }
 

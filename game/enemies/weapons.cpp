@@ -1,5 +1,7 @@
 // The soldiers' weapons: the archer's arrow pool and its arrows, the
 // knights' blows, the sword and the helmet.
+#include <algorithm>
+
 #include "engine/nav/nav_world.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
@@ -19,6 +21,7 @@ namespace wyrm::game {
 
 void Arrow::Fields(FieldVisitor& v) {
   v.Field("mainEnemyScript", mainEnemyScript);
+  v.Field("trail", trail);
 }
 
 void Arrow::Awake() {
@@ -35,7 +38,15 @@ void Arrow::TravelToPlayer() {
   t.Rotate(Vec3(90, 0, 0));
   const float seconds = kSecondsPerUnit * glm::length(_playerPos - t.position());
   _inFlight = true;
-  Tweens::Of(world()).Move(t, _playerPos, seconds).SetEase(Ease::Linear).OnComplete([this] { Arrive(); });
+  Tweens& tweens = Tweens::Of(world());
+  tweens.Move(t, _playerPos, seconds).SetEase(Ease::Linear).OnComplete([this] { Arrive(); });
+  if (MeshRenderer* streak = trail.get()) {
+    // Grows out of the bow rather than poking through the archer.
+    Transform& st = streak->transform();
+    st.SetLocalScale(Vec3(1, 0.05f, 1));
+    streak->SetEnabled(true);
+    tweens.Scale(st, Vec3(1), std::min(seconds, kTrailGrowSeconds)).SetEase(Ease::OutQuad);
+  }
 }
 
 void Arrow::Arrive() {
@@ -45,6 +56,7 @@ void Arrow::Arrive() {
   if (archer && archer->alive) HurtDragon(world(), archer->dmg);
   Sounds::Of(world()).PlayAt(Sfx::ArrowImpact, transform().position());
   if (MeshRenderer* r = _renderer.get()) r->SetEnabled(false);
+  if (MeshRenderer* streak = trail.get()) streak->SetEnabled(false);
 }
 
 // --------------------------------------------------- ArcherModelAnimator

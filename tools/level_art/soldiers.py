@@ -135,7 +135,13 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
                    "behaviours": [renderer([part('cylinder', (0, 0, 0), WOOD, radius=0.025, height=0.9, segments=5),
                                             part('cone', (0, 0.5, 0), DARK, radius=0.06, height=0.14, segments=5),
                                             part('box', (0, -0.4, 0), '#f5f5f0', size=[0.12, 0.14, 0.01])]),
-                                  {"type": "Arrow", "fields": {"mainEnemyScript": name}}]} for i in (1, 2, 3)]
+                                  {"type": "Arrow", "fields": {"mainEnemyScript": name, "trail": name + "/Model/Pelvis/Torso/Quiver/Arrow %d/Trail" % i}}],
+                   # A pale streak from the fletching back, shown in flight.
+                   "children": [{"name": "Trail", "transform": {"position": [0, -0.45, 0]},
+                                 "behaviours": [dict(renderer([part('cone', (0, -1.1, 0), '#ffffffa0', radius=0.05, height=2.2, segments=5,
+                                                                    rotation=[180, 0, 0])],
+                                                              materials=("shader:Unlit Transparent",)), enabled=False)]}]}
+                  for i in (1, 2, 3)]
         torso_children.append({"name": "Quiver", "transform": {"position": [0.15, 0.35, -0.3], "rotation": [0, 0, 15]},
                                "children": [{"name": "Quiver Arrow", "transform": {"position": [0, 0.1, 0]}}] + arrows})
     else:
