@@ -320,12 +320,17 @@ TEST(Archer, AnArrowFromTenUnitsHitsHalfASecondLater) {
   game::ArcherModelAnimator& bow = *e.archerModel;
   bow.TakeArrow();
   w.dragonAt = bow.handArrowTransform->transform().position() + Vec3(0, 0, -10);
+  game::Arrow& arrow = *bow.arrows[0];
+  EXPECT_FALSE(arrow.trail->enabled()) << "no streak in the hand";
   bow.FireArrow();
   w.Seconds(0.48f, kStep);
   EXPECT_TRUE(w.blows.empty());
+  EXPECT_TRUE(arrow.trail->enabled()) << "a streak behind it in flight";
+  EXPECT_FLOAT_EQ(arrow.trail->transform().localScale().y, 1.f) << "grown out of the bow";
   w.Seconds(0.04f, kStep);
   EXPECT_EQ(w.blows, std::vector<int>{e.dmg});
-  EXPECT_FALSE(bow.arrows[0]->renderer()->enabled());
+  EXPECT_FALSE(arrow.renderer()->enabled());
+  EXPECT_FALSE(arrow.trail->enabled()) << "the streak goes with it";
 }
 
 TEST(Archer, AnEmptyPoolDoesNotShootAndSaysSoOnce) {
