@@ -29,6 +29,7 @@
 #include "game/core/settings.h"
 #include "game/core/sounds.h"
 #include "game/register.h"
+#include "game/ui/hud_art.h"
 #include "game/ui/ui_sounds.h"
 #include "game/utilities/autoplay.h"
 #include "engine/tween/tween.h"
@@ -321,6 +322,8 @@ int RunWindowed(const Options& given, bool offscreen) {
   // The game's sounds take longer to make than the window takes to open:
   // they are made meanwhile.
   game::SoundSynthesis sounds;
+  // So is the HUD's art, which the first scene's UI asks for.
+  game::HudAtlasAhead hudArt;
   // The window (and its GL context) first, so the World's renderer can use it.
   auto app = App::Create(ad);
   if (!app) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/scene/world.h"
@@ -342,6 +343,24 @@ Result<std::shared_ptr<const SpriteAtlas>> DrawHudAtlas() {
   return b.Build();
 }
 
+Result<std::shared_ptr<const SpriteAtlas>> HudAtlas() {
+  // The art depends on nothing a World holds, and drawing it is a large
+  // share of a level's first load.
+  static const Result<std::shared_ptr<const SpriteAtlas>> kAtlas = DrawHudAtlas();
+  return kAtlas;
+}
+
+HudAtlasAhead::HudAtlasAhead() {
+  try {
+    _worker = std::thread([] { (void)HudAtlas(); });
+  } catch (const std::system_error&) {
+  }
+}
+
+HudAtlasAhead::~HudAtlasAhead() {
+  if (_worker.joinable()) _worker.join();
+}
+
 void InstallHudArt(World& world) {
   struct Installed {
     bool done = false;
@@ -349,7 +368,7 @@ void InstallHudArt(World& world) {
   bool& done = world.Persistent<Installed>().done;
   if (done) return;
   done = true;
-  SpriteAtlases::Install(world).AddGenerator("hud", DrawHudAtlas);
+  SpriteAtlases::Install(world).AddGenerator("hud", HudAtlas);
 }
 
 }  // namespace wyrm::game

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <thread>
 
 #include "engine/core/result.h"
 #include "engine/scene/fwd.h"
@@ -14,7 +15,24 @@ namespace wyrm::game {
 
 /// Draws the atlas.
 Result<std::shared_ptr<const SpriteAtlas>> DrawHudAtlas();
-/// Makes "hud/<sprite>" available in `world` (drawn at the first lookup).
+/// The atlas every World shares: drawn once per run, at the first call (a
+/// call while HudAtlasAhead draws it waits for that drawing).
+Result<std::shared_ptr<const SpriteAtlas>> HudAtlas();
+/// Makes "hud/<sprite>" available in `world` (HudAtlas at the first lookup).
 void InstallHudArt(World& world);
+
+/// Draws HudAtlas on a worker while the caller does something else (the
+/// window opens); the worker is joined when this ends. With no thread to be
+/// had, the first lookup draws it.
+class HudAtlasAhead {
+ public:
+  HudAtlasAhead();
+  ~HudAtlasAhead();
+  HudAtlasAhead(const HudAtlasAhead&) = delete;
+  HudAtlasAhead& operator=(const HudAtlasAhead&) = delete;
+
+ private:
+  std::thread _worker;
+};
 
 }  // namespace wyrm::game

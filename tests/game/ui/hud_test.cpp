@@ -1,6 +1,7 @@
 // The HUD of the real game scene: the level bar, the screens, the tap
 // prompt, the health bar, the skill slots and the skill buttons.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,27 @@ TEST(Hud, TheHandFollowsAFigureEight) {
   }
   EXPECT_GT(maxX, 0.95f * swerve->size) << "it reaches the loops' ends";
   EXPECT_NEAR(swerve->size, 1920.f / 1080.f * swerve->sizeCoefficent, 1e-3f) << "sized by the screen's aspect";
+}
+
+TEST(Hud, EveryWorldSharesTheAtlasDrawnOnce) {
+  // Drawn ahead on a worker while this thread asks for it too: both get the
+  // one drawing, and a later World (the next level) draws nothing new.
+  std::optional<game::HudAtlasAhead> ahead(std::in_place);
+  World first, second;
+  game::InstallHudArt(first);
+  game::InstallHudArt(second);
+  auto a = SpriteAtlases::Install(first).Find("hud/panel");
+  ahead.reset();
+  auto b = SpriteAtlases::Install(second).Find("hud/card_crown");
+  ASSERT_TRUE(a.ok()) << a.error();
+  ASSERT_TRUE(b.ok()) << b.error();
+  EXPECT_EQ(a->atlas.get(), b->atlas.get());
+  auto fresh = game::DrawHudAtlas();
+  ASSERT_TRUE(fresh.ok()) << fresh.error();
+  EXPECT_TRUE(a->atlas->image().pixels() == (*fresh)->image().pixels()) << "the shared drawing is the art itself";
+  ASSERT_EQ(a->atlas->sprites().size(), (*fresh)->sprites().size());
+  for (size_t i = 0; i < a->atlas->sprites().size(); ++i)
+    EXPECT_EQ(a->atlas->sprites()[i].name, (*fresh)->sprites()[i].name);
 }
 
 TEST(Hud, EverySkillIconHasItsOwnGlyph) {
