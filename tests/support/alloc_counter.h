@@ -5,6 +5,7 @@
 // benchmarks).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -13,13 +14,18 @@ namespace detail {
 extern thread_local size_t tAllocations;
 }
 /// Allocations made on this thread so far.
-inline size_t Allocations() { return detail::tAllocations; }
+inline size_t Allocations() {
+  // The optimiser takes malloc for a call that writes no memory of ours and
+  // would keep the count from before an inlined one.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  return detail::tAllocations;
+}
 /// Allocations `fn` makes on this thread (threads it starts are not counted).
 template <class F>
 size_t CountAllocations(F&& fn) {
-  size_t before = detail::tAllocations;
+  size_t before = Allocations();
   fn();
-  return detail::tAllocations - before;
+  return Allocations() - before;
 }
 
 /// Remembers the call stack of the next allocation on this thread, so a

@@ -191,7 +191,10 @@ TEST(World, TheAllocationCounterSeesTheWholeMallocFamily) {
   EXPECT_EQ(CountAllocations([&] { keep = std::aligned_alloc(64, 128); }), 1u);
   std::free(keep);
 #endif
-  EXPECT_EQ(CountAllocations([&] { delete new std::vector<int>(3); }), 2u) << "operator new counts too";
+  // Kept where the optimiser cannot see it go, or it may drop a new/delete pair.
+  std::vector<int>* volatile vector = nullptr;
+  EXPECT_EQ(CountAllocations([&] { vector = new std::vector<int>(3); }), 2u) << "operator new counts too";
+  delete vector;
 }
 
 }  // namespace
