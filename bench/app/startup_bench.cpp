@@ -5,7 +5,10 @@
 // median of those are printed. A run that fails or prints no stamp fails
 // the bench.
 //
-//   xvfb-run -a startup_bench [--rounds N]
+// `--against EXE` times another build of the game in the same rounds (a
+// before/after comparison under the same load).
+//
+//   xvfb-run -a startup_bench [--rounds N] [--against EXE]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -79,11 +82,14 @@ std::optional<double> TimeToFirstSwap(const std::vector<std::string>& argv) {
 
 int main(int argc, char** argv) {
   int rounds = 15;
+  std::string against;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--against") == 0 && i + 1 < argc) {
+      against = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: startup_bench [--rounds N]\n");
+      std::fprintf(stderr, "usage: startup_bench [--rounds N] [--against EXE]\n");
       return 2;
     }
   }
@@ -101,36 +107,50 @@ int main(int argc, char** argv) {
   const std::vector<std::string> game = {WYRM_EXE, "--frames", "1", "--size", "720x1280", "--first-swap-stamp",
                                          "--data-dir", data.string()};
   const std::vector<std::string> bare = {BARE_WINDOW_EXE};
+  std::vector<std::string> other = game;
+  other[0] = against;
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   std::printf("audio driver: %s\n", driver ? driver : "(SDL's choice: SDL_AUDIODRIVER unset)");
-  bool ok = TimeToFirstSwap(game) && TimeToFirstSwap(bare);
-  std::vector<double> gameMs, bareMs, ratios;
+  // Each round starts the programs in a shuffled order.
+  std::vector<const std::vector<std::string>*> programs = {&game, &bare};
+  if (!against.empty()) programs.push_back(&other);
+  bool ok = true;
+  for (const auto* p : programs) ok = ok && TimeToFirstSwap(*p);
+  std::vector<std::vector<double>> ms(programs.size());
+  std::vector<double> ratios, otherRatios;
   std::mt19937 order(1);
+  std::vector<size_t> turn(programs.size());
   for (int r = 0; ok && r < rounds; ++r) {
-    std::optional<double> g, b;
-    if (order() & 1) {
-      g = TimeToFirstSwap(game);
-      b = TimeToFirstSwap(bare);
-    } else {
-      b = TimeToFirstSwap(bare);
-      g = TimeToFirstSwap(game);
+    for (size_t i = 0; i < turn.size(); ++i) turn[i] = i;
+    std::shuffle(turn.begin(), turn.end(), order);
+    std::vector<double> round(programs.size());
+    for (size_t i : turn) {
+      std::optional<double> t = TimeToFirstSwap(*programs[i]);
+      if (!t) {
+        ok = false;
+        break;
+      }
+      round[i] = *t;
     }
-    if (!g || !b) {
-      ok = false;
-      break;
-    }
-    gameMs.push_back(*g);
-    bareMs.push_back(*b);
-    ratios.push_back(*g / *b);
+    if (!ok) break;
+    for (size_t i = 0; i < round.size(); ++i) ms[i].push_back(round[i]);
+    ratios.push_back(round[0] / round[1]);
+    if (!against.empty()) otherRatios.push_back(round[2] / round[1]);
   }
   std::error_code ec;
   std::filesystem::remove_all(data, ec);
   if (!ok) return 1;
-  auto game_ = wyrm::bench::SpreadOf(gameMs), bare_ = wyrm::bench::SpreadOf(bareMs), ratio = wyrm::bench::SpreadOf(ratios);
+  auto game_ = wyrm::bench::SpreadOf(ms[0]), bare_ = wyrm::bench::SpreadOf(ms[1]), ratio = wyrm::bench::SpreadOf(ratios);
   std::printf("baseline: a bare SDL2 + GL 3.3 window, launch to its first swap (%d interleaved rounds)\n", rounds);
   std::printf("                                   min    median\n");
   std::printf("  wyrm to first frame shown   %7.1f ms %7.1f ms\n", game_.min, game_.median);
   std::printf("  bare window to first swap   %7.1f ms %7.1f ms\n", bare_.min, bare_.median);
   std::printf("  ratio (per round)           %7.2fx  %7.2fx   goal <= 1.5x\n", ratio.min, ratio.median);
+  if (!against.empty()) {
+    auto other_ = wyrm::bench::SpreadOf(ms[2]), otherRatio = wyrm::bench::SpreadOf(otherRatios);
+    std::printf("  %s\n", against.c_str());
+    std::printf("    to first frame shown      %7.1f ms %7.1f ms\n", other_.min, other_.median);
+    std::printf("    ratio (per round)         %7.2fx  %7.2fx\n", otherRatio.min, otherRatio.median);
+  }
   return 0;
 }
