@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace wyrm {
@@ -124,20 +125,59 @@ void Outline(Image& img, float width, Color color) {
   if (img.empty() || !(width > 0.f)) return;
   const int w = img.width(), h = img.height();
   const int r = static_cast<int>(std::ceil(width));
-  std::vector<float> ring(static_cast<size_t>(w) * static_cast<size_t>(h), 0.f);
   // Coverage of the ring at a pixel: the best alpha within `width`, faded
-  // over the last pixel so the outer edge is smooth too.
+  // over the last pixel so the outer edge is smooth too. The fade of each
+  // offset is worked out once, and offsets it zeroes are never visited.
+  struct Tap {
+    int offset;  // into the padded alpha plane
+    float fade;
+  };
+  const int pw = w + 2 * r;
+  std::vector<Tap> taps;
+  float centre = 0.f;
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) {
+      float dist = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+      float fade = Clamp01(width + 0.5f - dist);
+      if (fade > 0.f) taps.push_back({dy * pw + dx, fade});
+      if (dx == 0 && dy == 0) centre = fade;
+    }
+  // Alpha with a transparent border of r, so no tap needs a bounds check.
+  std::vector<float> alpha(static_cast<size_t>(pw) * static_cast<size_t>(h + 2 * r), 0.f);
+  const std::vector<Color32>& src = img.pixels();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      alpha[static_cast<size_t>(y + r) * pw + static_cast<size_t>(x + r)] =
+          src[static_cast<size_t>(y) * w + static_cast<size_t>(x)].a / 255.f;
+  // Whether any pixel within r is drawn at all: rows of the square first,
+  // then its columns.
+  std::vector<uint8_t> rowNear(static_cast<size_t>(w) * static_cast<size_t>(h), 0), near(rowNear.size(), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0, last = -1 - r; x < w + r; ++x) {
+      if (x < w && src[static_cast<size_t>(y) * w + static_cast<size_t>(x)].a) last = x;
+      const int at = x - r;
+      if (at >= 0 && at < w && last >= at - r) rowNear[static_cast<size_t>(y) * w + static_cast<size_t>(at)] = 1;
+    }
+  for (int x = 0; x < w; ++x)
+    for (int y = 0, last = -1 - r; y < h + r; ++y) {
+      if (y < h && rowNear[static_cast<size_t>(y) * w + static_cast<size_t>(x)]) last = y;
+      const int at = y - r;
+      if (at >= 0 && at < h && last >= at - r) near[static_cast<size_t>(at) * w + static_cast<size_t>(x)] = 1;
+    }
+  std::vector<float> ring(static_cast<size_t>(w) * static_cast<size_t>(h), 0.f);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      float best = 0.f;
-      for (int dy = -r; dy <= r && best < 1.f; ++dy)
-        for (int dx = -r; dx <= r; ++dx) {
-          float a = img.GetPixel(x + dx, y + dy).a / 255.f;
-          if (a <= best) continue;
-          float dist = std::sqrt(static_cast<float>(dx * dx + dy * dy));
-          best = std::max(best, a * Clamp01(width + 0.5f - dist));
-        }
-      ring[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = best;
+      const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+      if (!near[i]) continue;
+      const float* at = &alpha[static_cast<size_t>(y + r) * pw + static_cast<size_t>(x + r)];
+      float best = *at * centre;
+      for (const Tap& t : taps) {
+        if (best >= 1.f) break;
+        float a = at[t.offset];
+        if (a <= best) continue;
+        best = std::max(best, a * t.fade);
+      }
+      ring[i] = best;
     }
   std::vector<Color32>& px = img.mutablePixels();
   for (size_t i = 0; i < px.size(); ++i) {

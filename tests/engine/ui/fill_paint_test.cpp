@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,55 @@ TEST(Paint, ShapesCoverInsideFadeAtTheEdgeAndLeaveTheRest) {
   EXPECT_EQ(sq.GetPixel(16, 16), (Color32{0, 255, 0, 255})) << "the shape stays on top of its outline";
   EXPECT_EQ(sq.GetPixel(16, 7), (Color32{0, 0, 0, 255})) << "a dark ring just outside";
   EXPECT_EQ(sq.GetPixel(16, 2).a, 0) << "and nothing beyond its width";
+}
+
+TEST(Paint, OutlineIsTheBestFadedAlphaWithinItsWidth) {
+  // Against the ring worked out pixel by pixel: shapes cut by the image's
+  // edges, half-transparent ones, a lone pixel, and widths between pixels.
+  auto shapes = [] {
+    std::vector<Image> out;
+    Image corner(40, 30);
+    paint::FillCircle(corner, {3, 4}, 9, Paint::Solid({1, 0, 0, 1}));
+    paint::FillCircle(corner, {38, 27}, 6, Paint::Solid({0, 0, 1, 0.5f}));
+    out.push_back(std::move(corner));
+    Image ramp(24, 24);
+    paint::FillRoundedRect(ramp, {5, 5}, {19, 19}, 4, Paint::Linear({0, 5}, {1, 1, 1, 0.1f}, {0, 19}, {1, 1, 1, 1}));
+    out.push_back(std::move(ramp));
+    Image dot(9, 9);
+    dot.SetPixel(4, 4, Color32{255, 255, 255, 200});
+    out.push_back(std::move(dot));
+    return out;
+  };
+  for (float width : {0.6f, 2.f, 3.5f, 5.f}) {
+    for (Image& img : shapes()) {
+      const int r = static_cast<int>(std::ceil(width));
+      std::vector<float> ring;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+          float best = 0.f;
+          for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+              float dist = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+              best = std::max(best, img.GetPixel(x + dx, y + dy).a / 255.f * std::clamp(width + 0.5f - dist, 0.f, 1.f));
+            }
+          ring.push_back(best);
+        }
+      Image expected = img;
+      for (size_t i = 0; i < ring.size(); ++i) {
+        Color top = img.pixels()[i].ToColor(), under(0.1f, 0.2f, 0.3f, ring[i]);
+        float a = top.a + under.a * (1.f - top.a);
+        expected.mutablePixels()[i] =
+            a > 0.f ? Color32::From(Color((Vec3(top) * top.a + Vec3(under) * under.a * (1.f - top.a)) / a, a))
+                    : Color32::From(Color(0));
+      }
+      Image got = img;
+      paint::Outline(got, width, {0.1f, 0.2f, 0.3f, 1});
+      ASSERT_EQ(got.pixels().size(), expected.pixels().size());
+      size_t wrong = 0;
+      for (size_t i = 0; i < ring.size(); ++i) wrong += !(got.pixels()[i] == expected.pixels()[i]);
+      EXPECT_EQ(wrong, 0u) << "width " << width << ", image " << img.width() << "x" << img.height();
+    }
+  }
 }
 
 TEST(Paint, TextDrawsGlyphPixels) {
