@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "apps/wyrm/window_icon.h"
 #include "engine/core/frame_stats.h"
@@ -322,20 +323,28 @@ int RunWindowed(const Options& given, bool offscreen) {
   // The game's sounds take longer to make than the window takes to open:
   // they are made meanwhile.
   game::SoundSynthesis sounds;
-  // So is the HUD's art, which the first scene's UI asks for.
-  game::HudAtlasAhead hudArt;
-  // The window (and its GL context) first, so the World's renderer can use it.
+  // The HUD's art is drawn while the first scene plays, so the level's
+  // first load finds it; not sooner, where it would slow the first frame.
+  std::optional<game::HudAtlasAhead> hudArt;
+  // The World is made while the window and its GL context open; the
+  // renderer is attached to it once both are there.
+  std::unique_ptr<World> made;
+  std::string notMade = "the World was not made";
+  ad.whileOpening = [&] {
+    auto r = MakeGameWorld(o, false, &sounds);
+    if (r) made = std::move(r.value());
+    else notMade = r.error();
+  };
   auto app = App::Create(ad);
   if (!app) {
     std::fprintf(stderr, "wyrm: %s\n", app.error().c_str());
     return 1;
   }
-  auto made = MakeGameWorld(o, false, &sounds);
   if (!made) {
-    std::fprintf(stderr, "wyrm: %s\n", made.error().c_str());
+    std::fprintf(stderr, "wyrm: %s\n", notMade.c_str());
     return 1;
   }
-  World& world = *made.value();
+  World& world = *made;
   if (const Store* store = world.FindService<Store>(); store && store->readOnly())
     std::fprintf(stderr, "wyrm: progress will not be saved: %s\n", store->readOnlyReason().c_str());
   if (Status s = (*app)->Attach(world); !s) {
@@ -358,14 +367,16 @@ int RunWindowed(const Options& given, bool offscreen) {
   if (autoplay) ro.stopWhen = [autoplay, afterDone = 0]() mutable { return autoplay->done() && ++afterDone > 60; };
   FrameStats stats(o.frames > 0 ? static_cast<size_t>(o.frames) : 4096);
   if (o.frameStats) ro.frameStats = &stats;
-  if (o.firstSwapStamp)
-    ro.firstShown = [] {
+  ro.firstShown = [&hudArt, stamp = o.firstSwapStamp] {
+    if (stamp) {
       // The clock every process on the machine shares, so a launcher can
       // subtract the moment it started this one.
       auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
       std::printf("first-swap-ns: %lld\n", static_cast<long long>(ns.count()));
       std::fflush(stdout);
-    };
+    }
+    hudArt.emplace();
+  };
   if (!o.screenshot.empty()) {
     // A picture is taken after a fixed number of fixed-length frames, so
     // the same command gives the same image.

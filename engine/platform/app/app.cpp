@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/core/frame_stats.h"
@@ -55,6 +57,31 @@ void SetIcon(SDL_Window* window, const Image& icon) {
 
 }  // namespace
 
+namespace {
+// Runs `fn` on a worker until it goes out of scope, or then on this thread
+// when no worker could start.
+class Beside {
+ public:
+  explicit Beside(const std::function<void()>& fn) : _fn(fn) {
+    if (!_fn) return;
+    try {
+      _worker = std::thread(_fn);
+    } catch (const std::system_error&) {
+    }
+  }
+  ~Beside() {
+    if (_worker.joinable()) _worker.join();
+    else if (_fn) _fn();
+  }
+  Beside(const Beside&) = delete;
+  Beside& operator=(const Beside&) = delete;
+
+ private:
+  const std::function<void()>& _fn;
+  std::thread _worker;
+};
+}  // namespace
+
 Result<std::unique_ptr<App>> App::Create(const AppDesc& desc) {
   if (desc.width < 0 || desc.height < 0 || (desc.width == 0) != (desc.height == 0))
     return MakeError("window size " + std::to_string(desc.width) + "x" + std::to_string(desc.height) +
@@ -68,6 +95,9 @@ Result<std::unique_ptr<App>> App::Create(const AppDesc& desc) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return MakeError(std::string("cannot start SDL video: ") + SDL_GetError());
   app->_sdl->initialised = true;
+  // Started after SDL's own start-up, which is not safe to run beside
+  // anything else that starts SDL (the audio device's opener).
+  Beside beside(desc.whileOpening);
 
 #if defined(__ANDROID__)
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

@@ -41,6 +41,12 @@ struct AppDesc {
   /// SDL video driver to force ("offscreen" renders with no display; empty:
   /// SDL's choice, with SDL_VIDEODRIVER still honoured).
   std::string videoDriver;
+  /// Work that needs neither the window nor GL (the game makes its World):
+  /// it runs on a worker from the moment SDL video is up while the window
+  /// and context open, and Create returns once it is done, window or not.
+  /// With no thread to be had it runs on the caller's, after the context.
+  /// Never run when SDL video cannot start.
+  std::function<void()> whileOpening;
 };
 
 struct RunOptions {
