@@ -2,6 +2,7 @@
 // starts at 0 and ends at 1.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace wyrm {
@@ -22,7 +23,7 @@ float EvaluateCurve(Ease ease, float t);
 /// Inline for the default curve, which most tweens use.
 inline float Evaluate(Ease ease, float t) {
   if (ease == Ease::OutQuad) {
-    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    t = std::min(std::max(t, 0.f), 1.f);  // as t < 0 ? 0 : (t > 1 ? 1 : t), without branches
     return t * (2 - t);
   }
   return EvaluateCurve(ease, t);

@@ -19,9 +19,11 @@ Tweens::Tweens(World& world) : _world(world) {
   _ids.Reserve(kRoom);
   _slotToDense.reserve(kRoom);
   _dense.reserve(kRoom);
+  _elapsed.reserve(kRoom);
   _ends.reserve(kRoom);
   _cold.reserve(kRoom);
   _pendingHot.reserve(kRoom / 4);
+  _pendingElapsed.reserve(kRoom / 4);
   _pendingEnds.reserve(kRoom / 4);
   _pendingCold.reserve(kRoom / 4);
   world.AddSystem(*this);
@@ -38,13 +40,15 @@ TweenHandle Tweens::Make(Kind kind, GameObject* target, Vec4 to, float duration)
   h.invDuration = duration > 0 && std::isfinite(duration) ? 1.f / duration : 0.f;
   h.ease = Ease::OutQuad;
   h.kind = kind;
-  h.target = target ? target->handle() : ObjectHandle{};
+  const ObjectHandle owner = target ? target->handle() : ObjectHandle{};
+  h.flags = static_cast<uint8_t>((owner ? kOwned : 0) | (h.invDuration > 0 ? 0 : kInstant));
   h.fieldTo = to.x;
   const bool pending = _updating;
   auto& hots = pending ? _pendingHot : _dense;
   _slotToDense[slot] = (pending ? kPending : 0u) | static_cast<uint32_t>(hots.size());
   hots.push_back(h);
-  (pending ? _pendingEnds : _ends).push_back(Ends{Vec4(0), to});
+  (pending ? _pendingElapsed : _elapsed).push_back(0.f);
+  (pending ? _pendingEnds : _ends).push_back(Ends{Vec4(0), to, owner});
   (pending ? _pendingCold : _cold).emplace_back().slot = slot;
   return id;
 }
@@ -54,9 +58,9 @@ Tweens::Parts Tweens::Find(TweenHandle h) {
   uint32_t d = _slotToDense[h.index];
   if (d & kPending) {
     d &= ~kPending;
-    return {&_pendingHot[d], &_pendingEnds[d], &_pendingCold[d]};
+    return {&_pendingHot[d], &_pendingEnds[d], &_pendingCold[d], &_pendingElapsed[d]};
   }
-  return {&_dense[d], &_ends[d], &_cold[d]};
+  return {&_dense[d], &_ends[d], &_cold[d], &_elapsed[d]};
 }
 
 bool Tweens::IsActive(TweenHandle h) const {
@@ -199,8 +203,8 @@ void Tweens::Apply(const Hot& h, const Ends& e, Cold& c, GameObject* o, float k)
 inline void Tweens::Step(size_t i, float dt) {
   Hot& h = _dense[i];
   GameObject* o = nullptr;
-  if (h.target) {
-    o = _world.ResolveObject(h.target);
+  if (const ObjectHandle target = _ends[i].target) {
+    o = _world.ResolveObject(target);
     if (!o) {
       h.flags |= kKilled;  // target gone: end without a word
       _killedInUpdate = true;
@@ -211,10 +215,10 @@ inline void Tweens::Step(size_t i, float dt) {
     _killedInUpdate = true;
     return;
   }
-  h.elapsed += dt;
-  if (h.elapsed < h.delay) return;
+  const float elapsed = _elapsed[i] += dt;
+  if (elapsed < h.delay) return;
   if (!(h.flags & kStarted)) Capture(h, _ends[i], _cold[i], o);
-  float t = h.invDuration > 0 ? (h.elapsed - h.delay) * h.invDuration : 1.f;
+  float t = h.invDuration > 0 ? (elapsed - h.delay) * h.invDuration : 1.f;
   bool done = t >= 1.f - 1e-5f;  // float steps of 1/60 s fall just short of whole seconds
   // The callbacks below may start tweens (they wait in the pending arrays,
   // so _dense does not move) or kill this one (a flag): indices stay valid.
@@ -236,27 +240,35 @@ void Tweens::Update(float dt) {
   if (_updating) return;  // a callback stepping the tweens again would reorder them under the running loop
   _updating = true;
   _killedInUpdate = false;
+  // Callbacks start tweens into the pending arrays, so these stay put.
   const size_t n = _dense.size();
+  const Hot* hots = _dense.data();
+  float* elapsed = _elapsed.data();
   for (size_t i = 0; i < n; ++i) {
-    Hot& h = _dense[i];
-    // The common cases inline: a running field tween with no owner, or a
-    // transform tween whose object lives, with no update callback and short
-    // of its end. The arithmetic is Step's, so either way gives the same.
-    if ((h.flags & (kStarted | kKilled | kHasUpdate)) == kStarted && h.invDuration > 0) {
-      float e = h.elapsed + dt;
-      float t = (e - h.delay) * h.invDuration;
+    // The common cases inline: a run of running field tweens with no owner,
+    // or a transform tween whose object lives, with no update callback and
+    // short of its end. The arithmetic is Step's, so either way gives the same.
+    for (; i < n; ++i) {
+      const Hot& h = hots[i];
+      if (h.kind != Kind::Field || (h.flags & (kStarted | kKilled | kHasUpdate | kOwned | kInstant)) != kStarted ||
+          !h.field)
+        break;
+      const float e = elapsed[i] + dt;
+      const float t = (e - h.delay) * h.invDuration;
+      if (!(t < 1.f - 1e-5f)) break;
+      elapsed[i] = e;
+      *h.field = h.fieldFrom + (h.fieldTo - h.fieldFrom) * Evaluate(h.ease, t);
+    }
+    if (i == n) break;
+    const Hot& h = hots[i];
+    if ((h.flags & (kStarted | kKilled | kHasUpdate | kInstant)) == kStarted && NeedsObject(static_cast<uint8_t>(h.kind))) {
+      const float e = elapsed[i] + dt;
+      const float t = (e - h.delay) * h.invDuration;
       if (t < 1.f - 1e-5f) {
-        if (h.kind == Kind::Field && !h.target) {
-          h.elapsed = e;
-          *h.field = h.fieldFrom + (h.fieldTo - h.fieldFrom) * Evaluate(h.ease, t);
+        if (GameObject* o = _world.ResolveObject(_ends[i].target)) {
+          elapsed[i] = e;
+          ApplyToTransform(h, _ends[i], o->transform(), Evaluate(h.ease, t));
           continue;
-        }
-        if (NeedsObject(static_cast<uint8_t>(h.kind))) {
-          if (GameObject* o = _world.ResolveObject(h.target)) {
-            h.elapsed = e;
-            ApplyToTransform(h, _ends[i], o->transform(), Evaluate(h.ease, t));
-            continue;
-          }
         }
       }
     }
@@ -280,10 +292,12 @@ void Tweens::MergePending() {
     }
     _slotToDense[slot] = static_cast<uint32_t>(_dense.size());
     _dense.push_back(_pendingHot[i]);
+    _elapsed.push_back(_pendingElapsed[i]);
     _ends.push_back(_pendingEnds[i]);
     _cold.push_back(std::move(_pendingCold[i]));
   }
   _pendingHot.clear();
+  _pendingElapsed.clear();
   _pendingEnds.clear();
   _pendingCold.clear();
 }
@@ -293,11 +307,13 @@ void Tweens::RemoveAt(size_t dense) {
   size_t last = _dense.size() - 1;
   if (dense != last) {
     _dense[dense] = _dense[last];
+    _elapsed[dense] = _elapsed[last];
     _ends[dense] = _ends[last];
     _cold[dense] = std::move(_cold[last]);
     _slotToDense[_cold[dense].slot] = static_cast<uint32_t>(dense);
   }
   _dense.pop_back();
+  _elapsed.pop_back();
   _ends.pop_back();
   _cold.pop_back();
 }
@@ -308,7 +324,7 @@ void Tweens::Kill(TweenHandle th, bool complete) {
   p.hot->flags |= kKilled;
   _killedInUpdate = true;
   if (complete) {
-    GameObject* o = p.hot->target ? _world.ResolveObject(p.hot->target) : nullptr;
+    GameObject* o = p.ends->target ? _world.ResolveObject(p.ends->target) : nullptr;
     if (!NeedsObject(static_cast<uint8_t>(p.hot->kind)) || o) {
       // Its own copy: the getter, setter and completion may start tweens,
       // which can move the arrays this tween's callbacks live in.
@@ -339,10 +355,10 @@ void Tweens::KillAll() {
 
 void Tweens::KillTarget(GameObject& target) {
   ObjectHandle t = target.handle();
-  for (auto& h : _pendingHot)
-    if (h.target == t) h.flags |= kKilled;
+  for (size_t i = 0; i < _pendingHot.size(); ++i)
+    if (_pendingEnds[i].target == t) _pendingHot[i].flags |= kKilled;
   for (size_t i = _dense.size(); i-- > 0;) {
-    if (!(_dense[i].target == t)) continue;
+    if (!(_ends[i].target == t)) continue;
     _dense[i].flags |= kKilled;
     _killedInUpdate = true;
     if (!_updating) RemoveAt(i);

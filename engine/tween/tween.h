@@ -85,27 +85,30 @@ class Tweens final : public System {
  private:
   friend class TweenBuilder;
   enum class Kind : uint8_t { Position, LocalPosition, Axis, Rotation, LocalRotation, LookAt, Scale, Field, Float, Value, Color };
-  enum Flag : uint8_t { kStarted = 1, kKilled = 2, kHasUpdate = 4, kHasComplete = 8 };
-  // What the update loop touches every frame, small so a level's tweens
-  // stay in cache; a field tween's ends are here too. Callbacks live in Cold.
+  // kOwned (a target object) and kInstant (no duration) are set once, when
+  // the tween is made, so the update can test a running field tween in one go.
+  enum Flag : uint8_t { kStarted = 1, kKilled = 2, kHasUpdate = 4, kHasComplete = 8, kOwned = 16, kInstant = 32 };
+  // What the update loop reads every frame, small so a level's tweens
+  // stay in cache; a field tween's ends are here too. Callbacks live in
+  // Cold. The time run so far is the one thing every frame writes: it has
+  // an array of its own, so running tweens dirty nothing else.
   struct Hot {
-    float elapsed;
     float delay;
     float invDuration;  // 0 for instant tweens
     Ease ease;
     Kind kind;
     uint8_t axis;
     uint8_t flags;
-    ObjectHandle target;
-    float* field;
     float fieldFrom;
     float fieldTo;
+    float* field;
   };
-  // Every other kind's ends (a quaternion for rotations, x alone for floats),
-  // parallel to Hot.
+  // Every other kind's ends (a quaternion for rotations, x alone for floats)
+  // and the object a tween belongs to, parallel to Hot.
   struct Ends {
     Vec4 from{0};
     Vec4 to{0};
+    ObjectHandle target;
   };
   struct Cold {
     InlineFunction<float()> getFloat;
@@ -117,11 +120,12 @@ class Tweens final : public System {
     Vec3 up{0, 1, 0};
     uint32_t slot = 0;
   };
-  /// One tween's three parts, wherever it lives (running or pending).
+  /// One tween's parts, wherever it lives (running or pending).
   struct Parts {
     Hot* hot;
     Ends* ends;
     Cold* cold;
+    float* elapsed;
   };
   static constexpr uint32_t kPending = 0x80000000u;
   TweenHandle Make(Kind kind, GameObject* target, Vec4 to, float duration);
@@ -136,11 +140,13 @@ class Tweens final : public System {
 
   World& _world;
   std::vector<Hot> _dense;
-  std::vector<Ends> _ends;  // parallel to _dense
-  std::vector<Cold> _cold;  // parallel to _dense
+  std::vector<float> _elapsed;  // parallel to _dense
+  std::vector<Ends> _ends;      // parallel to _dense
+  std::vector<Cold> _cold;      // parallel to _dense
   // Tweens made while the update runs wait here, so nothing the running
   // callbacks live in moves.
   std::vector<Hot> _pendingHot;
+  std::vector<float> _pendingElapsed;
   std::vector<Ends> _pendingEnds;
   std::vector<Cold> _pendingCold;
   IdPool<TweenHandle> _ids;

@@ -57,6 +57,29 @@ TEST(Tweens, DelayHoldsTheStartValueUntilItRuns) {
   EXPECT_EQ(f.o.transform().position().y, 4);
 }
 
+TEST(Tweens, FieldTweensStepAlikeWhateverTheyCarry) {
+  // The update takes a shortcut for plain field tweens: one with an update
+  // callback or an owner goes the long way, and both must give the same
+  // values; a missing field or no duration must not trip the shortcut.
+  Fixture f;
+  float plain = 0, watched = 0, owned = 0, instant = 0;
+  int completes = 0;
+  f.tweens.Field(nullptr, &plain, 2.f, 0.5f).SetDelay(0.1f).SetEase(Ease::InOutSine);
+  f.tweens.Field(nullptr, &watched, 2.f, 0.5f).SetDelay(0.1f).SetEase(Ease::InOutSine).OnUpdate([] {});
+  f.tweens.Field(&f.o, &owned, 2.f, 0.5f).SetDelay(0.1f).SetEase(Ease::InOutSine);
+  f.tweens.Field(nullptr, nullptr, 1.f, 0.2f).OnComplete([&] { ++completes; });
+  f.tweens.Field(nullptr, &instant, 3.f, 0.f);
+  for (int frame = 0; frame < 50; ++frame) {
+    f.tw.Frames(1);
+    ASSERT_EQ(plain, watched) << "frame " << frame;
+    ASSERT_EQ(plain, owned) << "frame " << frame;
+  }
+  EXPECT_EQ(plain, 2.f);
+  EXPECT_EQ(instant, 3.f);
+  EXPECT_EQ(completes, 1) << "a tween with no field still ends on time";
+  EXPECT_EQ(f.tweens.count(), 0u);
+}
+
 TEST(Tweens, KillWithAndWithoutCompleting) {
   Fixture f;
   int completes = 0;
