@@ -2,7 +2,9 @@
 // bare baseline measured in the same binary and run: every benchmark runs
 // in interleaved repetitions (random order), each repetition's ratio pairs
 // the two sides of the same round, and min and median are printed
-// (machines here are shared and noisy, so absolute times mean little).
+// (machines here are shared and noisy, so absolute times mean little). The
+// same ratios of CPU time follow: on a machine with more runnable threads
+// than cores, wall time also counts the moments a side waited its turn.
 //
 //   WYRM_BENCH_MAIN("bare: the same loop without the engine",
 //                   {{"BM_Ours/32768", "BM_Bare/32768", "goal <= 2x"}, ...});
@@ -45,12 +47,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
         times[r.run_name.str()].push_back(r.GetAdjustedRealTime());
+        cpu[r.run_name.str()].push_back(r.GetAdjustedCPUTime());
+      }
     ConsoleReporter::ReportRuns(runs);
   }
   /// Per benchmark, one time per repetition, in the order they ran.
   std::map<std::string, std::vector<double>> times;
+  std::map<std::string, std::vector<double>> cpu;  ///< the same, CPU time
 };
 
 inline bool HasFlag(int argc, char** argv, const char* prefix) {
@@ -73,19 +78,25 @@ inline int RunWithRatios(int argc, char** argv, const char* baseline, const std:
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nbaseline: %s\n", baseline);
-  std::printf("ratios (ours / baseline, per interleaved repetition):   min    median\n");
+  std::printf("ratios (ours / baseline, per interleaved repetition):   min    median   (CPU time: min    median)\n");
+  auto ratiosOf = [&](const std::map<std::string, std::vector<double>>& times, const RatioPair& p) {
+    std::vector<double> ratios;
+    auto a = times.find(p.ours);
+    auto b = times.find(p.bare);
+    if (a != times.end() && b != times.end())
+      for (size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i)
+        if (b->second[i] > 0) ratios.push_back(a->second[i] / b->second[i]);
+    return ratios;
+  };
   for (const RatioPair& p : pairs) {
-    auto a = reporter.times.find(p.ours);
-    auto b = reporter.times.find(p.bare);
-    if (a == reporter.times.end() || b == reporter.times.end()) {
+    std::vector<double> wall = ratiosOf(reporter.times, p);
+    if (wall.empty()) {
       std::printf("  %-48s  (not run)\n", p.ours.c_str());
       continue;
     }
-    std::vector<double> ratios;
-    for (size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i)
-      if (b->second[i] > 0) ratios.push_back(a->second[i] / b->second[i]);
-    Spread s = SpreadOf(ratios);
-    std::printf("  %-48s  %7.2fx %7.2fx   %s\n", p.ours.c_str(), s.min, s.median, p.goal ? p.goal : "");
+    Spread s = SpreadOf(wall), c = SpreadOf(ratiosOf(reporter.cpu, p));
+    std::printf("  %-48s  %7.2fx %7.2fx              %7.2fx %7.2fx   %s\n", p.ours.c_str(), s.min, s.median, c.min,
+                c.median, p.goal ? p.goal : "");
   }
   benchmark::Shutdown();
   return 0;
