@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -154,9 +155,9 @@ struct GlRenderer::Impl {
     for (GLuint p : {lit.id, dissolve.id, ice.id, stone.id, unlit.id, outline.id, skyProgram, particleProgram, uiProgram, worldUiProgram})
       if (p) glDeleteProgram(p);
     GLuint vaos[] = {skyVao, particleVao, uiVao, worldUiVao};
-    glDeleteVertexArrays(3, vaos);
+    glDeleteVertexArrays(static_cast<GLsizei>(std::size(vaos)), vaos);
     GLuint bufs[] = {skyVbo, particleVbo, uiVbo, uiIbo, instanceVbo, worldUiVbo, worldUiIbo};
-    glDeleteBuffers(5, bufs);
+    glDeleteBuffers(static_cast<GLsizei>(std::size(bufs)), bufs);
     glDeleteTextures(1, &whiteTex);
   }
 
