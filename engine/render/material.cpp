@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+
 namespace wyrm {
 
 float Material::GetFloat(PropertyId id) const {
@@ -16,6 +18,11 @@ bool Material::HasFloat(PropertyId id) const {
   for (const auto& f : _shader->floats)
     if (f.id == id) return true;
   return false;
+}
+
+Material::Id::Id() {
+  static std::atomic<uint64_t> next{1};
+  value = next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Material::Material(const Material& other) : _name(other._name), _shader(other._shader), _version(other._version) {

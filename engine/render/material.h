@@ -3,6 +3,7 @@
 // copies on first write (see MeshRenderer::materials()).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ class Material {
   Material& operator=(const Material& other) = default;
 
   const std::string& name() const { return _name; }
+  /// Identity only, in the order materials are made (a copy is a new one):
+  /// what draws sort by, so a picture never hangs on heap addresses.
+  uint64_t id() const { return _id.value; }
   void SetName(std::string name) { _name = std::move(name); }
   const Shader& shader() const { return *_shader; }
   void SetShader(const Shader& shader) {
@@ -72,6 +76,14 @@ class Material {
     PropertyId id;
     std::shared_ptr<const Image> image;
   };
+  // A copy gets an id of its own; assigning keeps this one's.
+  struct Id {
+    uint64_t value;
+    Id();
+    Id(const Id&) : Id() {}
+    Id& operator=(const Id&) { return *this; }
+  };
+  Id _id;
   std::string _name;
   const Shader* _shader;
   std::vector<FloatProp> _floats;

@@ -101,8 +101,10 @@ void RenderQueue::Gather(RenderWorld& rw, CameraView& view) {
   std::sort(view.opaque.begin(), view.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.material->shader().program != b.material->shader().program)
       return a.material->shader().program < b.material->shader().program;
-    if (a.material != b.material) return a.material < b.material;
-    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    // By ids, not addresses: where two draws meet at one depth the picture
+    // is the same whichever thread or heap made them.
+    if (a.material->id() != b.material->id()) return a.material->id() < b.material->id();
+    if (a.mesh->id() != b.mesh->id()) return a.mesh->id() < b.mesh->id();
     return a.indexOffset < b.indexOffset;
   });
   std::sort(view.transparent.begin(), view.transparent.end(),

@@ -2,6 +2,8 @@
 // sees, sorted and batched, outlines and particle quads.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_queue.h"
@@ -105,6 +107,36 @@ TEST(RenderQueue, NeighboursShareADrawOutlinesFollowAndGlassGoesBackToFront) {
     EXPECT_EQ(v.transparent[1].renderer->gameObject().name(), "near glass");
     EXPECT_EQ(q.instances().size(), 3u + 2u + 2u);
   }
+}
+
+TEST(RenderQueue, OpaqueDrawsGoInTheOrderTheirMaterialsWereMadeWhereverTheyLive) {
+  // Two materials of one program, the first made living above the second
+  // in memory (as when a level is built on another thread's heap): the
+  // order of draws, which decides who wins a tie in depth, is the making's.
+  Scene s;
+  s.MakeCamera("cam", 0);
+  struct Pair {
+    alignas(Material) unsigned char low[sizeof(Material)];
+    alignas(Material) unsigned char high[sizeof(Material)];
+  };
+  auto room = std::make_shared<Pair>();
+  auto* first = new (room->high) Material(*FindShader("Lit"));
+  auto* second = new (room->low) Material(*FindShader("Lit"));
+  ASSERT_LT(static_cast<void*>(second), static_cast<void*>(first));
+  std::shared_ptr<const Material> a(room, first), b(room, second);
+  s.Renderer("second's", {0, 0, 5}, b);
+  s.Renderer("first's", {0, 0, 5}, a);
+  RenderQueue q;
+  q.Build(s.rw());
+  ASSERT_EQ(q.views().size(), 1u);
+  ASSERT_EQ(q.views()[0].opaque.size(), 2u);
+  EXPECT_EQ(q.views()[0].opaque[0].renderer->gameObject().name(), "first's");
+  EXPECT_EQ(q.views()[0].opaque[1].renderer->gameObject().name(), "second's");
+  a.reset();
+  b.reset();
+  s.world.reset();
+  first->~Material();
+  second->~Material();
 }
 
 TEST(RenderQueue, BoundsOutsideEveryPlaneAreCulledAndUnknownBoundsAreKept) {
