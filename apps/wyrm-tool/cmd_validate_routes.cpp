@@ -1,13 +1,15 @@
 // Route checks of `wyrm-tool validate`: every level of a scene's level list
 // has a route the dragon can finish — at least one waypoint, each reached by
-// flying and holding a group, a chest at the last stop, and a fly-in path
-// that ends over the first stop. (Not a command of its own: validate runs it.)
+// flying and holding a group, a chest at the last stop, a fly-in path that
+// ends over the first stop, and soldiers' tuning within a fightable
+// range. (Not a command of its own: validate runs it.)
 #include <string>
 #include <vector>
 
 #include "engine/scene/world.h"
 #include "engine/spline/spline_path.h"
 #include "game/enemies/enemy.h"
+#include "game/enemies/level_tuning.h"
 #include "game/enemies/waypoint.h"
 #include "game/flow/level.h"
 
@@ -37,6 +39,11 @@ void CheckRoute(game::Level& level, std::vector<std::string>& out) {
   GameObject* content = level.level.get();
   const std::string where = "level '" + level.gameObject().path() + "'";
   if (!content) return;  // the level list check names a missing content root
+  std::vector<game::LevelTuning*> tunings;
+  content->GetComponentsInChildren(tunings, true);
+  for (game::LevelTuning* t : tunings)
+    for (const std::string& problem : t->Check())
+      out.push_back(where + ": tuning on '" + t->gameObject().path() + "': " + problem);
   std::vector<game::Waypoint*> stops;
   content->GetComponentsInChildren(stops, true);
   if (stops.empty()) {

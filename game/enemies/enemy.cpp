@@ -14,6 +14,7 @@
 #include "game/enemies/agent_mover.h"
 #include "game/enemies/archer_model_animator.h"
 #include "game/enemies/knight_helmet.h"
+#include "game/enemies/level_tuning.h"
 #include "game/enemies/sword.h"
 #include "game/enemies/waypoint.h"
 
@@ -86,6 +87,10 @@ void Enemy::Start() {
     agent->SetEnabled(false);
     _cachedSpeed = agent->speed;
   }
+  const LevelTuning* tuning = gameObject().GetComponentInParent<LevelTuning>();
+  const SoldierTuning* tuned = tuning ? &tuning->Of(enemyType) : nullptr;
+  if (tuned && tuned->dmg >= 0) dmg = tuned->dmg;
+  if (tuned && tuned->hitPoints >= 1) hitPoints = tuned->hitPoints;
   currentHitPoints = hitPoints;
   if (enemyType == EnemyTypes::BossKnight) {
     const int loops = LoopCount(world());
@@ -104,6 +109,8 @@ void Enemy::Start() {
   TakeDissolveMaterial();
   float speed = random().Range(0.85f, 1.15f);
   if (enemyType == EnemyTypes::BossKnight) speed = animatorSpeed;
+  // The level's pace scales the attack clip, whose events are the blows and arrows.
+  if (tuned) speed *= std::clamp(tuned->attackSpeed, LevelTuning::kMinAttackSpeed, LevelTuning::kMaxAttackSpeed);
   if (Animator* a = animator.get()) a->SetSpeed(speed);
   // A missing piece of the soldier's kind is skipped where it is used; say
   // so once, here, rather than leave a silent gap.

@@ -6,6 +6,7 @@
 #include "game/enemies/enemy.h"
 #include "game/enemies/knight_helmet.h"
 #include "game/enemies/knight_model_animator.h"
+#include "game/enemies/level_tuning.h"
 #include "game/enemies/nav_mesh_handler.h"
 #include "game/enemies/sword.h"
 #include "game/enemies/waypoint.h"
@@ -15,6 +16,7 @@ namespace wyrm::game {
 void RegisterEnemiesTypes(TypeRegistry& r) {
   r.Add<Waypoint>();
   r.Add<Enemy>();
+  r.Add<LevelTuning>();
   r.Add<AgentMover>();
   r.Add<Arrow>();
   r.Add<ArcherModelAnimator>();

@@ -149,7 +149,10 @@ void KnightModelAnimator::HitPlayer() {
     log().Once(LogLevel::Warning, "knight:no-enemy", "KnightModelAnimator.HitPlayer: no mainEnemyScript; the blow is skipped");
     return;
   }
-  if (!knight->alive) return;
+  // Blows reach as far as the clip's events go, but only from a knight that
+  // has arrived: a clip left running on the way (a stagger's re-trigger, a
+  // designer's transition) strikes nothing.
+  if (!knight->alive || !knight->attackState()) return;
   Sounds::Of(world()).PlayAt(Sfx::SwordBlow, knight->transform().position());
   HurtDragon(world(), knight->dmg);
 }

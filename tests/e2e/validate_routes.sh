@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # wyrm-tool validate accepts the shipped routes and rejects broken ones:
 # a level without waypoints, an empty group, a walking leg, a missing chest,
-# a fly-in that ends beside the first waypoint, and numbers beyond the world.
+# a fly-in that ends beside the first waypoint, soldiers' tuning out of range
+# and numbers beyond the world.
 set -euo pipefail
 tool="$1"
 assets="$2"
@@ -10,7 +11,7 @@ trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $1"; cat "$tmp/out" 2>/dev/null || true; exit 1; }
 # The whole asset set is game_assets_validate's; here only route problems count.
 "$tool" validate --assets "$assets" >"$tmp/out" 2>&1 || true
-if grep -q -E "level '[^']*': (the route|waypoint|no chest|no fly-in|fly-in)" "$tmp/out"; then
+if grep -q -E "level '[^']*': (the route|waypoint|no chest|no fly-in|fly-in|tuning)" "$tmp/out"; then
   fail "a shipped route has problems"
 fi
 cp -r "$assets" "$tmp/bad"
@@ -38,6 +39,11 @@ edit(3, no_waypoints)
 edit(5, no_chest)
 edit(7, path_beside)
 edit(9, empty_and_walking)
+def tuning(r):
+    t = next(b for b in r["behaviours"] if b["type"] == "LevelTuning")["fields"]
+    t["knight"]["dmg"] = 500
+    t["archer"]["attackSpeed"] = 0
+edit(11, tuning)
 PY
 if "$tool" validate --assets "$tmp/bad" >"$tmp/out" 2>&1; then fail "broken routes were accepted"; fi
 expect() { grep -q -F "$1" "$tmp/out" || fail "no problem reported: $1"; }
@@ -46,6 +52,8 @@ expect "level 'Levels/Level 5': no chest under the last waypoint"
 expect "level 'Levels/Level 7': fly-in path 'Levels/Level 7/Content/Route/Fly In' ends at"
 expect "Level 9/Content/Route/Waypoint 1': its enemy group is empty"
 expect "Level 9/Content/Route/Waypoint 2': movementType must be Fly"
+expect "level 'Levels/Level 11': tuning on 'Levels/Level 11/Content/Route': knight.dmg is 500"
+expect "level 'Levels/Level 11': tuning on 'Levels/Level 11/Content/Route': archer.attackSpeed is 0"
 [ "$(grep -c 'Level 1\b\|Level 1/' "$tmp/out" || true)" -eq 0 ] || fail "a sound level was reported"
 far() {
   if "$tool" validate --assets "$tmp/$1" >"$tmp/out" 2>&1; then fail "$1: a route beyond the world was accepted"; fi

@@ -1,8 +1,9 @@
 # Writes each level's soldier groups and walkable ground into its route
 # (assets/routes/level_NN.json): under every waypoint a mixed group 10-25
 # units ahead, in front of the aim view, so it walks in on screen; a boss at
-# the last waypoint of every third level, and a walk area (nav mesh source)
-# around each stop. Waypoints, the fly-in and the chests are kept.
+# the last waypoint of every third level, a walk area (nav mesh source)
+# around each stop, and the level's tuning on the route's root (BANDS below).
+# Waypoints, the fly-in and the chests are kept.
 import json, math, os, random
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TEMPLATES = {'archer': 'templates/archer.json', 'knight': 'templates/knight.json',
@@ -21,6 +22,25 @@ def from_head(d, a):
     along = HEAD_AHEAD * uz
     t = -along + math.sqrt(along * along - HEAD_AHEAD * HEAD_AHEAD + d * d)
     return t * ux, HEAD_AHEAD + t * uz
+
+# How hard each level's soldiers fight: per kind, damage per blow or arrow,
+# hit points and attack pace (a factor on the attack clip, so on blows and
+# arrows per second). The dragon has 100 hit points. The first three levels
+# are for someone still learning to aim: soft blows, slow archers, soldiers
+# that fall in two hits; from level 7 the soldiers' templates hold, and the
+# last levels fight faster. Edit here and run this script; `wyrm-tool
+# validate` refuses values a player could not fight.
+#          level band: archer (dmg, hp, pace), knight, big knight, boss
+BANDS = [(range(1, 4),   {'archer': (2, 2, 0.6), 'knight': (3, 2, 0.6), 'big': (5, 4, 0.6), 'boss': (6, 6, 0.6)}),
+         (range(4, 7),   {'archer': (3, 2, 0.8), 'knight': (4, 3, 0.8), 'big': (6, 5, 0.8), 'boss': (9, 8, 0.8)}),
+         (range(7, 13),  {'archer': (4, 2, 1.0), 'knight': (5, 3, 1.0), 'big': (8, 5, 1.0), 'boss': (12, 8, 1.0)}),
+         (range(13, 16), {'archer': (4, 2, 1.1), 'knight': (5, 3, 1.1), 'big': (8, 5, 1.1), 'boss': (12, 8, 1.1)})]
+TUNING_FIELDS = {'archer': 'archer', 'knight': 'knight', 'big': 'bigKnight', 'boss': 'boss'}
+
+def tuning(n):
+    band = next(b for r, b in BANDS if n in r)
+    return {"type": "LevelTuning", "fields": {TUNING_FIELDS[k]: {"dmg": d, "hitPoints": hp, "attackSpeed": pace}
+                                              for k, (d, hp, pace) in band.items()}}
 
 def group(n, i, last, rng):
     size = min(2 + (n - 1) // 4 + (i % 2), 5)
@@ -80,6 +100,8 @@ def main():
         path = os.path.join(ROOT, 'assets/routes/level_%02d.json' % n)
         d = json.load(open(path))
         stops = [c for c in d['objects'][0]['children'] if c['name'].startswith('Waypoint')]
+        route = d['objects'][0]
+        route['behaviours'] = [b for b in route.get('behaviours', []) if b['type'] != 'LevelTuning'] + [tuning(n)]
         rng = random.Random(5000 + n)
         for i, wp in enumerate(stops):
             keep = [c for c in wp.get('children', []) if c.get('template') == 'templates/chest.json']

@@ -2,6 +2,9 @@
 // health bar, the death entry, the ragdoll, the equipment, and the walk.
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "game/enemies/level_tuning.h"
 #include "tests/game/enemies/soldier_fixture.h"
 
 namespace wyrm::test {
@@ -376,11 +379,81 @@ TEST(Knight, BlowsInOneFrameEachTakeTheirOwnDamage) {
     hands.push_back(e.animator->GetComponent<game::KnightModelAnimator>());
   }
   w.Frames(1, kStep);
+  for (auto* h : hands) h->mainEnemyScript->ReachedTarget();
   for (auto* h : hands) h->HitPlayer();
   EXPECT_EQ(w.blows, (std::vector<int>{1, 2, 5}));
   hands[1]->mainEnemyScript->Die(Skills::Fire, false, Vec3(0));
   hands[1]->HitPlayer();
   EXPECT_EQ(w.Taken(), 8) << "a fallen knight's blow does nothing";
+}
+
+TEST(Knight, StrikesOnlyOnceItHasArrivedAtItsAttackSpot) {
+  SoldierWorld w;
+  game::Waypoint& stop = w.Stop({0, 3, 0});
+  Enemy& e = w.Soldier("knight", {0, 0, 10}, &stop);
+  auto* hand = e.animator->GetComponent<game::KnightModelAnimator>();
+  w.Frames(1, kStep);
+  w.Seconds(1.1f, kStep);
+  hand->HitPlayer();
+  EXPECT_TRUE(w.blows.empty()) << "waiting: no blow";
+  e.Engage();
+  w.Seconds(0.5f, kStep);
+  ASSERT_TRUE(e.walkState());
+  hand->HitPlayer();
+  EXPECT_TRUE(w.blows.empty()) << "still walking in: no blow";
+  w.Seconds(4.f, kStep);
+  ASSERT_TRUE(e.attackState());
+  hand->HitPlayer();
+  EXPECT_EQ(w.blows, (std::vector<int>{e.dmg})) << "arrived: the blow lands";
+}
+
+// The tuning on a route's root sets each kind's damage, hit points and pace;
+// -1 keeps the template's value, and a soldier off any route keeps them all.
+TEST(LevelTuning, SetsEachKindsDamageHitPointsAndPaceFromTheRoute) {
+  SoldierWorld w;
+  Enemy& bare = w.Soldier("knight", {5, 0, 5});
+  const int templateDmg = bare.dmg, templateHp = bare.hitPoints;
+  GameObject& route = w.world->CreateObject("Route");
+  auto* tuning = route.AddComponent<game::LevelTuning>();
+  tuning->knight = {7, 9, 2.f};
+  tuning->archer = {-1, 4, 1.f};
+  game::Waypoint& stop = w.Stop({0, 3, 0});
+  stop.transform().SetParent(&route.transform(), false);
+  Enemy& knight = w.Soldier("knight", {0, 0, 10}, &stop);
+  Enemy& archer = w.Soldier("archer", {3, 0, 10}, &stop);
+  const int archerDmg = archer.dmg;
+  w.Frames(2, kStep);
+  EXPECT_EQ(knight.dmg, 7);
+  EXPECT_EQ(knight.hitPoints, 9);
+  EXPECT_EQ(knight.currentHitPoints, 9);
+  EXPECT_EQ(archer.dmg, archerDmg) << "-1 keeps the template's damage";
+  EXPECT_EQ(archer.currentHitPoints, 4);
+  EXPECT_EQ(bare.dmg, templateDmg);
+  EXPECT_EQ(bare.currentHitPoints, templateHp);
+  EXPECT_GE(knight.animator->speed(), 2.f * 0.85f) << "the level's pace on the attack clip";
+  EXPECT_LE(bare.animator->speed(), 1.15f);
+}
+
+TEST(LevelTuning, CheckNamesEveryValueOutOfRange) {
+  struct Case {
+    game::SoldierTuning t;
+    std::vector<std::string> fields;
+  };
+  const Case cases[] = {
+      {{-1, -1, 1.f}, {}},
+      {{0, 1, 0.25f}, {}},
+      {{game::LevelTuning::kMaxDamage + 1, 3, 1.f}, {"knight.dmg"}},
+      {{-2, 0, 1.f}, {"knight.dmg", "knight.hitPoints"}},
+      {{5, game::LevelTuning::kMaxHitPoints + 1, 0.1f}, {"knight.hitPoints", "knight.attackSpeed"}},
+      {{5, 3, std::numeric_limits<float>::quiet_NaN()}, {"knight.attackSpeed"}},
+  };
+  for (const Case& c : cases) {
+    game::LevelTuning tuning;
+    tuning.knight = c.t;
+    const std::vector<std::string> got = tuning.Check();
+    ASSERT_EQ(got.size(), c.fields.size()) << (got.empty() ? "" : got.front());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].rfind(c.fields[i] + " is ", 0), 0u) << got[i];
+  }
 }
 
 }  // namespace
