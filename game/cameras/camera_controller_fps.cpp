@@ -60,7 +60,9 @@ void CameraControllerFPS::Update() {
   // finger is on the panel, and the back key is the panel's.
   const bool frozen = !(time().timeScale > 0);
   if (in) {
-    if (!frozen && in->GetKey(Control::Escape)) world().Quit();  // the back key on phones
+    // The back key on phones; a press, so the one that resumed from the
+    // pause panel and is still held does not quit.
+    if (!frozen && in->GetKeyDown(Control::Escape)) world().Quit();
     if (in->GetButtonUp(kPointer)) t1 = 0;
     if (!frozen && in->GetButton(kPointer)) {
       const float aim = Settings::Of(world()).aimSensitivity();

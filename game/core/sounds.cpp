@@ -261,10 +261,15 @@ void Sounds::SetMusicEnabled(bool on) {
   ApplyBuses();
 }
 
+void Sounds::SetMusicHeld(bool held) {
+  _musicHeld = held;
+  ApplyBuses();
+}
+
 void Sounds::ApplyBuses() {
   if (!_audio) return;
   _audio->SetBusVolume(kSfxBus, _sfxOn ? 1.f : 0.f);
-  _audio->SetBusVolume(kMusicBus, _musicOn ? 1.f : 0.f);
+  _audio->SetBusVolume(kMusicBus, _musicOn && !_musicHeld ? 1.f : 0.f);
 }
 
 }  // namespace wyrm::game

@@ -102,6 +102,10 @@ class Sounds final : public System {
   void SetMusicEnabled(bool on);
   bool sfxEnabled() const { return _sfxOn; }
   bool musicEnabled() const { return _musicOn; }
+  /// The pause panel silences the music while it is up; the player's
+  /// music setting is kept.
+  void SetMusicHeld(bool held);
+  bool musicHeld() const { return _musicHeld; }
 
   /// The clip of a sound (tests, the bench); null without Audio.
   const std::shared_ptr<const AudioClip>& clip(Sfx s) const { return _sfx[static_cast<size_t>(s)]; }
@@ -130,6 +134,7 @@ class Sounds final : public System {
   float _duck = 1.f;
   bool _sfxOn = true;
   bool _musicOn = true;
+  bool _musicHeld = false;
 };
 
 }  // namespace wyrm::game

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
+#include "engine/input/input.h"
 #include "engine/platform/preferences.h"
 #include "engine/platform/save_system.h"
 #include "engine/scene/game_object.h"
@@ -9,6 +12,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/slider.h"
 #include "game/core/settings.h"
+#include "game/core/sounds.h"
 #include "game/ui/hud_art.h"
 #include "game/ui/ui_manager.h"
 
@@ -49,7 +53,10 @@ void PauseMenu::Awake() {
 
 void PauseMenu::OnDestroy() {
   // A scene going while paused must not leave the next one frozen.
-  if (_paused) time().timeScale = _heldTimeScale;
+  if (_paused) {
+    time().timeScale = _heldTimeScale;
+    Sounds::Of(world()).SetMusicHeld(false);
+  }
 }
 
 bool PauseMenu::CanPause() {
@@ -61,6 +68,14 @@ bool PauseMenu::CanPause() {
 void PauseMenu::Update() {
   const bool show = !_paused && CanPause();
   if (GameObject* b = pauseButton.get(); b && b->activeSelf() != show) b->SetActive(show);
+  // The back key while paused is Resume, as on the panel; it waits for
+  // LateUpdate so no game Update of this frame takes the same press as
+  // its own (the look controller's back key quits).
+  if (Input* in = world().FindService<Input>(); in && _paused && in->GetKeyDown(Control::Escape)) _backPressed = true;
+}
+
+void PauseMenu::LateUpdate() {
+  if (std::exchange(_backPressed, false)) Resume();
 }
 
 void PauseMenu::Pause() {
@@ -73,6 +88,7 @@ void PauseMenu::Pause() {
   if (UIText* n = notice.get()) n->text.clear();
   ShowSettings();
   if (GameObject* p = panel.get()) p->SetActive(true);
+  Sounds::Of(world()).SetMusicHeld(true);
 }
 
 void PauseMenu::Resume() {
@@ -80,6 +96,7 @@ void PauseMenu::Resume() {
   _paused = false;
   time().timeScale = _heldTimeScale;
   if (GameObject* p = panel.get()) p->SetActive(false);
+  Sounds::Of(world()).SetMusicHeld(false);
 }
 
 void PauseMenu::OnFocusChanged(bool focused) {

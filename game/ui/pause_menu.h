@@ -1,8 +1,8 @@
 // PauseMenu: the pause button of the game screen and the panel it opens:
 // resume, sound effects and music on or off, the aim sensitivity slider and
 // quit. While the panel is up the game's time scale is 0: nothing moves, no
-// routine or tween goes on and presses are the panel's. Losing the app's
-// focus during play opens it.
+// routine or tween goes on, the music is silent and presses are the
+// panel's; the back key resumes. Losing the app's focus during play opens it.
 #pragma once
 
 #include "engine/scene/behaviour.h"
@@ -54,6 +54,7 @@ class PauseMenu : public Behaviour {
  protected:
   void Awake() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
  private:
@@ -66,6 +67,7 @@ class PauseMenu : public Behaviour {
   float _heldTimeScale = 1;
   bool _paused = false;
   bool _quitAnyway = false;
+  bool _backPressed = false;
 };
 
 }  // namespace wyrm::game

@@ -169,6 +169,35 @@ TEST(Pause, LosingFocusInPlayOpensThePanelAndItStaysUntilResumed) {
   EXPECT_EQ(p.world().time().timeScale, 1.f);
 }
 
+// The back key on the panel is Resume and does not also quit, even held;
+// the music is silent while the panel is up and the player's setting stays.
+TEST(Pause, TheBackKeyResumesAndTheMusicIsSilentWhilePaused) {
+  Paused p;
+  p.Play();
+  Audio* audio = p.world().FindService<Audio>();
+  ASSERT_NE(audio, nullptr);
+  ASSERT_EQ(audio->busVolume(game::kMusicBus), 1.f);
+  p.world().SetFocused(false);
+  p.tw.Frames(1);
+  ASSERT_TRUE(p.menu().paused());
+  EXPECT_EQ(audio->busVolume(game::kMusicBus), 0.f) << "no music under the pause";
+  EXPECT_TRUE(Settings::Of(p.world()).music()) << "the player's setting is kept";
+  p.world().SetFocused(true);
+  p.input().Push(InputEvent::Press(Control::Escape));
+  p.tw.Frames(3);  // held over several frames, as a finger or key is
+  EXPECT_FALSE(p.menu().paused());
+  EXPECT_EQ(p.world().time().timeScale, 1.f);
+  EXPECT_FALSE(p.world().quitRequested()) << "the press that resumed does not quit";
+  EXPECT_EQ(audio->busVolume(game::kMusicBus), 1.f);
+  p.input().Push(InputEvent::Release(Control::Escape));
+  p.tw.Frames(1);
+  // The music off in the settings stays off through a pause.
+  ASSERT_TRUE(Settings::Of(p.world()).SetMusic(false));
+  p.menu().Pause();
+  p.menu().Resume();
+  EXPECT_EQ(audio->busVolume(game::kMusicBus), 0.f);
+}
+
 // Plays the real level until soldiers walk: the fly-in, the landing, the
 // group closing in.
 void IntoTheFight(Paused& p) {
