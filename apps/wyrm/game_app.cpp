@@ -168,6 +168,7 @@ game::Autoplay* InstallBot(World& world, const Options& o) {
   game::Autoplay::Settings as;
   as.levels = o.levels;
   as.passive = o.passive;
+  as.clumsy = o.clumsy;
   as.seed = o.seed;
   return &game::Autoplay::Install(world, as);
 }

@@ -25,6 +25,8 @@ const char* Usage() {
          "  --levels N          with --autoplay: stop after N levels won\n"
          "  --autoplay-passive  the bot picks its egg and elements, never fires, and\n"
          "                      presses retry when the soldiers have won\n"
+         "  --autoplay-clumsy   the bot plays like someone new to the game: slow to\n"
+         "                      turn the view, a second before every hold\n"
          "  --shots PREFIX      with --autoplay: PREFIX-gallery.png, PREFIX-fight.png and\n"
          "                      PREFIX-success.png as the bot gets there (fixed frame steps)\n"
          "  --record FILE       record the input to FILE\n"
@@ -95,6 +97,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       o.autoplay = true;
     } else if (a == "--autoplay-passive") {
       o.autoplay = o.passive = true;
+    } else if (a == "--autoplay-clumsy") {
+      o.autoplay = o.clumsy = true;
     } else if (a == "--fps") {
       o.fps = true;
     } else if (a == "--frame-stats") {

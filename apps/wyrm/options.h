@@ -26,6 +26,7 @@ struct Options {
   bool autoplay = false;
   int levels = 1;
   bool passive = false;  ///< --autoplay-passive: the bot picks, then never fires
+  bool clumsy = false;   ///< --autoplay-clumsy: the bot aims slowly and holds late
   std::string record;
   std::string audioOut;  ///< headless: the mixed sound written to a WAV
   std::string replay;

@@ -9,6 +9,7 @@
 #include "game/selection/eggs_manager.h"
 #include "game/selection/elements.h"
 #include "game/selection/elements_manager.h"
+#include "game/selection/gallery_arrows.h"
 #include "game/selection/main_egg.h"
 #include "game/selection/register_selection.h"
 
@@ -77,6 +78,7 @@ void RegisterSelectionTypes(TypeRegistry& registry) {
   registry.Add<Elements>();
   registry.Add<EggsManager>();
   registry.Add<ElementsManager>();
+  registry.Add<GalleryArrows>();
 }
 
 }  // namespace wyrm::game

@@ -22,6 +22,7 @@
 #include "game/props/tnt.h"
 #include "game/selection/egg_model.h"
 #include "game/selection/elements.h"
+#include "game/selection/gallery_arrows.h"
 #include "game/selection/main_egg.h"
 #include "game/ui/pause_menu.h"
 #include "game/ui/skill_button.h"
@@ -51,6 +52,12 @@ constexpr float kMaxTurn = 4.f;
 // A barrel's blast lives 3 s; its kills are not the breath's.
 constexpr double kBlastSeconds = 3.5;
 constexpr float kDefaultBlastReach = 3.f;
+// A page of a gallery slides in over a second.
+constexpr double kPageTurn = 1.3;
+// Someone new to the game: a slow hand on the view, a second to take hold.
+constexpr float kClumsyAimGain = 0.12f;
+constexpr float kClumsyMaxTurn = 1.2f;
+constexpr double kClumsyHoldDelay = 1.0;
 
 Vec2 ScreenCentreOf(GameObject& o) {
   Vec2 c[4];
@@ -109,6 +116,10 @@ Autoplay::Autoplay(World& world, Settings settings)
 
 bool Autoplay::done() const { return _settings.passive ? _restarted : _finished; }
 
+int Autoplay::skillsUnlocked() const {
+  return static_cast<int>(std::count(_skillSeen.begin(), _skillSeen.end(), true));
+}
+
 int Autoplay::skillsUsed() const {
   std::array<int, kSkillCount> kills{};
   for (const LevelReport& r : _reports)
@@ -128,11 +139,16 @@ std::string Autoplay::Summary() const {
     t.barrelsShot += r.barrelsShot;
     t.damageTaken += r.damageTaken;
   }
+  // What the gallery offered and no breath of the run killed with.
+  std::string unused;
+  for (int i = 0; i < kSkillCount; ++i)
+    if (_skillSeen[static_cast<size_t>(i)] && !t.kills[static_cast<size_t>(i)])
+      unused += fmt::format("{}{}", unused.empty() ? "" : ", ", SkillName(static_cast<Skills>(i)));
   return fmt::format(
       "autoplay: {} attempts, {} won, {} lost, {:.1f} s, {} shots, {} ray hits, kills {}, {} barrels shot, {} captives "
-      "freed, {} damage taken, {} of {} skills killed",
+      "freed, {} damage taken, {} unlocked skills (unused: {}), {} of {} skills killed",
       _reports.size(), _won, _lost, t.seconds, t.shots, t.rayHits, KillList(t.kills, t.blastKills), t.barrelsShot,
-      t.captivesFreed, t.damageTaken, skillsUsed(), kSkillCount);
+      t.captivesFreed, t.damageTaken, skillsUnlocked(), unused.empty() ? "none" : unused, skillsUsed(), kSkillCount);
 }
 
 // ---- the finger ----
@@ -167,6 +183,7 @@ void Autoplay::Lift() {
   if (!_held) return;
   Queue(0, InputEvent::Release(Control::MouseLeft));
   _held = false;
+  _liftedAt = _world.time().time;
 }
 
 void Autoplay::Poll(float, std::vector<InputEvent>& out) {
@@ -204,6 +221,7 @@ void Autoplay::NewAttempt(World& w) {
   _waitUntil = 0;
   _tries = 0;
   _eggTapped = false;
+  _egg = {};
   _tracked.clear();
   _barrels.clear();
   _cages.clear();
@@ -367,9 +385,18 @@ void Autoplay::Select(World& w) {
     }
     std::erase_if(eggs, [](EggModel* e) { return !e->interactable; });
     if (eggs.empty()) return;
-    EggModel* egg = eggs[static_cast<size_t>(_random.Range(0, static_cast<int>(eggs.size())))];
+    // Chosen once; a page turn to reach it does not change the mind.
+    EggModel* egg = _egg.get();
+    if (!egg || std::find(eggs.begin(), eggs.end(), egg) == eggs.end()) {
+      egg = eggs[static_cast<size_t>(_random.Range(0, static_cast<int>(eggs.size())))];
+      _egg = Ref<EggModel>(*egg);
+    }
     Vec2 at;
-    if (!onScreen(egg->transform().position(), at)) return;
+    if (!onScreen(egg->transform().position(), at)) {
+      // Off the page: turn to it with the gallery's button, as a player would.
+      if (TapPageTowards(w, true, at.x)) _waitUntil = now + kPageTurn;
+      return;
+    }
     Tap(at);
     _waitUntil = now + kGalleryTurn;
     return;
@@ -381,16 +408,36 @@ void Autoplay::Select(World& w) {
   std::vector<Elements*>& shown = _elements;
   shown.clear();
   w.FindObjectsOfType(shown);
-  Elements* pick = nullptr;
+  for (Elements* e : shown)
+    if (e->interactable) _skillSeen[static_cast<size_t>(e->skill) % kSkillCount] = true;
+  // The least picked of the row, on this page or (`anyPage`) the other; the
+  // one on screen first among equals, so a page turns only for a need.
   Vec2 from{0};
-  for (Elements* e : shown) {
-    Vec2 at;
-    if (!e->interactable || e->active || !onScreen(e->transform().position(), at)) continue;
-    const size_t s = static_cast<size_t>(e->skill) % kSkillCount;
-    if (!pick || _skillPicks[s] < _skillPicks[static_cast<size_t>(pick->skill) % kSkillCount]) {
-      pick = e;
-      from = at;
+  bool pickOn = false;
+  auto leastPicked = [&](bool anyPage) {
+    Elements* pick = nullptr;
+    pickOn = false;
+    for (Elements* e : shown) {
+      Vec2 at;
+      const bool on = onScreen(e->transform().position(), at);
+      if (!e->interactable || e->active || (!on && !anyPage)) continue;
+      const int picks = _skillPicks[static_cast<size_t>(e->skill) % kSkillCount];
+      const int best = pick ? _skillPicks[static_cast<size_t>(pick->skill) % kSkillCount] : 0;
+      if (!pick || picks < best || (picks == best && on && !pickOn)) {
+        pick = e;
+        from = at;
+        pickOn = on;
+      }
     }
+    return pick;
+  };
+  Elements* pick = leastPicked(true);
+  if (pick && !pickOn) {
+    if (TapPageTowards(w, false, from.x)) {
+      _waitUntil = now + kPageTurn;
+      return;
+    }
+    pick = leastPicked(false);  // no button to turn the page: the best in view
   }
   if (!pick) return;
   // Towards the egg, as a finger would carry it; the release anywhere chooses.
@@ -401,6 +448,19 @@ void Autoplay::Select(World& w) {
   if (!std::exchange(_shownGallery, true)) _moment = "gallery";
   ++_skillPicks[static_cast<size_t>(pick->skill) % kSkillCount];
   _waitUntil = now + kBetweenElements;
+}
+
+bool Autoplay::TapPageTowards(World& w, bool eggRow, float x) {
+  GalleryArrows* arrows = w.FindObjectOfType<GalleryArrows>();
+  if (!arrows) return false;
+  // A place beyond the right edge comes in with next; beyond the left, back.
+  const bool next = x > w.FindService<Input>()->screenSize().x * 0.5f;
+  const Ref<GameObject>& b = eggRow ? (next ? arrows->eggNext : arrows->eggBack)
+                                    : (next ? arrows->elementNext : arrows->elementBack);
+  if (!Shown(b)) return false;
+  Tap(ScreenCentreOf(*b.get()));
+  w.log().Info("autoplay: turned the {} gallery {} with its button", eggRow ? "egg" : "element", next ? "on" : "back");
+  return true;
 }
 
 Skills Autoplay::WantedSkill(World& w) const {
@@ -467,6 +527,7 @@ void Autoplay::Fight(World& w) {
   }
   const Vec2 screen = w.FindService<Input>()->screenSize();
   if (!_held) {
+    if (_settings.clumsy && now < _liftedAt + kClumsyHoldDelay) return;
     Hold(screen * Vec2(0.5f, 0.5f));
     return;
   }
@@ -562,11 +623,13 @@ void Autoplay::AimAt(World& w, Vec3 point) {
   const float pitch = PitchOf(d) - PitchOf(f);
   // Sideways turns wait for an older press; tilt at once.
   if (w.time().time - _heldSince < kYawWaits) yaw = 0;
-  Vec2 turn = Vec2(yaw, -pitch) * kAimGain;
+  const float gain = _settings.clumsy ? kClumsyAimGain : kAimGain;
+  const float most = _settings.clumsy ? kClumsyMaxTurn : kMaxTurn;
+  Vec2 turn = Vec2(yaw, -pitch) * gain;
   const float degrees = glm::length(turn);
   if (degrees < 0.02f) return;
-  if (degrees > kMaxTurn) turn *= kMaxTurn / degrees;
-  const float m = AxisFor(look.mouseSensitivityCurve, std::min(degrees, kMaxTurn));
+  if (degrees > most) turn *= most / degrees;
+  const float m = AxisFor(look.mouseSensitivityCurve, std::min(degrees, most));
   Vec2 axis = turn / glm::length(turn) * m;
   if (look.invertY) axis.y = -axis.y;
   const float sx = in.AxisPerPixel(kMouseX), sy = in.AxisPerPixel(kMouseY);

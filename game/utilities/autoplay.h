@@ -4,8 +4,10 @@
 // answers with pointer presses, moves and releases at screen positions,
 // nothing else. It picks an egg and drags elements into it, drags the view
 // onto each target and holds to breathe until it falls, changes skills with
-// the skill buttons (the least used one first, so a long run uses them all),
-// shoots barrels that soldiers stand by and cages with captives, and taps
+// the skill buttons (the least used one first, so a long run uses them all
+// and a newly unlocked one at once), pages the galleries with their buttons
+// to reach what is off screen, shoots barrels that soldiers stand by and
+// cages with captives, clicks Resume when the pause panel comes up, and taps
 // next after a win and retry after a loss. A recording of its run replays
 // like any player's.
 #pragma once
@@ -25,6 +27,7 @@
 
 namespace wyrm::game {
 
+class EggModel;
 class Enemy;
 class TNT;
 class Cage;
@@ -43,6 +46,9 @@ class Autoplay final : public InputSource {
     /// The bot's own choices (eggs, elements); never the World's numbers,
     /// which the game's logic draws from.
     uint64_t seed = 1;
+    /// Plays like someone new to the game: turns the view slowly and takes
+    /// a second before every new hold.
+    bool clumsy = false;
   };
   /// What one attempt at a level came to.
   struct LevelReport {
@@ -73,6 +79,8 @@ class Autoplay final : public InputSource {
   const std::vector<LevelReport>& reports() const { return _reports; }
   /// Skills that killed at least one soldier in the run.
   int skillsUsed() const;
+  /// Skills whose elements the gallery offered in the run.
+  int skillsUnlocked() const;
   /// The run's totals, one line.
   std::string Summary() const;
   /// The moments to show someone, each once in a run: "gallery" (the first
@@ -114,6 +122,9 @@ class Autoplay final : public InputSource {
   void AimAt(World& w, Vec3 point);
   bool PickTarget(World& w, Vec3& point);
   Skills WantedSkill(World& w) const;
+  /// Taps the page button that brings a row's place at screen x `x` into
+  /// view; false when no such button is up.
+  bool TapPageTowards(World& w, bool eggRow, float x);
   bool TapSkillButton(World& w, Skills skill);
 
   World& _world;
@@ -125,6 +136,7 @@ class Autoplay final : public InputSource {
   Vec2 _pointer{0};
   bool _held = false;
   double _heldSince = 0;
+  double _liftedAt = -1e9;
 
   // Per attempt (one load of the game scene).
   uint64_t _scene = 0;
@@ -135,6 +147,7 @@ class Autoplay final : public InputSource {
   double _waitUntil = 0;
   int _tries = 0;
   bool _eggTapped = false;
+  Ref<EggModel> _egg;
   std::vector<Tracked> _tracked;
   std::vector<Ref<TNT>> _barrels;
   std::vector<Ref<Cage>> _cages;
@@ -156,6 +169,7 @@ class Autoplay final : public InputSource {
   // The run.
   std::vector<LevelReport> _reports;
   std::array<int, kSkillCount> _skillPicks{};
+  std::array<bool, kSkillCount> _skillSeen{};
   int _won = 0;
   int _lost = 0;
   int _arrivals = 0;

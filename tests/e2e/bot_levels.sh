@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bot plays the real game headless through the pointer alone, on each
-# seed given: every level won, no kill without a ray hit, the analytics
-# outbox holding a start and a complete for each level in order.
+# seed given: every level won, no kill without a ray hit, every unlocked
+# skill killing, the analytics outbox holding a start and a complete for
+# each level in order.
 #   bot_levels.sh WYRM LEVELS SEED...
 set -euo pipefail
 wyrm="$1"
@@ -15,6 +16,9 @@ for seed in "$@"; do
   fail() { echo "$out" | grep -E '^(autoplay|wyrm):' || true; cat "$tmp/err"; echo "FAIL: seed $seed: $1"; exit 1; }
   echo "$out" | grep -E '^autoplay: (level|[0-9]+ attempts)'
   echo "$out" | grep -q -F "wyrm: autoplay won $levels of $levels levels" || fail "not every level was won"
+  # Each skill the gallery offered killed at least once.
+  echo "$out" | grep -q -E '^autoplay: [0-9]+ attempts, .* unlocked skills \(unused: none\)' ||
+    fail "a skill was unlocked and never used: $(echo "$out" | grep -o -E 'unlocked skills \(unused: [^)]*\)')"
   lines="$(echo "$out" | grep -E '^autoplay: level [0-9]+ \(build [0-9]+\) (won|lost) in ')"
   [ "$(echo "$lines" | grep -c ' won in ')" -eq "$levels" ] || fail "not one won line per level"
   # Each won level: a kill at least, and a ray hit at least for every soldier

@@ -3,7 +3,8 @@
 
 Writes assets/templates/selection/ (six eggs with their own shells, nine
 element orbs with the skill glyphs, the lock, six hatchlings) and the
-"Selection" objects of assets/scenes/game.json. Run from the repository root;
+"Selection" objects of assets/scenes/game.json, with the galleries' page
+buttons ("Gallery Arrows"). Run from the repository root;
 the output is the same on every run.
 """
 import json
@@ -262,6 +263,37 @@ def selection_objects():
     return sel
 
 
+UI_LAYER = 5
+
+
+def arrow(name, caption, right, row, method):
+    # A page button at the screen's edge, level with the row.
+    side = 1 if right else 0
+    return {"name": name, "layer": UI_LAYER, "active": False, "behaviours": [
+        {"type": "RectTransform", "fields": {"anchorMin": [side, 0.5], "anchorMax": [side, 0.5], "pivot": [side, 0.5],
+                                             "anchoredPosition": [-6 if right else 6, -60], "sizeDelta": [110, 230]}},
+        {"type": "UIImage", "fields": {"color": [0.13, 0.12, 0.27, 0.8]}},
+        {"type": "Button", "fields": {"onClick": [{"target": row, "method": method}]}}],
+        "children": [{"name": "Caption", "layer": UI_LAYER, "behaviours": [
+            {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+            {"type": "UIText", "fields": {"text": caption, "fontSize": 110, "alignment": 4, "color": [1, 1, 1, 1],
+                                          "raycastTarget": False}}]}]}
+
+
+def gallery_arrows():
+    # Next (ScrollLeft) on the right edge brings the far places in; back on the left.
+    row, erow = "Selection/Egg Gallery/Egg Row", "Selection/Element Gallery/Element Row"
+    name = "Gallery Arrows"
+    return {"name": name, "layer": UI_LAYER, "behaviours": [
+        {"type": "Canvas", "fields": {"sortOrder": 15, "maxAspect": 0.75}}, {"type": "GraphicRaycaster"},
+        {"type": "GalleryArrows", "fields": {
+            "eggRow": row, "elementRow": erow, "eggNext": name + "/Egg Next", "eggBack": name + "/Egg Back",
+            "elementNext": name + "/Element Next", "elementBack": name + "/Element Back"}}],
+        "children": [arrow("Egg Next", ">", True, row, "ScrollLeft"), arrow("Egg Back", "<", False, row, "ScrollRight"),
+                     arrow("Element Next", ">", True, erow, "ScrollLeft"),
+                     arrow("Element Back", "<", False, erow, "ScrollRight")]}
+
+
 def main():
     for i, p in enumerate(PALETTES):
         write(f"egg_{p[0]}.json", egg(i))
@@ -272,7 +304,7 @@ def main():
 
     with open(SCENE) as f:
         scene = json.load(f)
-    objs = [o for o in scene["objects"] if o.get("name") != "Selection"]
+    objs = [o for o in scene["objects"] if o.get("name") not in ("Selection", "Gallery Arrows")]
     for o in objs:
         if o.get("name") == "Main Camera":
             o["transform"]["position"], o["transform"]["rotation"] = EGG_CAMERA
@@ -282,6 +314,7 @@ def main():
                 "eggModel": "Selection/Final Egg",
                 "crackEffects": "Selection/Crack Effects"}}]
     objs.append(selection_objects())
+    objs.append(gallery_arrows())
     scene["objects"] = objs
     with open(SCENE, "w") as f:
         json.dump(scene, f, indent=1)
