@@ -52,8 +52,10 @@ constexpr float kMaxTurn = 4.f;
 // A barrel's blast lives 3 s; its kills are not the breath's.
 constexpr double kBlastSeconds = 3.5;
 constexpr float kDefaultBlastReach = 3.f;
-// A page of a gallery slides in over a second.
+// A page of a gallery slides in over a second; its buttons take about a
+// tenth of the screen's width at each side.
 constexpr double kPageTurn = 1.3;
+constexpr float kPageButtonShare = 0.12f;
 // Someone new to the game: a slow hand on the view, a second to take hold.
 constexpr float kClumsyAimGain = 0.12f;
 constexpr float kClumsyMaxTurn = 1.2f;
@@ -369,10 +371,12 @@ void Autoplay::Select(World& w) {
   const double now = w.time().time;
   if (!cam || now < _waitUntil) return;
   const Vec2 screen = w.FindService<Input>()->screenSize();
+  // Clear of the page buttons at the screen's sides, which take a press there.
   auto onScreen = [&](Vec3 at, Vec2& out) {
     Vec3 s = cam->WorldToScreenPoint(at);
     out = Vec2(s.x, s.y);
-    return s.z > 0 && s.x >= 0 && s.y >= 0 && s.x <= screen.x && s.y <= screen.y;
+    const float side = screen.x * kPageButtonShare;
+    return s.z > 0 && s.x >= side && s.y >= 0 && s.x <= screen.x - side && s.y <= screen.y;
   };
   if (_stage == Stage::Egg) {
     std::vector<EggModel*>& eggs = _eggs;
