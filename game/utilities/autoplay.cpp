@@ -52,10 +52,8 @@ constexpr float kMaxTurn = 4.f;
 // A barrel's blast lives 3 s; its kills are not the breath's.
 constexpr double kBlastSeconds = 3.5;
 constexpr float kDefaultBlastReach = 3.f;
-// A page of a gallery slides in over a second; its buttons take about a
-// tenth of the screen's width at each side.
+// A page of a gallery slides in over a second.
 constexpr double kPageTurn = 1.3;
-constexpr float kPageButtonShare = 0.12f;
 // Someone new to the game: a slow hand on the view, a second to take hold.
 constexpr float kClumsyAimGain = 0.12f;
 constexpr float kClumsyMaxTurn = 1.2f;
@@ -224,6 +222,7 @@ void Autoplay::NewAttempt(World& w) {
   _tries = 0;
   _eggTapped = false;
   _egg = {};
+  _pageTurns = 0;
   _tracked.clear();
   _barrels.clear();
   _cages.clear();
@@ -371,12 +370,24 @@ void Autoplay::Select(World& w) {
   const double now = w.time().time;
   if (!cam || now < _waitUntil) return;
   const Vec2 screen = w.FindService<Input>()->screenSize();
-  // Clear of the page buttons at the screen's sides, which take a press there.
+  // A page button shown over an item takes the press meant for it: such an
+  // item counts as off the page, and that button brings it in.
+  const GalleryArrows* arrows = w.FindObjectOfType<GalleryArrows>();
+  auto underButton = [&](Vec2 p) {
+    if (!arrows) return false;
+    for (const Ref<GameObject>* b : {&arrows->eggNext, &arrows->eggBack, &arrows->elementNext, &arrows->elementBack}) {
+      if (!Shown(*b)) continue;
+      Vec2 c[4];
+      b->get()->GetComponent<RectTransform>()->GetScreenCorners(c);
+      const Vec2 lo = glm::min(c[0], c[2]), hi = glm::max(c[0], c[2]);
+      if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y) return true;
+    }
+    return false;
+  };
   auto onScreen = [&](Vec3 at, Vec2& out) {
     Vec3 s = cam->WorldToScreenPoint(at);
     out = Vec2(s.x, s.y);
-    const float side = screen.x * kPageButtonShare;
-    return s.z > 0 && s.x >= side && s.y >= 0 && s.x <= screen.x - side && s.y <= screen.y;
+    return s.z > 0 && s.x >= 0 && s.y >= 0 && s.x <= screen.x && s.y <= screen.y && !underButton(out);
   };
   if (_stage == Stage::Egg) {
     std::vector<EggModel*>& eggs = _eggs;
@@ -436,8 +447,10 @@ void Autoplay::Select(World& w) {
     return pick;
   };
   Elements* pick = leastPicked(true);
+  // Two turns with nothing dragged: what it wants is on neither page.
   if (pick && !pickOn) {
-    if (TapPageTowards(w, false, from.x)) {
+    if (_pageTurns < 2 && TapPageTowards(w, false, from.x)) {
+      ++_pageTurns;
       _waitUntil = now + kPageTurn;
       return;
     }
@@ -449,6 +462,7 @@ void Autoplay::Select(World& w) {
   if (MainEgg* egg = MainEgg::Instance(w); egg && egg->finalEggTransform)
     onScreen(egg->finalEggTransform->transform().position(), to);
   Drag(from, to, 10);
+  _pageTurns = 0;
   if (!std::exchange(_shownGallery, true)) _moment = "gallery";
   ++_skillPicks[static_cast<size_t>(pick->skill) % kSkillCount];
   _waitUntil = now + kBetweenElements;

@@ -148,6 +148,7 @@ class Autoplay final : public InputSource {
   int _tries = 0;
   bool _eggTapped = false;
   Ref<EggModel> _egg;
+  int _pageTurns = 0;  // since the last element dragged
   std::vector<Tracked> _tracked;
   std::vector<Ref<TNT>> _barrels;
   std::vector<Ref<Cage>> _cages;
