@@ -37,6 +37,11 @@ TEST(AutoplayWindow, AfterAFocusLossTheBotClicksResumeAndFightsOn) {
 
   game::PauseMenu* pause = w.FindObjectOfType<game::PauseMenu>(true);
   ASSERT_NE(pause, nullptr);
+  // The suite's windows share one display and take its focus from each
+  // other, so this window may already be out of focus (and the bot may have
+  // resumed from that): back in and out again is a loss the game hears
+  // whatever the display did, and a real regain after it cannot undo it.
+  w.SetFocused(true);
   w.SetFocused(false);
   run.maxFrames = 2;
   ASSERT_TRUE(win.app->Run(w, run));
