@@ -20,6 +20,7 @@ class ArcherModelAnimator : public Behaviour {
 
   void TakeArrow();
   void SlotArrow();
+  /// Releases the active arrow; a fallen archer's clip releases nothing.
   void FireArrow();
   void ResetArrow();
   /// Hides every arrow of the pool (missing entries are skipped).

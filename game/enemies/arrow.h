@@ -1,6 +1,7 @@
 // Arrow: one arrow of an archer's pool. Released, it flies at 20 units per
 // second to where the dragon was at release and takes its archer's dmg on
-// arrival, unless the archer or the dragon died meanwhile.
+// arrival, unless the archer or the dragon died meanwhile. An archer that has
+// fallen (or an arrow with no archer) releases nothing.
 #pragma once
 
 #include "engine/core/math.h"
@@ -18,7 +19,11 @@ class Arrow : public Behaviour {
   void Fields(FieldVisitor& v) override;
   void Awake() override;
 
+  /// Flies from a standing archer only; one that fell keeps its arrows.
   void TravelToPlayer();
+  /// Its archer (`mainEnemyScript`) is there and alive; a missing link is
+  /// logged once.
+  bool ArcherStands();
 
   Ref<Enemy> mainEnemyScript;
   /// A streak behind the arrow, shown only in flight (optional): a thin

@@ -28,7 +28,17 @@ void Arrow::Awake() {
   if (MeshRenderer* r = GetComponent<MeshRenderer>()) _renderer = Ref<MeshRenderer>(r);
 }
 
+bool Arrow::ArcherStands() {
+  const Enemy* archer = mainEnemyScript.get();
+  if (!archer)
+    log().Once(LogLevel::Warning, "arrow:no-archer", "Arrow: no mainEnemyScript; the arrow is never shot");
+  return archer && archer->alive;
+}
+
 void Arrow::TravelToPlayer() {
+  // A fallen archer's clip may still reach its release; its arrows were put
+  // away with it.
+  if (!ArcherStands()) return;
   if (!DragonPosition(world(), _playerPos)) {
     log().Once(LogLevel::Warning, "arrow:no-dragon", "Arrow.TravelToPlayer: no dragon to shoot at; the arrow stays");
     return;
@@ -51,12 +61,13 @@ void Arrow::TravelToPlayer() {
 
 void Arrow::Arrive() {
   _inFlight = false;
-  // An arrow of a fallen archer lands harmlessly; a dead dragon ignores it.
-  Enemy* archer = mainEnemyScript.get();
-  if (archer && archer->alive) HurtDragon(world(), archer->dmg);
-  Sounds::Of(world()).PlayAt(Sfx::ArrowImpact, transform().position());
   if (MeshRenderer* r = _renderer.get()) r->SetEnabled(false);
   if (MeshRenderer* streak = trail.get()) streak->SetEnabled(false);
+  // The archer fell while it flew: it was put away with the archer and lands
+  // nowhere. A dead dragon ignores the blow itself.
+  if (!ArcherStands()) return;
+  HurtDragon(world(), mainEnemyScript->dmg);
+  Sounds::Of(world()).PlayAt(Sfx::ArrowImpact, transform().position());
 }
 
 // --------------------------------------------------- ArcherModelAnimator
@@ -117,7 +128,7 @@ void ArcherModelAnimator::SlotArrow() {
 
 void ArcherModelAnimator::FireArrow() {
   Arrow* a = Active();
-  if (!a) return;
+  if (!a || !a->ArcherStands()) return;
   a->transform().SetParent(nullptr, true);
   Sounds::Of(world()).PlayAt(Sfx::ArrowRelease, a->transform().position());
   a->TravelToPlayer();

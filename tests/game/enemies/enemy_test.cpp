@@ -354,17 +354,32 @@ TEST(Archer, AnEmptyPoolDoesNotShootAndSaysSoOnce) {
 }
 
 TEST(Archer, ArrowsOfAFallenArcherOrAtAFallenDragonDoNothing) {
-  for (bool archerDies : {true, false}) {
+  enum class Falls { ArcherBeforeRelease, ArcherInFlight, DragonInFlight };
+  for (Falls falls : {Falls::ArcherBeforeRelease, Falls::ArcherInFlight, Falls::DragonInFlight}) {
+    SCOPED_TRACE(static_cast<int>(falls));
     SoldierWorld w;
     Enemy& e = w.Soldier("archer", {0, 0, 0});
     w.Frames(1, kStep);
     w.dragonAt = Vec3(0, 1, -10);
-    e.archerModel->TakeArrow();
-    e.archerModel->FireArrow();
+    game::ArcherModelAnimator& bow = *e.archerModel;
+    game::Arrow& arrow = *bow.arrows[0];
+    bow.TakeArrow();
+    bow.SlotArrow();
+    // The attack clip runs on through the fall: its release comes after.
+    if (falls == Falls::ArcherBeforeRelease) e.Die(Skills::Fire, false, Vec3(0));
+    bow.FireArrow();
+    if (falls == Falls::ArcherBeforeRelease) {
+      EXPECT_FALSE(arrow.inFlight()) << "a fallen archer releases nothing";
+      EXPECT_TRUE(arrow.transform().parent()) << "the arrow stays with the archer";
+      EXPECT_EQ(bow.activeIndex(), 0);
+    } else {
+      ASSERT_TRUE(arrow.inFlight());
+    }
     w.Seconds(0.2f, kStep);
-    if (archerDies) e.Die(Skills::Fire, false, Vec3(0));
-    else w.dragonDead = true;
+    if (falls == Falls::ArcherInFlight) e.Die(Skills::Fire, false, Vec3(0));
+    if (falls == Falls::DragonInFlight) w.dragonDead = true;
     w.Seconds(1.f, kStep);
+    EXPECT_FALSE(arrow.inFlight());
     EXPECT_TRUE(w.blows.empty());
   }
 }
