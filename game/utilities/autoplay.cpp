@@ -58,6 +58,10 @@ constexpr double kPageTurn = 1.3;
 constexpr float kClumsyAimGain = 0.12f;
 constexpr float kClumsyMaxTurn = 1.2f;
 constexpr double kClumsyHoldDelay = 1.0;
+// How far a seed's taste bends the aim's ranking of soldiers, either way:
+// enough to change the order, not enough to leave an attacker for a walker.
+constexpr float kPullLeast = 0.75f;
+constexpr float kPullMost = 1.35f;
 
 Vec2 ScreenCentreOf(GameObject& o) {
   Vec2 c[4];
@@ -224,6 +228,9 @@ void Autoplay::NewAttempt(World& w) {
   _egg = {};
   _pageTurns = 0;
   _tracked.clear();
+  // Another seed, another player: ties among elements and skills fall
+  // another way, and so does how much each soldier draws the aim.
+  for (float& t : _skillTaste) t = _random.Value();
   _barrels.clear();
   _cages.clear();
   _barrelSeen.clear();
@@ -258,7 +265,7 @@ void Autoplay::Observe(World& w) {
     for (const Ref<Waypoint>& r : CurrentWaypoints(w))
       if (Waypoint* wp = r.get())
         for (const Ref<Enemy>& e : wp->enemies)
-          if (e) _tracked.push_back({e, e->currentHitPoints, e->alive});
+          if (e) _tracked.push_back({e, e->currentHitPoints, e->alive, -1, _random.Range(kPullLeast, kPullMost)});
     std::vector<TNT*> tnt;
     w.FindObjectsOfType(tnt);
     for (TNT* t : tnt) _barrels.emplace_back(*t);
@@ -438,7 +445,8 @@ void Autoplay::Select(World& w) {
       if (!e->interactable || e->active || (!on && !anyPage)) continue;
       const int picks = _skillPicks[static_cast<size_t>(e->skill) % kSkillCount];
       const int best = pick ? _skillPicks[static_cast<size_t>(pick->skill) % kSkillCount] : 0;
-      if (!pick || picks < best || (picks == best && on && !pickOn)) {
+      if (!pick || picks < best || (picks == best && on && !pickOn) ||
+          (picks == best && on == pickOn && Prefers(e->skill, pick->skill))) {
         pick = e;
         from = at;
         pickOn = on;
@@ -488,11 +496,15 @@ Skills Autoplay::WantedSkill(World& w) const {
   if (!lm) return best;
   int fewest = _skillPicks[static_cast<size_t>(best) % kSkillCount];
   for (Skills s : lm->pickedSkills)
-    if (int n = _skillPicks[static_cast<size_t>(s) % kSkillCount]; n < fewest) {
+    if (int n = _skillPicks[static_cast<size_t>(s) % kSkillCount]; n < fewest || (n == fewest && Prefers(s, best))) {
       best = s;
       fewest = n;
     }
   return best;
+}
+
+bool Autoplay::Prefers(Skills a, Skills b) const {
+  return _skillTaste[static_cast<size_t>(a) % kSkillCount] < _skillTaste[static_cast<size_t>(b) % kSkillCount];
 }
 
 bool Autoplay::TapSkillButton(World& w, Skills skill) {
@@ -613,6 +625,7 @@ bool Autoplay::PickTarget(World& w, Vec3& point) {
                   static_cast<float>(std::max(e->currentHitPoints, 1)) / (1.f + angle / 15.f);
     if (!ready) score *= 0.1f;
     if (e == _targetEnemy.get()) score *= 1.5f;
+    score *= t.pull;
     if (!target || score > best) {
       target = e;
       best = score;

@@ -43,8 +43,9 @@ class Autoplay final : public InputSource {
     /// Pick the egg and elements, then never fire: done once the soldiers
     /// have won and retry has brought the level back.
     bool passive = false;
-    /// The bot's own choices (eggs, elements); never the World's numbers,
-    /// which the game's logic draws from.
+    /// The bot's own choices (its egg, the order of equally used elements
+    /// and skills, how much each soldier draws its aim); never the World's
+    /// numbers, which the game's logic draws from.
     uint64_t seed = 1;
     /// Plays like someone new to the game: turns the view slowly and takes
     /// a second before every new hold.
@@ -99,6 +100,7 @@ class Autoplay final : public InputSource {
     int hitPoints = 0;
     bool alive = true;
     double hitAt = -1;  // game time of the last hit it took
+    float pull = 1;     // the bot's own taste for aiming at it, drawn once
   };
   enum class TargetKind { None, Soldier, Barrel, Cage };
 
@@ -122,6 +124,8 @@ class Autoplay final : public InputSource {
   void AimAt(World& w, Vec3 point);
   bool PickTarget(World& w, Vec3& point);
   Skills WantedSkill(World& w) const;
+  /// Of two skills used as often, the one this attempt's taste prefers.
+  bool Prefers(Skills a, Skills b) const;
   /// Taps the page button that brings a row's place at screen x `x` into
   /// view; false when no such button is up.
   bool TapPageTowards(World& w, bool eggRow, float x);
@@ -150,6 +154,7 @@ class Autoplay final : public InputSource {
   Ref<EggModel> _egg;
   int _pageTurns = 0;  // since the last element dragged
   std::vector<Tracked> _tracked;
+  std::array<float, kSkillCount> _skillTaste{};
   std::vector<Ref<TNT>> _barrels;
   std::vector<Ref<Cage>> _cages;
   bool _propsTaken = false;
