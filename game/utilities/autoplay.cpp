@@ -62,6 +62,8 @@ constexpr double kClumsyHoldDelay = 1.0;
 // enough to change the order, not enough to leave an attacker for a walker.
 constexpr float kPullLeast = 0.75f;
 constexpr float kPullMost = 1.35f;
+// The share of barrels a seed's player thinks of shooting.
+constexpr float kNoticeBarrel = 0.7f;
 
 Vec2 ScreenCentreOf(GameObject& o) {
   Vec2 c[4];
@@ -234,6 +236,7 @@ void Autoplay::NewAttempt(World& w) {
   _barrels.clear();
   _cages.clear();
   _barrelSeen.clear();
+  _barrelNoticed.clear();
   _cageSeen.clear();
   _propsTaken = false;
   _waypoint = 0;
@@ -273,6 +276,7 @@ void Autoplay::Observe(World& w) {
     w.FindObjectsOfType(cages);
     for (Cage* c : cages) _cages.emplace_back(*c);
     _barrelSeen.assign(_barrels.size(), 0);
+    for (size_t i = 0; i < _barrels.size(); ++i) _barrelNoticed.push_back(_random.Value() < kNoticeBarrel);
     _cageSeen.assign(_cages.size(), 0);
   }
 
@@ -578,9 +582,9 @@ bool Autoplay::PickTarget(World& w, Vec3& point) {
 
   // A barrel with soldiers beside it, unless the breath would only put it out.
   if (p->activeSkill != Skills::Ice && p->activeSkill != Skills::StoneGaze) {
-    for (const Ref<TNT>& r : _barrels) {
-      TNT* t = r.get();
-      if (!t || t->reacted() || !t->gameObject().activeInHierarchy()) continue;
+    for (size_t i = 0; i < _barrels.size(); ++i) {
+      TNT* t = _barrels[i].get();
+      if (!_barrelNoticed[i] || !t || t->reacted() || !t->gameObject().activeInHierarchy()) continue;
       const Collider* c = t->mainCollider.get();
       const Vec3 at = AimPoint(c, t->gameObject());
       float reach = kDefaultBlastReach;

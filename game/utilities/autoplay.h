@@ -44,8 +44,8 @@ class Autoplay final : public InputSource {
     /// have won and retry has brought the level back.
     bool passive = false;
     /// The bot's own choices (its egg, the order of equally used elements
-    /// and skills, how much each soldier draws its aim); never the World's
-    /// numbers, which the game's logic draws from.
+    /// and skills, how much each soldier draws its aim, which barrels it
+    /// notices); never the World's numbers, which the game's logic draws from.
     uint64_t seed = 1;
     /// Plays like someone new to the game: turns the view slowly and takes
     /// a second before every new hold.
@@ -159,6 +159,7 @@ class Autoplay final : public InputSource {
   std::vector<Ref<Cage>> _cages;
   bool _propsTaken = false;
   std::vector<uint8_t> _barrelSeen, _cageSeen;
+  std::vector<uint8_t> _barrelNoticed;  // a player does not see every barrel
   // What Select looks at each frame; kept so a look does not allocate.
   std::vector<EggModel*> _eggs;
   std::vector<Elements*> _elements;
