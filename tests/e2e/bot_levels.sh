@@ -2,7 +2,7 @@
 # The bot plays the real game headless through the pointer alone, on each
 # seed given: every level won, no kill without a ray hit, every unlocked
 # skill killing, the analytics outbox holding a start and a complete for
-# each level in order.
+# each level in order; and no two seeds playing the same game.
 #   bot_levels.sh WYRM LEVELS SEED...
 set -euo pipefail
 wyrm="$1"
@@ -40,5 +40,11 @@ for seed in "$@"; do
   [ "$(echo "$progress" | grep -v '^$')" = "$(echo -n "$expected" | grep -v '^$')" ] ||
     fail "the outbox does not hold start/complete for Level 0..$((levels - 1)) in order: $(echo $progress)"
   if grep -q '^error: ' "$tmp/err"; then fail "errors were logged"; fi
+  # A seed is another player: its levels go another way.
+  for other in "$tmp"/played-*; do
+    [ -e "$other" ] || continue
+    [ "$(cat "$other")" != "$lines" ] || fail "it played the same game as seed ${other##*played-}"
+  done
+  echo "$lines" > "$tmp/played-$seed"
   echo "ok: seed $seed"
 done
