@@ -8,6 +8,29 @@ namespace wyrm {
 
 GameObject::~GameObject() = default;
 
+void GameObject::Reuse() {
+  static const uint32_t kUntagged = HashName("Untagged");
+  _tagId = kUntagged;
+  _tag.assign("Untagged");
+  _layer = 0;
+  _sceneId = 0;
+  _activeSelf = true;
+  _activeInHierarchy = false;
+  _constructing = false;
+  _destroyed = false;
+  Transform& t = _transform;
+  t._localPosition = Vec3(0);
+  t._localRotation = Quat(1, 0, 0, 0);
+  t._localScale = Vec3(1);
+  ++t._version;  // never back to a number a holder of the old one saw
+  t._dirty = true;
+  t._versionSeen = false;
+  t._children.clear();
+  t._parent = nullptr;
+  t._world = Mat4(1);
+  _behaviours.clear();
+}
+
 void GameObject::SetTag(std::string tag) {
   _tagId = HashName(tag);
   _tag = std::move(tag);

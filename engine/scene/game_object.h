@@ -105,6 +105,9 @@ class GameObject {
   friend class Behaviour;
   GameObject() = default;
   Behaviour* AddBehaviour(BehaviourPtr b);
+  /// Back to a new object's state, freed behaviours gone, keeping the room
+  /// its name and lists had.
+  void Reuse();
 
   World* _world = nullptr;
   ObjectHandle _handle;

@@ -53,14 +53,16 @@ BehaviourPool& World::PoolFor(const TypeInfo& type) {
   return *pool;
 }
 
-GameObject& World::NewObject(std::string name, Transform* parent, uint32_t sceneId, bool constructing) {
+GameObject& World::NewObject(std::string_view name, Transform* parent, uint32_t sceneId, bool constructing) {
   ObjectHandle id = _objectIds.Allocate();
   if (_objects.size() < _objectIds.capacity()) _objects.resize(_objectIds.capacity());
-  _objects[id.index].reset(new GameObject());
-  GameObject& o = *_objects[id.index];
+  std::unique_ptr<GameObject>& slot = _objects[id.index];
+  if (slot) slot->Reuse();
+  else slot.reset(new GameObject());
+  GameObject& o = *slot;
   o._world = this;
   o._handle = id;
-  o._name = std::move(name);
+  o._name.assign(name);
   o._transform._object = &o;
   o._constructing = constructing;
   o._sceneId = sceneId;
@@ -80,7 +82,7 @@ GameObject& World::NewObject(std::string name, Transform* parent, uint32_t scene
 }
 
 GameObject& World::CreateObject(std::string name, Transform* parent) {
-  return NewObject(std::move(name), parent, _scenes.activeSceneId(), false);
+  return NewObject(name, parent, _scenes.activeSceneId(), false);
 }
 
 void World::AddRoot(GameObject& o) { _roots.push_back(&o); }
@@ -391,9 +393,8 @@ void World::FreeObject(GameObject& o) {
     x->_transform._children.clear();
   }
   for (GameObject* x : all) {
-    ObjectHandle id = x->_handle;
-    _objectIds.Free(id);
-    _objects[id.index].reset();  // frees x
+    _objectIds.Free(x->_handle);
+    x->_behaviours.clear();  // frees them; x waits in its slot for reuse
     ++_structuralChanges;
   }
 }

@@ -213,7 +213,7 @@ class World {
     BehaviourHandle behaviour;
   };
 
-  GameObject& NewObject(std::string name, Transform* parent, uint32_t sceneId, bool constructing);
+  GameObject& NewObject(std::string_view name, Transform* parent, uint32_t sceneId, bool constructing);
   Result<GameObject*> InstantiateTemplate(const std::string& templatePath, Transform* parent, const RootPose* pose);
   void RegisterBehaviour(Behaviour& b);
   void Activate(GameObject& o);    // runs Awake/OnEnable down a subtree that became active
@@ -261,7 +261,9 @@ class World {
   bool _quitRequested = false;
 
   IdPool<ObjectHandle> _objectIds;
-  std::vector<std::unique_ptr<GameObject>> _objects;  // by id index
+  // By id index. A freed object keeps its slot (and its lists' room) for
+  // the next object given that index.
+  std::vector<std::unique_ptr<GameObject>> _objects;
   IdPool<BehaviourHandle> _behaviourIds;
   std::vector<Behaviour*> _behaviours;  // by id index
   std::vector<GameObject*> _roots;

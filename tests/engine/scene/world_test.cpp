@@ -74,6 +74,52 @@ TEST(World, ObjectAndBehaviourHandlesDoNotMix) {
   EXPECT_EQ(objectRef.object(), &a);
 }
 
+// A freed object's memory is handed to the next object made: that one must
+// start as new, and references to the old one must not reach it.
+TEST(World, AnObjectMadeWhereADestroyedOneWasStartsNew) {
+  TestWorld tw(RegisterTestTypes);
+  GameObject& old = tw->CreateObject("A rather long name for an old object");
+  old.SetTag("Enemy");
+  old.SetLayer(5);
+  old.transform().SetLocalPosition(Vec3(1, 2, 3));
+  old.transform().SetLocalScale(Vec3(4));
+  tw->CreateObject("Child", &old.transform());
+  old.AddComponent<Recorder>();
+  old.SetActive(false);
+  Ref<GameObject> oldRef(old);
+  const ObjectHandle oldHandle = old.handle();
+  const uint32_t oldVersion = old.transform().version();
+  tw->Destroy(old);
+  tw.Frames(1);
+  ASSERT_EQ(oldRef.get(), nullptr);
+
+  GameObject* made[2] = {&tw->CreateObject("B"), &tw->CreateObject("C")};
+  bool reused = false;
+  for (GameObject* o : made) {
+    SCOPED_TRACE(o->name());
+    reused |= o->handle().index == oldHandle.index;
+    EXPECT_EQ(o->tag(), "Untagged");
+    EXPECT_TRUE(o->CompareTag("Untagged"));
+    EXPECT_EQ(o->layer(), 0);
+    EXPECT_TRUE(o->activeSelf());
+    EXPECT_TRUE(o->activeInHierarchy());
+    EXPECT_FALSE(o->destroyed());
+    EXPECT_TRUE(o->behaviours().empty());
+    EXPECT_EQ(o->transform().childCount(), 0);
+    EXPECT_EQ(o->transform().parent(), nullptr);
+    EXPECT_EQ(o->transform().position(), Vec3(0));
+    EXPECT_EQ(o->transform().lossyScale(), Vec3(1));
+    EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
+    if (o->handle().index == oldHandle.index) {
+      EXPECT_NE(o->transform().version(), oldVersion);
+    }
+  }
+  EXPECT_TRUE(reused) << "the fixture relies on a freed index being given out again";
+  EXPECT_EQ(oldRef.get(), nullptr) << "the old handle names no new object";
+  EXPECT_EQ(tw->ResolveObject(oldHandle), nullptr);
+  EXPECT_EQ(tw->Find("Child"), nullptr);
+}
+
 TEST(World, RandomRangesHaveTheirBounds) {
   Random r(5);
   bool sawMax = false;
