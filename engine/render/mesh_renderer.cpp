@@ -37,10 +37,8 @@ std::vector<Vec3> SwellOffsets(const Mesh& m, float swell) {
   return d;
 }
 
-uint64_t PartsKey(const std::vector<MeshPart>& parts, bool flat, float swell) {
+uint64_t PartsKey(const std::vector<MeshPart>& parts) {
   Hasher64 h;
-  h.Pod(flat);
-  h.Pod(swell);
   for (const MeshPart& p : parts) {
     h.Text(p.shape);
     h.Pod(p.size);
@@ -57,6 +55,15 @@ uint64_t PartsKey(const std::vector<MeshPart>& parts, bool flat, float swell) {
     h.Pod(p.slot);
     h.Pod(p.bone);
   }
+  return h.value;
+}
+
+// The parts' key is kept with the shared list: a reload hashes none again.
+uint64_t MeshKey(const SharedList<MeshPart>& parts, bool flat, float swell) {
+  Hasher64 h;
+  h.Pod(parts.Key(PartsKey));
+  h.Pod(flat);
+  h.Pod(swell);
   return h.value;
 }
 }  // namespace
@@ -139,7 +146,7 @@ void MeshRenderer::Preload() {
       else log().Error("{}mesh: {}", at(), m.error());
     } else if (!parts.empty()) {
       auto& cache = world().Persistent<PartMeshCache>().meshes;
-      uint64_t key = PartsKey(parts, flat, swell);
+      uint64_t key = MeshKey(parts, flat, swell);
       if (auto it = cache.find(key); it != cache.end()) {
         _mesh = it->second;
       } else {

@@ -82,7 +82,8 @@ class MeshRenderer : public Behaviour {
 
   /// Designer data (also readable by tools).
   std::string meshPath;
-  std::vector<MeshPart> parts;
+  /// Shared with the scene's other copies until written (edit()).
+  SharedList<MeshPart> parts;
   bool flat = true;
   float swell = 0.f;  ///< > 0 adds blend shape 0 "Swell": the surface moves out along its normals, unbroken
   std::vector<std::string> materialPaths;

@@ -12,6 +12,7 @@
 #include "engine/core/math.h"
 #include "engine/scene/fwd.h"
 #include "engine/scene/ref.h"
+#include "engine/scene/shared_list.h"
 #include "engine/scene/type_info.h"
 
 namespace wyrm {
@@ -41,11 +42,16 @@ class StructAccess {
   /// The type `Copy` holds, so a copy is only put back where it came from.
   virtual const std::type_info& valueType() const { return typeid(void); }
   virtual void CopyFrom(const void*) {}
+  /// Puts back what `Copy` made; a shared list keeps the block itself.
+  virtual void ShareFrom(const std::shared_ptr<const void>& c) { CopyFrom(c.get()); }
 };
 
 class FieldVisitor {
  public:
   virtual ~FieldVisitor() = default;
+  /// True for visitors that never write a field: a shared list lets them
+  /// see its block instead of copying it for them.
+  virtual bool readsOnly() const { return false; }
 
   virtual void Int(std::string_view name, int& v, int def) = 0;
   virtual void Float(std::string_view name, float& v, float def) = 0;
@@ -149,6 +155,33 @@ class FieldVisitor {
     Struct(n, a);
   }
 
+  /// A shared list of structs: visitors that write get this holder's own
+  /// copy; a build's repeated copy shares the block.
+  template <class S>
+    requires requires(S s, FieldVisitor& fv) { s.Fields(fv); }
+  void Field(std::string_view n, SharedList<S>& list) {
+    struct Shared : StructAccess {
+      SharedList<S>& l;
+      explicit Shared(SharedList<S>& x) : l(x) {}
+      size_t size() const override { return l.size(); }
+      bool isList() const override { return true; }
+      void resize(size_t k) override {
+        if (k != l.size()) l.edit().resize(k);
+      }
+      void Visit(size_t i, FieldVisitor& v) override {
+        // A reading visitor leaves the element as it is.
+        if (v.readsOnly()) const_cast<S&>(l[i]).Fields(v);
+        else l.edit()[i].Fields(v);
+      }
+      void SetDefault() override { l = SharedList<S>(); }
+      std::shared_ptr<const void> Copy() const override { return l.block(); }
+      const std::type_info& valueType() const override { return typeid(SharedList<S>); }
+      void CopyFrom(const void* c) override { l = SharedList<S>(SharedList<S>::ItemsOf(c)); }
+      void ShareFrom(const std::shared_ptr<const void>& c) override { l.Share(c); }
+    } a(list);
+    Struct(n, a);
+  }
+
  private:
   template <class V>
   static std::shared_ptr<const void> CopyOf(const V& v) {
@@ -198,6 +231,7 @@ class DefaultsVisitor final : public FieldVisitor {
 class FieldNamesVisitor final : public FieldVisitor {
  public:
   std::vector<std::string> names;
+  bool readsOnly() const override { return true; }
   void Int(std::string_view n, int&, int) override { names.emplace_back(n); }
   void Float(std::string_view n, float&, float) override { names.emplace_back(n); }
   void Bool(std::string_view n, bool&, bool) override { names.emplace_back(n); }

@@ -39,6 +39,7 @@ bool TooDeep(std::string_view text) {
 class Writer final : public FieldVisitor {
  public:
   explicit Writer(ojson& out) : _out(out) {}
+  bool readsOnly() const override { return true; }
   void Int(std::string_view n, int& v, int) override { _out[std::string(n)] = v; }
   void Float(std::string_view n, float& v, float) override { _out[std::string(n)] = v; }
   void Bool(std::string_view n, bool& v, bool) override { _out[std::string(n)] = v; }

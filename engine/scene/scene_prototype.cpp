@@ -117,7 +117,7 @@ void FieldProgramWriter::Struct(std::string_view n, StructAccess& s) {
     return;
   }
   if (op->whole && (op->list || _defaults)) {
-    if (*op->wholeType == s.valueType()) return s.CopyFrom(op->whole.get());
+    if (*op->wholeType == s.valueType()) return s.ShareFrom(op->whole);
     _diverged = true;
     return;
   }

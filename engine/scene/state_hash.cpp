@@ -9,6 +9,7 @@ namespace {
 class HashVisitor final : public FieldVisitor {
  public:
   explicit HashVisitor(Hasher64& h) : _h(h) {}
+  bool readsOnly() const override { return true; }
   void Int(std::string_view n, int& v, int) override { Name(n), _h.Pod(v); }
   void Float(std::string_view n, float& v, float) override { Name(n), _h.Pod(v); }
   void Bool(std::string_view n, bool& v, bool) override { Name(n), _h.Pod(v); }

@@ -284,6 +284,7 @@ class JsonFieldReader final : public FieldVisitor {
   static bool MayHoldReferences(StructAccess& s) {
     struct Probe final : FieldVisitor {
       bool found = false;
+      bool readsOnly() const override { return true; }
       void Int(std::string_view, int&, int) override {}
       void Float(std::string_view, float&, float) override {}
       void Bool(std::string_view, bool&, bool) override {}

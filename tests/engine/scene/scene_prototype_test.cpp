@@ -124,6 +124,54 @@ TEST(ScenePrototypes, InstancesOfOnePrototypeAreIndependent) {
   EXPECT_EQ(c.value()->GetComponent<Fielded>()->waves[0].hp, 5) << "the prototype is not changed through an instance";
 }
 
+TEST(ScenePrototypes, ASharedListIsOneBlockForEveryCopyUntilOneWritesToIt) {
+  TestWorld tw = MakeWorld();
+  auto a = tw->Instantiate("scene/templates/squad.json");
+  auto b = tw->Instantiate("scene/templates/squad.json");
+  ASSERT_TRUE(a.ok() && b.ok()) << (a.ok() ? b.error() : a.error());
+  SharedList<Stats>& ra = a.value()->GetComponent<Fielded>()->reserves;
+  SharedList<Stats>& rb = b.value()->GetComponent<Fielded>()->reserves;
+  ASSERT_EQ(rb.size(), 2u);
+  EXPECT_EQ(rb[0].hp, 8);
+  EXPECT_EQ(rb[1].speed, 2.5f);
+  EXPECT_TRUE(ra.SharesWith(rb)) << "a repeated build copies nothing";
+  // Hashing and writing as text only read: the copies still share.
+  (void)tw->StateHash();
+  FieldNamesVisitor nv;
+  a.value()->GetComponent<Fielded>()->Fields(nv);
+  EXPECT_TRUE(ra.SharesWith(rb));
+
+  ra.edit()[0].hp = 99;
+  ra.edit().push_back({});
+  EXPECT_FALSE(ra.SharesWith(rb));
+  EXPECT_EQ(ra.size(), 3u);
+  ASSERT_EQ(rb.size(), 2u);
+  EXPECT_EQ(rb[0].hp, 8) << "writing one copy leaves the others";
+  auto c = tw->Instantiate("scene/templates/squad.json");
+  ASSERT_TRUE(c.ok());
+  SharedList<Stats>& rc = c.value()->GetComponent<Fielded>()->reserves;
+  ASSERT_EQ(rc.size(), 2u);
+  EXPECT_EQ(rc[0].hp, 8) << "nor the prototype";
+  EXPECT_TRUE(rc.SharesWith(rb));
+
+  // A key worked out from a shared list is made once for all its copies and
+  // made again after a write.
+  int made = 0;
+  auto hpSum = [&](const std::vector<Stats>& l) {
+    ++made;
+    uint64_t sum = 0;
+    for (const Stats& s : l) sum += static_cast<uint64_t>(s.hp);
+    return sum;
+  };
+  EXPECT_EQ(rb.Key(hpSum), 8u + 3u);
+  EXPECT_EQ(rc.Key(hpSum), 8u + 3u);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(ra.Key(hpSum), 99u + 3u + 0u);
+  ra.edit()[1].hp = 10;
+  EXPECT_EQ(ra.Key(hpSum), 99u + 10u + 0u) << "a write in place forgets the key";
+  EXPECT_EQ(made, 3);
+}
+
 TEST(ScenePrototypes, ABadFieldIsNamedOnEveryLoadEvenWhenItsTemplateBuiltBefore) {
   TestWorld tw = MakeWorld();
   ASSERT_TRUE(tw->Instantiate("scene/templates/enemy.json").ok());

@@ -58,6 +58,7 @@ class Fielded : public Behaviour {
   std::vector<Ref<GameObject>> group;
   Stats stats;
   std::vector<Stats> waves;
+  SharedList<Stats> reserves;
   int calls = 0;
   int lastArg = 0;
   std::string lastText;
@@ -76,6 +77,7 @@ class Fielded : public Behaviour {
     v.Field("group", group);
     v.Field("stats", stats);
     v.Field("waves", waves);
+    v.Field("reserves", reserves);
   }
   static void Describe(TypeBuilder<Fielded>& t) {
     t.Method("Poke", &Fielded::Poke);
