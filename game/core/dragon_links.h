@@ -13,7 +13,8 @@
 namespace wyrm::game {
 
 struct DragonLinks {
-  /// The dragon's world position; false when there is no live dragon.
+  /// The dragon's world position; false when there is no dragon. A dead
+  /// dragon still has one: arrows may fly at it, and its health ignores them.
   std::function<bool(World&, Vec3&)> position;
   /// Takes `amount` hit points from the dragon (a dead dragon ignores it).
   std::function<void(World&, int amount)> takeDamage;
