@@ -8,7 +8,15 @@ namespace wyrm::game {
 
 namespace {
 void Show(const Ref<GameObject>& button, bool on) {
-  if (GameObject* b = button.get(); b && b->activeSelf() != on) b->SetActive(on);
+  if (GameObject* b = button.get()) b->SetActive(on);
+}
+
+// Either row: its "next" on the first page, "back" on the second, while shown.
+template <class Row>
+void ShowPageButtons(const Row* row, const Ref<GameObject>& next, const Ref<GameObject>& back) {
+  const bool shown = row && row->gameObject().activeInHierarchy();
+  Show(next, shown && row->onFirst());
+  Show(back, shown && !row->onFirst());
 }
 }  // namespace
 
@@ -22,14 +30,8 @@ void GalleryArrows::Fields(FieldVisitor& v) {
 }
 
 void GalleryArrows::Update() {
-  const EggsManager* eggs = eggRow.get();
-  const bool eggsShown = eggs && eggs->gameObject().activeInHierarchy();
-  Show(eggNext, eggsShown && eggs->onFirst());
-  Show(eggBack, eggsShown && !eggs->onFirst());
-  const ElementsManager* elements = elementRow.get();
-  const bool elementsShown = elements && elements->gameObject().activeInHierarchy();
-  Show(elementNext, elementsShown && elements->onFirst());
-  Show(elementBack, elementsShown && !elements->onFirst());
+  ShowPageButtons(eggRow.get(), eggNext, eggBack);
+  ShowPageButtons(elementRow.get(), elementNext, elementBack);
 }
 
 }  // namespace wyrm::game
