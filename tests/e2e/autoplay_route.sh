@@ -10,7 +10,7 @@ out="$("$wyrm" --headless --autoplay --levels 2 --data-dir "$tmp/data" 2>"$tmp/e
   echo "$out"; cat "$tmp/err"; exit 1; }
 echo "$out"
 fail() { echo "FAIL: $1"; cat "$tmp/err"; exit 1; }
-echo "$out" | grep -q -F "wyrm: autoplay won 2 of 2 levels" || fail "two levels were not won"
+grep -q -F "wyrm: autoplay won 2 of 2 levels" <<<"$out" || fail "two levels were not won"
 # Each level's arrivals count 1..N without a gap, then the win.
 arrivals="$(echo "$out" | grep -E '^autoplay: (arrived at waypoint|level [0-9]+ \(build [0-9]+\) won)')"
 expected=1

@@ -20,13 +20,13 @@ printf 'wyrm-input 1\nseed 1\n0 dt=0.016666668 s:1080,1920\n120 +Escape\n125 -Es
 
 out="$("$wyrm" --headless --replay "$tmp/aiming.txt" --data-dir "$tmp/a" 2>"$tmp/err")" || true
 echo "$out" | grep -v '^wyrm: frame'
-echo "$out" | grep -q -F "wyrm: quit at frame $((at + 1))" || fail "Escape while aiming did not quit in its frame"
-echo "$out" | grep -q -F "wyrm: ran $((at + 1)) frames" || fail "the run went on after the quit"
+grep -q -F "wyrm: quit at frame $((at + 1))" <<<"$out" || fail "Escape while aiming did not quit in its frame"
+grep -q -F "wyrm: ran $((at + 1)) frames" <<<"$out" || fail "the run went on after the quit"
 if grep -q '^error: ' "$tmp/err"; then cat "$tmp/err"; fail "errors were logged"; fi
 "$tool" analytics --data-dir "$tmp/a" > "$tmp/outbox" || fail "the store was not left readable"
 grep -q '"status":"start"' "$tmp/outbox" || fail "the level's start event is not in the store"
 
 out="$("$wyrm" --headless --replay "$tmp/start.txt" --data-dir "$tmp/b" 2>/dev/null)" || true
-if echo "$out" | grep -q -F "wyrm: quit at frame"; then fail "Escape before the aiming view quit"; fi
-echo "$out" | grep -q -F "wyrm: ran 1500 frames" || fail "the run without aiming did not play its frames"
+if grep -q -F "wyrm: quit at frame" <<<"$out"; then fail "Escape before the aiming view quit"; fi
+grep -q -F "wyrm: ran 1500 frames" <<<"$out" || fail "the run without aiming did not play its frames"
 echo "ok"

@@ -11,10 +11,10 @@ out="$("$wyrm" --headless --autoplay-clumsy --levels 3 --seed 1 --frames 30000 -
   echo "$out" | grep -E '^(autoplay|wyrm):' || true; cat "$tmp/err"; echo "FAIL: the clumsy run did not win three levels"; exit 1; }
 echo "$out" | grep -E '^autoplay: (level|[0-9]+ attempts)'
 fail() { cat "$tmp/err"; echo "FAIL: $1"; exit 1; }
-echo "$out" | grep -q -F "wyrm: autoplay won 3 of 3 levels" || fail "three levels were not won"
-echo "$out" | grep -q -E '^autoplay: 3 attempts, 3 won, 0 lost' || fail "a first-time player lost one of the first three levels"
+grep -q -F "wyrm: autoplay won 3 of 3 levels" <<<"$out" || fail "three levels were not won"
+grep -q -E '^autoplay: 3 attempts, 3 won, 0 lost' <<<"$out" || fail "a first-time player lost one of the first three levels"
 for n in 1 2 3; do
-  echo "$out" | grep -q -E "^autoplay: level $n \(build $((n - 1))\) won in " || fail "level $n was not won"
+  grep -q -E "^autoplay: level $n \(build $((n - 1))\) won in " <<<"$out" || fail "level $n was not won"
 done
 if grep -q '^error: ' "$tmp/err"; then fail "errors were logged"; fi
 echo "ok"

@@ -15,9 +15,9 @@ for seed in "$@"; do
     echo "$out" | grep -E '^(autoplay|wyrm):' || true; cat "$tmp/err"; echo "FAIL: seed $seed: the run failed"; exit 1; }
   fail() { echo "$out" | grep -E '^(autoplay|wyrm):' || true; cat "$tmp/err"; echo "FAIL: seed $seed: $1"; exit 1; }
   echo "$out" | grep -E '^autoplay: (level|[0-9]+ attempts)'
-  echo "$out" | grep -q -F "wyrm: autoplay won $levels of $levels levels" || fail "not every level was won"
+  grep -q -F "wyrm: autoplay won $levels of $levels levels" <<<"$out" || fail "not every level was won"
   # Each skill the gallery offered killed at least once.
-  echo "$out" | grep -q -E '^autoplay: [0-9]+ attempts, .* unlocked skills \(unused: none\)' ||
+  grep -q -E '^autoplay: [0-9]+ attempts, .* unlocked skills \(unused: none\)' <<<"$out" ||
     fail "a skill was unlocked and never used: $(echo "$out" | grep -o -E 'unlocked skills \(unused: [^)]*\)')"
   lines="$(echo "$out" | grep -E '^autoplay: level [0-9]+ \(build [0-9]+\) (won|lost) in ')"
   [ "$(echo "$lines" | grep -c ' won in ')" -eq "$levels" ] || fail "not one won line per level"

@@ -14,10 +14,10 @@ out="$("$wyrm" --headless --autoplay --levels 2 --seed 4 --data-dir "$tmp/data" 
   echo "$out"; cat "$tmp/err"; echo "FAIL: the run failed"; exit 1; }
 echo "$out" | grep -E '^autoplay: (level|[0-9]+ attempts)'
 fail() { cat "$tmp/err"; echo "FAIL: $1"; exit 1; }
-echo "$out" | grep -q -F "wyrm: autoplay won 2 of 2 levels" || fail "two levels were not won"
+grep -q -F "wyrm: autoplay won 2 of 2 levels" <<<"$out" || fail "two levels were not won"
 # Four slots of nine: the second level's least used elements are on the
 # gallery's other page, reached through its button.
-echo "$out" | grep -q -F "autoplay: turned the element gallery on with its button" ||
+grep -q -F "autoplay: turned the element gallery on with its button" <<<"$out" ||
   fail "the element gallery's page button was never pressed"
 switched="$(echo "$out" | grep -E '^autoplay: switched to [A-Za-z]+ with its button' | sort -u | wc -l)"
 [ "$switched" -ge 3 ] || fail "the skill buttons changed to only $switched skills"

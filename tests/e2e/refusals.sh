@@ -54,7 +54,7 @@ done
 (echo "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"; sleep 8) | sqlite3 "$tmp/locked/wyrm.db" &
 sleep 1
 expect 1 "locked" -- --headless --frames 1 --data-dir "$tmp/locked"
-if ls "$tmp/locked" | grep -q damaged; then
+if compgen -G "$tmp/locked/*damaged*" >/dev/null; then
   echo "FAIL: the locked store was kept aside as damaged"
   failures=$((failures + 1))
 fi

@@ -22,7 +22,7 @@ echo "autoplay 2: $p2"
 
 # A recorded run replays to the same end state; another seed is refused.
 "$wyrm" --headless --frames 200 --seed 9 --record "$tmp/run.rec" --data-dir "$tmp/c" >/dev/null
-"$wyrm" --replay "$tmp/run.rec" --data-dir "$tmp/d" | grep -q "replay matches" || { echo "replay diverged"; exit 1; }
+"$wyrm" --replay "$tmp/run.rec" --data-dir "$tmp/d" | grep "replay matches" >/dev/null || { echo "replay diverged"; exit 1; }
 if "$wyrm" --replay "$tmp/run.rec" --seed 10 --data-dir "$tmp/e" 2>"$tmp/err"; then
   echo "a replay with another seed was accepted"; exit 1
 fi

@@ -11,7 +11,7 @@ fail() { echo "FAIL: $1"; cat "$tmp/err"; exit 1; }
 out="$("$wyrm" --headless --autoplay --levels 3 --seed 7 --data-dir "$tmp/data" 2>"$tmp/err")" || {
   echo "$out"; cat "$tmp/err"; exit 1; }
 echo "$out" | grep -E '^(Leaderboard|CardsManager):' || true
-expect() { echo "$out" | grep -q -F -- "$1" || fail "missing: $1"; }
+expect() { grep -q -F -- "$1" <<<"$out" || fail "missing: $1"; }
 expect 'CardsManager: level 1: "Next: Moss Egg" 50%'
 expect 'CardsManager: level 2 rewards the egg "Moss Egg" (eggs 2, elements 1)'
 expect 'CardsManager: level 2: "Rewarded: Moss Egg" 100%'
@@ -28,7 +28,7 @@ boards=(
 )
 for b in "${boards[@]}"; do expect "Leaderboard: $b"; done
 saved="$("$tool" save show Leaderboard --data-dir "$tmp/data")" || fail "no saved board"
-echo "$saved" | head -c 400; echo
+printf '%s\n' "${saved:0:400}"
 numbers="$(echo "$saved" | grep -oE '"number": ?[0-9]+' | grep -oE '[0-9]+' | tr '\n' ' ')"
 [ "$numbers" = "14995 14993 14992 14991 14989 14988 14987 14986 " ] || fail "saved board numbers: $numbers"
 if grep -q '^error: ' "$tmp/err"; then fail "errors were logged"; fi
