@@ -137,10 +137,19 @@ Result<size_t> SaveRecordingAtExit(Input& input, const std::string& path, uint64
   return r.frames.size();
 }
 
-// Savables go with their objects when the World ends: save while they are here.
-void SaveGameAtExit(World& world) {
-  if (auto* saves = world.FindService<SaveSystem>())
-    if (Status s = saves->SaveNow(); !s) std::fprintf(stderr, "wyrm: saving at exit failed: %s\n", s.error().c_str());
+// Savables go with their objects when the World ends: save while they are
+// here, and wait for the store to commit everything handed over. False (and
+// an error in the log) when something was not saved.
+bool SaveGameAtExit(World& world) {
+  Status saved;
+  if (auto* saves = world.FindService<SaveSystem>()) saved = saves->SaveNow();
+  if (auto* store = world.FindService<Store>())
+    if (Status s = store->Flush(); !s) {
+      world.log().Error("storage: not every write was saved at exit: {}", s.error());
+      if (saved) saved = s;
+    }
+  if (!saved) std::fprintf(stderr, "wyrm: saving at exit failed: %s\n", saved.error().c_str());
+  return bool(saved);
 }
 
 // The recording of --replay, with the run's seed taken from it unless one
@@ -299,7 +308,7 @@ int RunHeadless(const Options& given) {
     std::printf("wyrm: replay %s the recorded end state\n", same ? "matches" : "does NOT match");
     if (!same) code = 1;
   }
-  SaveGameAtExit(world);
+  if (!SaveGameAtExit(world)) code = 1;
   if (errors > 0) {
     std::fprintf(stderr, "wyrm: the run reported %d error%s; the first: %s\n", errors, errors == 1 ? "" : "s",
                  firstError.c_str());
@@ -420,7 +429,7 @@ int RunWindowed(const Options& given, bool offscreen) {
   if (!o.screenshot.empty()) std::printf("wyrm: wrote %s\n", o.screenshot.c_str());
   int code = 0;
   if (autoplay && !ReportBot(*autoplay, o)) code = 1;
-  SaveGameAtExit(world);
+  if (!SaveGameAtExit(world)) code = 1;
   return code;
 }
 

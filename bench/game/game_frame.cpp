@@ -5,7 +5,7 @@
 // for, a level's first 1.5 s) and transition frames (a scene switch and the
 // few frames after it) are reported apart as median, p99 and max, steady
 // frames also from the second level on (the first warms pools up), with the
-// caller of the first steady allocation and each part's share of the steady
+// call stacks where allocating steady frames allocate first and each part's share of the steady
 // frames from the World's own frame profile. The floor: the raw libraries doing the same level's
 // simulation in the same run — Bullet stepping its bodies and Detour
 // updating its agents — measured on the live level mid-fight, a second
@@ -223,11 +223,25 @@ int Run(int levels) {
   };
   constexpr int kLevelSetupFrames = 90;
   Frames steady, steadyAfterFirstLevel, structural, transition;
+  // Steady frames by what the level is doing: flying the route (no soldier
+  // in the crowd), fighting (soldiers in the crowd) and the success or fail
+  // screens after a level ends, before the next scene.
+  Frames flying, fighting, screens;
+  bool levelOver = false;
   // The steady frames of the fight right after the floor's sample: the
   // whole frame, and the physics and nav systems' part of it (the engine's
   // side of what the floor does raw; the rays are cast in game behaviours).
   Distribution fightMs{1e-3}, fightSimMs{1e-3};
-  std::string firstAllocation;
+  // Where allocating steady frames allocate first: each distinct call
+  // stack with the frames it was first in (kept few; the rest counted).
+  struct AllocSite {
+    std::string stack;
+    size_t frames = 0, allocations = 0;
+    int firstLevel = 0;
+  };
+  std::vector<AllocSite> allocSites;
+  allocSites.reserve(16);
+  size_t allocOther = 0;
   std::map<const System*, double> systemShare;
   double behaviours = 0, routines = 0, settle = 0, steadyTotal = 0;
   // The slowest frames, each with its parts from the frame profile.
@@ -286,7 +300,9 @@ int Run(int levels) {
     if (world.scenes().activeSceneId() != scene) {
       scene = world.scenes().activeSceneId();
       sinceSwitch = 0;
+      levelOver = false;
     }
+    if (bot.won() != won) levelOver = true;
     int kind = 2;
     if (frames < kSettleFrames || sinceSwitch++ <= kSettleFrames) {
       kind = 0;
@@ -306,9 +322,25 @@ int Run(int levels) {
       std::sort(worst.begin(), worst.end(), [](const Slow& a, const Slow& b) { return a.ms > b.ms; });
     }
     if (kind != 2) continue;
-    if (allocs && firstAllocation.empty()) firstAllocation = test::TracedAllocation(8);
+    if (allocs) {
+      std::string stack = test::TracedAllocation(10);
+      auto site = std::find_if(allocSites.begin(), allocSites.end(), [&](const AllocSite& a) { return a.stack == stack; });
+      if (site != allocSites.end()) {
+        ++site->frames;
+        site->allocations += allocs;
+      } else if (allocSites.size() < allocSites.capacity()) {
+        allocSites.push_back({std::move(stack), 1, allocs, levelsWon + 1});
+      } else {
+        ++allocOther;
+      }
+    }
     if (won > 0) steadyAfterFirstLevel.Add(ms, cpuMs, allocs);
     steady.Add(ms, cpuMs, allocs);
+    {
+      auto* nav = world.FindService<NavWorld>();
+      Frames& phase = levelOver ? screens : nav && nav->crowd().agentCount() > 0 ? fighting : flying;
+      phase.Add(ms, cpuMs, allocs);
+    }
     if (floorFrame >= 0 && frames - floorFrame < kFightFrames) {
       const System* physics = PhysicsWorld::Find(world);
       const System* nav = world.FindService<NavWorld>();
@@ -328,9 +360,19 @@ int Run(int levels) {
   const double median = steady.ms.Quantile(0.5);
   Print("steady", steady, steady);
   Print("  after L1", steadyAfterFirstLevel, steady);
+  Print("  flying", flying, steady);
+  Print("  fighting", fighting, steady);
+  Print("  screens", screens, steady);
   Print("structural", structural, steady);
   Print("transition", transition, steady);
-  if (!firstAllocation.empty()) std::printf("the first allocating steady frame's first allocation:\n%s", firstAllocation.c_str());
+  if (!allocSites.empty()) {
+    std::sort(allocSites.begin(), allocSites.end(), [](const AllocSite& a, const AllocSite& b) { return a.frames > b.frames; });
+    std::printf("where allocating steady frames allocate first (by call stack):\n");
+    for (const AllocSite& a : allocSites)
+      std::printf("  %zu frames (%zu allocations in them), first on level %d:\n%s", a.frames, a.allocations, a.firstLevel,
+                  a.stack.c_str());
+    if (allocOther) std::printf("  %zu more frames at other stacks\n", allocOther);
+  }
   std::printf("steady-frame shares (World frame profile; game behaviours = Start/FixedUpdate/Update/LateUpdate):\n");
   auto share = [&](const std::string& name, double seconds) {
     std::printf("  %-26s %5.1f %%\n", name.c_str(), steadyTotal > 0 ? 100 * seconds / steadyTotal : 0.0);

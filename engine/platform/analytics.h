@@ -1,7 +1,7 @@
 // The analytics layer: initialisation and progression events. Every event is
-// written at once to the store's outbox (it survives a crash) and to the log;
-// an optional uploader sink receives unsent events after Initialize. There
-// is no network code here.
+// handed at once to the store's outbox (committed by its writer, it survives
+// a crash) and written to the log; an optional uploader sink receives unsent
+// events after Initialize. There is no network code here.
 #pragma once
 
 #include <functional>

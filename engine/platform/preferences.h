@@ -1,5 +1,5 @@
 // The preference store: integers by key. Reads come from memory; every
-// write goes to the store file at once, as one transaction.
+// write is handed to the store at once, as one transaction.
 #pragma once
 
 #include <map>
@@ -27,18 +27,19 @@ class Preferences {
   int GetInt(std::string_view key, int defaultValue = 0) const;
   bool HasKey(std::string_view key) const;
 
-  /// Sets the value in memory and on disk. When the disk write fails the
-  /// value still reads back, the failure is logged and returned, and the
-  /// write is retried with the next write or Save().
+  /// Sets the value in memory and hands it to the store. When the store
+  /// refuses it the value still reads back, the failure is logged and
+  /// returned, and the write is retried with the next write or Save(); a
+  /// commit that fails later is the store's to report and retry.
   Status SetInt(std::string_view key, int value);
   /// Sets every pair as SetInt does, all in one transaction: a kill leaves
   /// either all of them on disk or none.
   Status SetInts(std::span<const std::pair<std::string_view, int>> values);
   Status DeleteKey(std::string_view key);
   Status DeleteAll();
-  /// Every write is already on disk; this retries writes that failed.
+  /// Every write is already handed over; this retries writes refused.
   Status Save();
-  /// True while some write has not reached the disk.
+  /// True while some write has not been handed to the store.
   bool hasPendingWrites() const { return _clearPending || !_pending.empty(); }
 
   /// All keys in memory, sorted.

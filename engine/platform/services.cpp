@@ -16,22 +16,28 @@ namespace wyrm {
 namespace {
 
 // Frame hooks of the platform services: the task pool's pump at the very
-// start of each frame, before anything can look at a task's result, and a
-// save before a scene's savables are destroyed by a scene load.
+// start of each frame, before anything can look at a task's result, the
+// store's report of writes its writer could not commit, and a save before a
+// scene's savables are destroyed by a scene load.
 class PlatformHooks final : public System {
  public:
-  PlatformHooks(World& world, TaskPool& pool, SaveSystem& saves) : _world(world), _pool(pool), _saves(saves) {
+  PlatformHooks(World& world, TaskPool& pool, Store& store, SaveSystem& saves)
+      : _world(world), _pool(pool), _store(store), _saves(saves) {
     _world.AddSystem(*this);
   }
   ~PlatformHooks() override { _world.RemoveSystem(*this); }
 
   int order() const override { return std::numeric_limits<int>::min(); }
-  void OnInputPoll(World& world) override { _pool.Pump(world.time().frameCount); }
+  void OnInputPoll(World& world) override {
+    _pool.Pump(world.time().frameCount);
+    _store.ReportWriteFailures(world.log());
+  }
   void OnSceneUnload(World&) override { (void)_saves.SaveNow(); }  // a failure is logged by the save system
 
  private:
   World& _world;
   TaskPool& _pool;
+  Store& _store;
   SaveSystem& _saves;
 };
 
@@ -57,7 +63,7 @@ Status InstallPlatformServices(World& world, const PlatformOptions& options) {
   TaskPool& pool = world.AddService(std::make_unique<TaskPool>(world.log(), td));
   world.AddService(std::make_unique<Analytics>(s, world.log()));
   world.AddService(std::make_unique<Social>(world.log()));
-  world.AddService(std::make_unique<PlatformHooks>(world, pool, saves));
+  world.AddService(std::make_unique<PlatformHooks>(world, pool, s, saves));
   return {};
 }
 

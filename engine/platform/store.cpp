@@ -3,29 +3,26 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
 #include "engine/platform/sqlite_statement.h"
+#include "engine/platform/store_writer.h"
 #include "engine/platform/wal_checkpointer.h"
 
 namespace wyrm {
 
-// Statements every frame's writes use, prepared once.
-struct Store::Statements {
-  SqlStatement setPref;
-  SqlStatement deletePref;
-  SqlStatement writeSave;
-  SqlStatement appendOutbox;
-};
-
 Store::Store() = default;
 
 Store::~Store() {
-  // The checkpointer's connection first: the main one, closed last, then
-  // checkpoints whatever is left and removes the -wal.
+  // The writer commits what it was handed, then the checkpointer stops; the
+  // main connection, closed last, checkpoints whatever is left and removes
+  // the -wal.
+  _writer.reset();
   _checkpointer.reset();
-  _statements.reset();
   if (_db) sqlite3_close_v2(_db);
   if (_lockFd >= 0) ::close(_lockFd);  // releases the flock
 }
@@ -47,51 +44,24 @@ Status Store::Exec(const char* sql) {
   return Fail(sql, msg);
 }
 
-Status Store::PrepareStatements() {
-  auto prepare = [&](SqlStatement& slot, const char* sql) -> Status {
-    auto st = SqlStatement::Prepare(_db, sql, SQLITE_PREPARE_PERSISTENT);
-    if (!st) return Fail(fmt::format("cannot prepare {}", sql), st.error());
-    slot = std::move(*st);
-    return {};
-  };
-  _statements = std::make_unique<Statements>();
-  Statements& s = *_statements;
-  if (Status r = prepare(s.setPref,
-                         "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-      !r)
-    return r;
-  if (Status r = prepare(s.deletePref, "DELETE FROM prefs WHERE key = ?1"); !r) return r;
-  if (Status r = prepare(s.writeSave,
-                         "INSERT INTO saves(slot, key, text) VALUES(?1, ?2, ?3) "
-                         "ON CONFLICT(slot, key) DO UPDATE SET text = excluded.text");
-      !r)
-    return r;
-  return prepare(s.appendOutbox, "INSERT INTO analytics_outbox(time, kind, name, payload) VALUES(?1, ?2, ?3, ?4)");
+Status Store::Hand(StoreWrite write) {
+  if (readOnly()) return RefuseWrite();
+  if (!_writer) return Fail("cannot write", "the store has no writer");
+  _writer->Hand(std::move(write));
+  return {};
 }
 
-Status Store::Begin() {
-  // IMMEDIATE takes the write lock up front, so a busy file fails here and
-  // not halfway through.
-  return Exec("BEGIN IMMEDIATE");
+Status Store::Flush(int timeoutMs) {
+  if (!_writer) return {};
+  return _writer->Flush(timeoutMs);
 }
 
-Status Store::Commit() {
-  Status s = Exec("COMMIT");
-  if (!s) {
-    Rollback();
-    return s;
-  }
-  Committed();
-  return s;
-}
-
-void Store::Rollback() {
-  if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-void Store::Committed() {
-  if (_checkpointer) _checkpointer->Request();
+void Store::ReportWriteFailures(Log& log) {
+  if (!_writer || !_writer->hasFailures()) return;
+  for (const std::string& f : _writer->TakeFailures())
+    LogWriteFailure(log, fmt::format("storage: a write handed over earlier was not saved (tried again with the "
+                                     "next write): {}",
+                                     f));
 }
 
 void Store::LogWriteFailure(Log& log, std::string_view line) const {
@@ -103,9 +73,19 @@ void Store::LogWriteFailure(Log& log, std::string_view line) const {
   log.Error("{}", line);
 }
 
-bool Store::WaitForCheckpoint(int timeoutMs) { return !_checkpointer || _checkpointer->Wait(timeoutMs); }
+bool Store::WaitForCheckpoint(int timeoutMs) {
+  if (_writer && !_writer->Settle(timeoutMs)) return false;
+  return !_checkpointer || _checkpointer->Wait(timeoutMs);
+}
+
+Status Store::Settle() {
+  // A failed write is the writer's to report; a read only waits for it.
+  if (!_writer || _writer->Settle(kFlushTimeoutMs)) return {};
+  return Fail("cannot read", fmt::format("writes handed over are still not committed after {} ms", kFlushTimeoutMs));
+}
 
 Result<std::vector<PrefRow>> Store::ReadPrefs() {
+  if (Status s = Settle(); !s) return MakeError(s.error());
   auto st = SqlStatement::Prepare(_db, "SELECT key, value FROM prefs ORDER BY key");
   if (!st) return MakeError(Fail("cannot read prefs", st.error()).error());
   std::vector<PrefRow> rows;
@@ -129,33 +109,14 @@ Status Store::DeletePref(std::string_view key) {
 Status Store::DeleteAllPrefs() { return WritePrefs({}, true); }
 
 Status Store::WritePrefs(std::span<const PrefWrite> writes, bool clearFirst) {
-  if (readOnly()) return RefuseWrite();
-  // A single upsert is its own transaction; only batches pay for BEGIN.
-  const bool batch = clearFirst || writes.size() > 1;
-  if (batch) {
-    if (Status s = Begin(); !s) return s;
-  }
-  if (clearFirst) {
-    if (Status s = Exec("DELETE FROM prefs"); !s) {
-      Rollback();
-      return s;
-    }
-  }
-  for (const PrefWrite& w : writes) {
-    SqlStatement& st = w.value ? _statements->setPref : _statements->deletePref;
-    st.Bind(1, w.key);
-    if (w.value) st.Bind(2, int64_t{*w.value});
-    if (Status s = st.Run(); !s) {
-      if (batch) Rollback();
-      return Fail(fmt::format("cannot write preference '{}'", w.key), s.error());
-    }
-  }
-  if (batch) return Commit();
-  Committed();
-  return {};
+  if (writes.empty() && !clearFirst) return {};
+  return Hand(PrefsWrite{{writes.begin(), writes.end()}, clearFirst});
 }
 
 Result<std::optional<std::string>> Store::ReadSave(std::string_view slot, std::string_view key) {
+  // A text handed over is what the game saved, committed yet or not.
+  if (_writer)
+    if (auto pending = _writer->PendingText(slot, key)) return std::optional<std::string>(std::move(*pending));
   auto st = SqlStatement::Prepare(_db, "SELECT text FROM saves WHERE slot = ?1 AND key = ?2");
   if (!st) return MakeError(Fail("cannot read saves", st.error()).error());
   std::optional<std::string> out;
@@ -167,13 +128,23 @@ Result<std::optional<std::string>> Store::ReadSave(std::string_view slot, std::s
 Result<std::vector<SaveRow>> Store::ReadSaves(std::string_view slot) {
   auto st = SqlStatement::Prepare(_db, "SELECT key, text FROM saves WHERE slot = ?1 ORDER BY key");
   if (!st) return MakeError(Fail("cannot read saves", st.error()).error());
+  // Taken before the file is read: a text committed in between is then
+  // read twice, never missed.
+  std::map<std::string, std::string> pending;
+  if (_writer) pending = _writer->PendingTexts(slot);
   std::vector<SaveRow> rows;
-  Status s = st->Bind(1, slot).Rows([&](const SqlStatement& r) { rows.push_back({r.Text(0), r.Text(1)}); });
+  Status s = st->Bind(1, slot).Rows([&](const SqlStatement& r) {
+    std::string key = r.Text(0);
+    if (!pending.contains(key)) rows.push_back({std::move(key), r.Text(1)});
+  });
   if (!s) return MakeError(Fail(fmt::format("cannot read saves of slot '{}'", slot), s.error()).error());
+  for (auto& [key, text] : pending) rows.push_back({key, std::move(text)});
+  std::sort(rows.begin(), rows.end(), [](const SaveRow& a, const SaveRow& b) { return a.key < b.key; });
   return rows;
 }
 
 Result<std::vector<std::string>> Store::ReadSlots() {
+  if (Status s = Settle(); !s) return MakeError(s.error());
   auto slots = SqlColumn0(_db, "SELECT DISTINCT slot FROM saves ORDER BY slot");
   if (!slots) return MakeError(Fail("cannot read slots", slots.error()).error());
   return slots;
@@ -181,27 +152,23 @@ Result<std::vector<std::string>> Store::ReadSlots() {
 
 Status Store::WriteSaves(std::string_view slot, std::span<const std::pair<std::string, std::string>> texts) {
   if (texts.empty()) return {};
-  if (readOnly()) return RefuseWrite();
-  if (Status s = Begin(); !s) return s;
-  for (const auto& [key, text] : texts) {
-    if (Status s = _statements->writeSave.Bind(1, slot).Bind(2, key).Bind(3, text).Run(); !s) {
-      Rollback();
-      return Fail(fmt::format("cannot write saved text '{}' of slot '{}'", key, slot), s.error());
-    }
-  }
-  return Commit();
+  return Hand(SavesWrite{std::string(slot), {texts.begin(), texts.end()}});
 }
 
 Result<int64_t> Store::AppendOutbox(std::string_view time, std::string_view kind, std::string_view name,
                                     std::string_view payload) {
   if (readOnly()) return MakeError(RefuseWrite().error());
-  Status s = _statements->appendOutbox.Bind(1, time).Bind(2, kind).Bind(3, name).Bind(4, payload).Run();
-  if (!s) return MakeError(Fail("cannot append to the analytics outbox", s.error()).error());
-  Committed();
-  return static_cast<int64_t>(sqlite3_last_insert_rowid(_db));
+  // Ids are given here, in hand-over order, as the table would give them.
+  const int64_t id = _nextOutboxId;
+  if (Status s = Hand(OutboxAppend{id, std::string(time), std::string(kind), std::string(name), std::string(payload)});
+      !s)
+    return MakeError(s.error());
+  ++_nextOutboxId;
+  return id;
 }
 
 Result<std::vector<OutboxRow>> Store::ReadOutbox(bool unsentOnly) {
+  if (Status s = Settle(); !s) return MakeError(s.error());
   const char* sql = unsentOnly
                         ? "SELECT id, time, kind, name, payload, sent FROM analytics_outbox WHERE sent = 0 ORDER BY id"
                         : "SELECT id, time, kind, name, payload, sent FROM analytics_outbox ORDER BY id";
@@ -215,16 +182,10 @@ Result<std::vector<OutboxRow>> Store::ReadOutbox(bool unsentOnly) {
   return rows;
 }
 
-Status Store::MarkSent(int64_t id) {
-  if (readOnly()) return RefuseWrite();
-  auto st = SqlStatement::Prepare(_db, "UPDATE analytics_outbox SET sent = 1 WHERE id = ?1");
-  if (!st) return Fail("cannot update the analytics outbox", st.error());
-  if (Status s = st->Bind(1, id).Run(); !s) return Fail(fmt::format("cannot mark outbox event {} sent", id), s.error());
-  Committed();
-  return {};
-}
+Status Store::MarkSent(int64_t id) { return Hand(OutboxMarkSent{id}); }
 
 Result<std::string> Store::IntegrityCheck() {
+  if (Status s = Settle(); !s) return MakeError(s.error());
   auto rows = SqlColumn0(_db, "PRAGMA integrity_check");
   if (!rows) return MakeError(Fail("cannot check integrity", rows.error()).error());
   std::string out;

@@ -1,9 +1,10 @@
 // The game's one storage file: wyrm.db (SQLite 3, WAL) in the data
 // directory, holding preferences, saved texts and the analytics outbox.
 // Every write is one transaction, so a crash or kill never leaves half a
-// write, and a background checkpoint syncs each commit and moves it into the
-// main file soon after, so neither a damaged -wal nor the frame's time pays
-// for durability. A
+// write. A write is handed to the store's writer thread, which commits it
+// (reads see it at once); a background checkpoint then syncs each commit and
+// moves it into the main file, so neither a damaged -wal nor the frame's
+// time pays for durability. Flush waits for what was handed over. A
 // file that is not a usable store is kept aside under a "damaged" name and
 // play starts fresh; nothing is ever deleted. A file another program holds
 // locked is not damaged: opening waits a bounded time, then refuses.
@@ -15,7 +16,8 @@
 //   analytics_outbox(id INTEGER PRIMARY KEY, time TEXT, kind TEXT, name TEXT,
 //                    payload TEXT, sent INTEGER DEFAULT 0)
 //
-// Main thread only: the store is not for task-pool workers.
+// Main thread only: the store is not for task-pool workers (its writer is
+// its own thread).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/core/result.h"
@@ -36,7 +39,12 @@ struct sqlite3;
 namespace wyrm {
 
 class Log;
+class StoreWriter;
 class WalCheckpointer;
+struct PrefsWrite;
+struct SavesWrite;
+struct OutboxAppend;
+struct OutboxMarkSent;
 
 inline constexpr int kStoreSchemaVersion = 1;
 /// "WYRM" in the header, so a foreign SQLite file is told apart from ours.
@@ -125,13 +133,31 @@ class Store {
   const std::string& readOnlyReason() const { return _readOnlyReason; }
   bool readOnly() const { return !_readOnlyReason.empty(); }
 
-  /// Waits until every commit so far is in the main file (not only in the
-  /// -wal); false when that did not happen within `timeoutMs`.
+  /// How long Flush waits at most by default, and a read for the writes
+  /// before it.
+  static constexpr int kFlushTimeoutMs = 10000;
+
+  /// Waits until every write handed over so far is committed (a failed one
+  /// is tried once more); returns the write failures not yet reported, or a
+  /// timeout. Quitting calls it, and so does anything that needs the file
+  /// itself to hold the writes (another process, a kill).
+  Status Flush(int timeoutMs = kFlushTimeoutMs);
+  /// Logs, once each, the writes the writer could not commit since the last
+  /// report or Flush (the frame's hook calls it).
+  void ReportWriteFailures(Log& log);
+
+  /// Waits until every write so far is committed and in the main file (not
+  /// only in the -wal); false when that did not happen within `timeoutMs`.
   bool WaitForCheckpoint(int timeoutMs);
 
   /// Logs a failed write: each time, except in a read-only store, where one
   /// line per run says that progress is not saved (every write fails there).
   void LogWriteFailure(Log& log, std::string_view line) const;
+
+  // Writes are handed over: their Status says whether the store takes them
+  // (a read-only store refuses); a failure to commit comes later, from
+  // ReportWriteFailures or Flush. Saved texts read back at once; the other
+  // reads wait for the writes before them.
 
   // Preferences.
   Result<std::vector<PrefRow>> ReadPrefs();
@@ -159,17 +185,13 @@ class Store {
   Result<std::string> IntegrityCheck();
 
  private:
-  struct Statements;
   Store();
   Status Exec(const char* sql);
   Status Fail(std::string_view what, std::string_view why) const;
   Status RefuseWrite() const;
-  Status Begin();
-  Status Commit();
-  void Rollback();
-  /// After a commit: the checkpoint moves it into the main file.
-  void Committed();
-  Status PrepareStatements();
+  Status Hand(std::variant<PrefsWrite, SavesWrite, OutboxAppend, OutboxMarkSent> write);
+  /// Waits for the writes handed over before a read of the file.
+  Status Settle();
 
   std::filesystem::path _dir;
   std::filesystem::path _path;
@@ -177,8 +199,9 @@ class Store {
   std::string _readOnlyReason;
   sqlite3* _db = nullptr;
   int _lockFd = -1;
-  std::unique_ptr<Statements> _statements;
   std::unique_ptr<WalCheckpointer> _checkpointer;
+  std::unique_ptr<StoreWriter> _writer;
+  int64_t _nextOutboxId = 1;
 
   friend struct StoreOpener;
 };

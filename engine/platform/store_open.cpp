@@ -18,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/sqlite_statement.h"
 #include "engine/platform/store.h"
+#include "engine/platform/store_writer.h"
 #include "engine/platform/wal_checkpointer.h"
 
 namespace wyrm {
@@ -392,7 +393,6 @@ Result<std::unique_ptr<Store>> Store::Open(const StoreOptions& options, Log& log
     }
     store->_readOnlyReason = why;
     if (Status s = StoreOpener::OpenReadOnly(*store, options, log); !s) return MakeError(s.error());
-    if (Status s = store->PrepareStatements(); !s) return MakeError(s.error());
     return store;
   }
 
@@ -446,10 +446,15 @@ Result<std::unique_ptr<Store>> Store::Open(const StoreOptions& options, Log& log
     }
   }
 
-  if (Status s = store->PrepareStatements(); !s) return MakeError(s.error());
+  auto lastId = StoreOpener::PragmaInt(store->_db, "SELECT COALESCE(MAX(id), 0) FROM analytics_outbox");
+  if (!lastId) return MakeError(fmt::format("{}: cannot read the analytics outbox: {}", path.string(), lastId.error()));
+  store->_nextOutboxId = *lastId + 1;
   auto checkpointer = WalCheckpointer::Start(path);
   if (!checkpointer) return MakeError(checkpointer.error());
   store->_checkpointer = std::move(*checkpointer);
+  auto writer = StoreWriter::Start(path, options.busyTimeoutMs, store->_checkpointer.get());
+  if (!writer) return MakeError(writer.error());
+  store->_writer = std::move(*writer);
   return store;
 }
 
@@ -475,7 +480,6 @@ Result<std::unique_ptr<Store>> Store::OpenForInspection(const fs::path& dataDir,
   store->_path = path;
   store->_db = *db;
   store->_readOnlyReason = "opened for reading only";
-  if (Status s = store->PrepareStatements(); !s) return MakeError(s.error());
   return store;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/preferences.h"
 #include "engine/platform/save_system.h"
+#include "engine/platform/store.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "engine/ui/graphic.h"
@@ -127,6 +128,9 @@ void PauseMenu::OnQuitButton() {
   if (SaveSystem* saves = world().FindService<SaveSystem>()) saved = saves->SaveNow();
   if (Preferences* prefs = world().FindService<Preferences>())
     if (Status s = prefs->Save(); !s && saved) saved = s;
+  // The quit is the last chance to hear that the disk refused a write.
+  if (Store* store = world().FindService<Store>())
+    if (Status s = store->Flush(); !s && saved) saved = s;
   if (!saved && !_quitAnyway) {
     log().Error("PauseMenu: progress not saved: {}", saved.error());
     _quitAnyway = true;

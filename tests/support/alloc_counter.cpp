@@ -70,7 +70,9 @@ std::string TracedAllocation(int frames) {
       demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
       name = status == 0 && demangled ? demangled : info.dli_sname;
     }
-    std::snprintf(line, sizeof line, "%s (%p in %s)", name ? name : "?", t.frames[i],
+    // The offset in its file, for addr2line when the name is not exported.
+    const auto offset = static_cast<size_t>(static_cast<char*>(t.frames[i]) - static_cast<char*>(info.dli_fbase));
+    std::snprintf(line, sizeof line, "%s (+0x%zx in %s)", name ? name : "?", offset,
                   info.dli_fname ? info.dli_fname : "?");
     std::free(demangled);
 #endif

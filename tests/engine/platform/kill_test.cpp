@@ -16,8 +16,8 @@ namespace wyrm {
 namespace {
 
 // Child: counts up in a preference and logs one analytics event per step,
-// reporting each value only after its transaction committed ('P' the
-// preference, 'A' the event).
+// reporting each value only after the store's flush says it committed ('P'
+// the preference, 'A' the event).
 [[noreturn]] void Writer(const std::filesystem::path& dir, const test::KillReporter& report) {
   Log log;
   log.SetEcho(false);
@@ -30,9 +30,9 @@ namespace {
   Analytics analytics(**store, log);
   for (;;) {
     int v = (*prefs)->GetInt("counter") + 1;
-    if (!(*prefs)->SetInt("counter", v)) _exit(5);
+    if (!(*prefs)->SetInt("counter", v) || !(*store)->Flush()) _exit(5);
     report.Send('P', v);
-    if (!analytics.Progression(ProgressionStatus::Start, "Level " + std::to_string(v))) _exit(6);
+    if (!analytics.Progression(ProgressionStatus::Start, "Level " + std::to_string(v)) || !(*store)->Flush()) _exit(6);
     report.Send('A', v);
   }
 }

@@ -131,20 +131,18 @@ TEST_F(PreferencesTest, AFailedWriteKeepsTheValueAndIsRetried) {
   auto other = std::make_unique<test::OtherClient>(_dir / "wyrm.db");
   ASSERT_EQ(other->Exec("BEGIN IMMEDIATE"), SQLITE_OK);
 
-  Status s = p.SetInt("levelNumberToDisplay", 2);
-  EXPECT_FALSE(s);
-  EXPECT_NE(s.error().find("levelNumberToDisplay"), std::string::npos) << s.error();
+  ASSERT_TRUE(p.SetInt("levelNumberToDisplay", 2)) << "the frame only hands the write over";
   EXPECT_EQ(p.GetInt("levelNumberToDisplay"), 2) << "the game keeps playing with the value it set";
-  EXPECT_TRUE(p.hasPendingWrites());
-  EXPECT_FALSE(p.Save());
-  EXPECT_GE(_log.CountCaptured("preference write failed"), 1);
+  Status s = _store->Flush();
+  EXPECT_FALSE(s) << "a write the file refused must not read as saved";
+  EXPECT_NE(s.error().find("levelNumberToDisplay"), std::string::npos) << s.error();
 
   ASSERT_EQ(other->Exec("ROLLBACK"), SQLITE_OK);
   other.reset();
 
-  // The next write carries the pending one with it, in the same transaction.
+  // The refused write is tried again before the next one.
   ASSERT_TRUE(p.SetInt("loopCount", 1));
-  EXPECT_FALSE(p.hasPendingWrites());
+  EXPECT_TRUE(_store->Flush());
   Close();
   Preferences& again = Open();
   EXPECT_EQ(again.GetInt("levelNumberToDisplay"), 2);
@@ -156,11 +154,13 @@ TEST_F(PreferencesTest, SaveRetriesAFailedDeleteAll) {
   ASSERT_TRUE(p.SetInt("a", 1));
   auto other = std::make_unique<test::OtherClient>(_dir / "wyrm.db");
   ASSERT_EQ(other->Exec("BEGIN IMMEDIATE"), SQLITE_OK);
-  EXPECT_FALSE(p.DeleteAll());
+  ASSERT_TRUE(p.DeleteAll());
   EXPECT_FALSE(p.HasKey("a"));
+  EXPECT_FALSE(_store->Flush());
   other->Exec("ROLLBACK");
   other.reset();
   ASSERT_TRUE(p.Save());
+  ASSERT_TRUE(_store->Flush());
   EXPECT_TRUE(Open().entries().empty());
 }
 

@@ -179,8 +179,9 @@ TEST_F(SaveSystemTest, SaveNowIsOneTransaction) {
   auto ra = _saves->Register("a", a.AsSavable());
   auto rb = _saves->Register("b", b.AsSavable());
   a.text = "new a";
-  Status s = _saves->SaveNow();
-  ASSERT_FALSE(s);
+  ASSERT_TRUE(_saves->SaveNow()) << "the frame only hands the save over";
+  Status s = _store->Flush();
+  ASSERT_FALSE(s) << "a refused save must not read as saved";
   EXPECT_NE(s.error().find("'b'"), std::string::npos) << s.error();
   EXPECT_EQ(Stored("a"), "old a") << "a half-written save must roll back";
 }

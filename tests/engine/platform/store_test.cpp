@@ -108,6 +108,7 @@ TEST(Store, InspectionReadsAlongsideTheGameWithoutTheLock) {
   auto game = Store::Open(In(dir), log);
   ASSERT_TRUE(game);
   ASSERT_TRUE((*game)->SetPref("levelNumberToDisplay", 4));
+  ASSERT_TRUE((*game)->Flush()) << "another program reads what is committed";
   auto tool = Store::OpenForInspection(dir.path());
   ASSERT_TRUE(tool) << tool.error();
   auto rows = (*tool)->ReadPrefs();

@@ -152,6 +152,7 @@ TEST_F(ToolTest, SetListGetReset) {
 TEST_F(ToolTest, WritesAreRefusedWhileTheGameRunsButReadsWork) {
   auto game = Game();
   ASSERT_TRUE(game->SetPref("loopCount", 2));
+  ASSERT_TRUE(game->Flush()) << "a tool reads what is committed";
   Outcome set = Run({"prefs", "set", "loopCount", "5"});
   EXPECT_EQ(set.code, 1);
   EXPECT_NE(set.err.find("already running"), std::string::npos) << set.err;

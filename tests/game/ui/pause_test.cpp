@@ -20,6 +20,7 @@
 #include "game/input/input_manager.h"
 #include "game/ui/pause_menu.h"
 #include "game/ui/ui_sounds.h"
+#include "tests/engine/platform/other_client.h"
 #include "tests/game/sound/play_watch.h"
 #include "tests/game/ui/hud.h"
 
@@ -284,6 +285,33 @@ TEST(Pause, QuitSavesFirstAndSaysSoWhenSavingFails) {
   auto stored = p.world().FindService<Store>()->ReadSave("default", "probe");
   ASSERT_TRUE(stored.ok()) << stored.error();
   EXPECT_EQ(stored.value(), std::optional<std::string>("progress"));
+}
+
+TEST(Pause, QuitWaitsForTheCommitAndSaysSoWhenTheFileRefusesIt) {
+  Paused p;
+  p.Play();
+  std::string progress = "won level 2";
+  SaveRegistration kept = p.world().FindService<SaveSystem>()->Register(
+      "probe", {[&] { return progress; }, [](std::string_view) { return Status(); }});
+  Store& store = *p.world().FindService<Store>();
+  {
+    // Another program keeps the file's write lock past the store's wait.
+    test::OtherClient holder(store.path());
+    ASSERT_EQ(holder.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    p.menu().OnPauseButton();
+    p.tw.Frames(1);
+    p.Click(p.Card("Quit"));
+    EXPECT_FALSE(p.world().quitRequested()) << "the save was handed over but never committed";
+    EXPECT_NE(p.menu().notice->text.find("COULD NOT BE SAVED"), std::string::npos);
+    ASSERT_EQ(holder.Exec("COMMIT"), SQLITE_OK);
+  }
+  p.Click(p.Card("Quit"));
+  EXPECT_TRUE(p.world().quitRequested());
+  auto onDisk = Store::OpenForInspection(store.dataDir());
+  ASSERT_TRUE(onDisk.ok()) << onDisk.error();
+  auto stored = onDisk.value()->ReadSave("default", "probe");
+  ASSERT_TRUE(stored.ok()) << stored.error();
+  EXPECT_EQ(stored.value(), std::optional<std::string>("won level 2")) << "in the file when the game quits";
 }
 
 TEST(Pause, AFailedSaveStillQuitsOnTheSecondPress) {
