@@ -91,6 +91,26 @@ class SqlStatement {
   int _code = SQLITE_OK;
 };
 
+/// Runs `sql` (no parameters, rows unread); SQLite's message on failure.
+inline Status SqlExec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+  if (rc == SQLITE_OK) return {};
+  std::string msg = err ? err : sqlite3_errstr(rc);
+  sqlite3_free(err);
+  return MakeError(std::move(msg));
+}
+
+/// Opens a connection for one thread at a time; SQLite's message on failure.
+inline Result<sqlite3*> SqlOpen(const char* path, int flags) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path, &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) return db;
+  std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  sqlite3_close_v2(db);
+  return MakeError(std::move(msg));
+}
+
 /// Runs `sql` once (no parameters) and collects column 0 of every row.
 inline Result<std::vector<std::string>> SqlColumn0(sqlite3* db, std::string_view sql) {
   auto st = SqlStatement::Prepare(db, sql);

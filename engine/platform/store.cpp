@@ -36,12 +36,8 @@ Status Store::RefuseWrite() const {
 }
 
 Status Store::Exec(const char* sql) {
-  char* err = nullptr;
-  int rc = sqlite3_exec(_db, sql, nullptr, nullptr, &err);
-  if (rc == SQLITE_OK) return {};
-  std::string msg = err ? err : sqlite3_errstr(rc);
-  sqlite3_free(err);
-  return Fail(sql, msg);
+  if (Status s = SqlExec(_db, sql); !s) return Fail(sql, s.error());
+  return {};
 }
 
 Status Store::Hand(StoreWrite write) {

@@ -162,12 +162,8 @@ struct StoreOpener {
   }
 
   static Status Exec(sqlite3* db, const std::string& sql, std::string_view what) {
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    if (rc == SQLITE_OK) return {};
-    std::string msg = err ? err : sqlite3_errstr(rc);
-    sqlite3_free(err);
-    return MakeError(fmt::format("{}: {}", what, msg));
+    if (Status s = SqlExec(db, sql.c_str()); !s) return MakeError(fmt::format("{}: {}", what, s.error()));
+    return {};
   }
 
   static Status Configure(sqlite3* db, int busyTimeoutMs) {
@@ -188,13 +184,9 @@ struct StoreOpener {
   }
 
   static Result<sqlite3*> OpenRaw(const std::string& path, int flags, int busyTimeoutMs) {
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-      std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-      sqlite3_close_v2(db);
-      return MakeError(msg);
-    }
+    auto opened = SqlOpen(path.c_str(), flags);
+    if (!opened) return MakeError(opened.error());
+    sqlite3* db = *opened;
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMs);
     return db;

@@ -33,13 +33,9 @@ StoreWriter::StoreWriter(std::filesystem::path path, sqlite3* db, WalCheckpointe
 
 Result<std::unique_ptr<StoreWriter>> StoreWriter::Start(const std::filesystem::path& dbPath, int busyTimeoutMs,
                                                         WalCheckpointer* checkpointer) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    sqlite3_close_v2(db);
-    return MakeError(fmt::format("cannot open {} for writing: {}", dbPath.string(), msg));
-  }
+  auto opened = SqlOpen(dbPath.c_str(), SQLITE_OPEN_READWRITE);
+  if (!opened) return MakeError(fmt::format("cannot open {} for writing: {}", dbPath.string(), opened.error()));
+  sqlite3* db = *opened;
   std::unique_ptr<StoreWriter> w(new StoreWriter(dbPath, db, checkpointer));
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, busyTimeoutMs);
@@ -179,12 +175,8 @@ void StoreWriter::Forget(const StoreWrite& write, uint64_t seq) {
 }
 
 Status StoreWriter::Exec(const char* sql) {
-  char* err = nullptr;
-  int rc = sqlite3_exec(_db, sql, nullptr, nullptr, &err);
-  if (rc == SQLITE_OK) return {};
-  std::string msg = err ? err : sqlite3_errstr(rc);
-  sqlite3_free(err);
-  return MakeError(fmt::format("storage {}: {}: {}", _path.string(), sql, msg));
+  if (Status s = SqlExec(_db, sql); !s) return MakeError(fmt::format("storage {}: {}: {}", _path.string(), sql, s.error()));
+  return {};
 }
 
 void StoreWriter::NoteFailure() {

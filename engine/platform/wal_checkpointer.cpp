@@ -17,13 +17,9 @@ constexpr auto kErrorRetry = std::chrono::milliseconds(1000);
 }  // namespace
 
 Result<std::unique_ptr<WalCheckpointer>> WalCheckpointer::Start(const std::filesystem::path& dbPath) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    sqlite3_close_v2(db);
-    return MakeError(fmt::format("cannot open {} for checkpoints: {}", dbPath.string(), msg));
-  }
+  auto opened = SqlOpen(dbPath.c_str(), SQLITE_OPEN_READWRITE);
+  if (!opened) return MakeError(fmt::format("cannot open {} for checkpoints: {}", dbPath.string(), opened.error()));
+  sqlite3* db = *opened;
   // The backfilled pages must be on disk before the -wal is truncated.
   if (sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
     std::string msg = sqlite3_errmsg(db);
