@@ -43,6 +43,9 @@ Result<std::unique_ptr<StoreWriter>> StoreWriter::Start(const std::filesystem::p
   // syncs and moves them.
   sqlite3_wal_autocheckpoint(db, 0);
   Status s = w->Exec("PRAGMA synchronous=NORMAL");
+  // Writes touch a few pages at a table's end; a big cache would only keep
+  // the outbox's growing tail in memory for the whole run.
+  if (s) s = w->Exec("PRAGMA cache_size=-128");
   Statements& st = *w->_statements;
   if (s)
     s = Prepare(db, st.setPref,

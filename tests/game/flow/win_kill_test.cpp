@@ -19,15 +19,21 @@ namespace {
 using game::GameManager;
 
 // Child: wins level after level, reporting each display number once LevelUp
-// has returned (its writes are on disk by then).
+// has returned and the store's flush says its writes are committed. Between
+// the two a kill may take the newest win, never half of it.
 [[noreturn]] void Winner(const std::filesystem::path& dir, const test::KillReporter& report) {
   test::TestWorld tw([](TypeRegistry& r) { r.Add(GameManager::StaticType()); });
   if (!InstallPlatformServices(*tw, {.dataDir = dir})) _exit(3);
   auto* gm = tw->CreateObject("GameManager").AddComponent<GameManager>();
-  if (!gm) _exit(4);
-  for (;;) {
+  Store* store = tw->FindService<Store>();
+  if (!gm || !store) _exit(4);
+  for (int won = 1;; ++won) {
     gm->LevelUp();
-    report.Send('W', gm->levelNumberToDisplay);
+    // Every few wins, so kills also land among writes not yet committed.
+    if (won % 4 == 0) {
+      if (!store->Flush()) _exit(5);
+      report.Send('W', gm->levelNumberToDisplay);
+    }
   }
 }
 
