@@ -114,7 +114,10 @@ void RenderWorld::OnFixedStep(World& world, float dt) {
   } else {
     _active = _collisions;
   }
-  // A behaviour's callbacks may enable or disable systems; step a copy.
+  // A behaviour's callbacks may enable or disable systems; step a copy
+  // (with the list's room: assign() alone sizes it exactly, so each new
+  // high of systems would take the heap).
+  _stepScratch.reserve(_particles.capacity());
   _stepScratch.assign(_particles.begin(), _particles.end());
   for (ParticleSystem* p : _stepScratch) {
     if (!p->isActiveAndEnabled() || p->gameObject().destroyed()) continue;

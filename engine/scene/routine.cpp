@@ -138,6 +138,9 @@ bool RoutineScheduler::Ready(const Entry& e, WaitKind pass) const {
 
 void RoutineScheduler::Resumable(WaitKind pass) {
   // Only routines filed before this pass began; ones started now wait.
+  // assign() would size the copy exactly, so every new high of routines
+  // would take the heap; it grows as the list it copies does.
+  _scratch.reserve(_active.capacity());
   _scratch.assign(_active.begin(), _active.end());
   for (uint32_t index : _scratch) {
     if (Ready(_entries[index], pass)) Resume(index);
