@@ -267,12 +267,13 @@ UI_LAYER = 5
 
 
 def arrow(name, caption, right, row, method):
-    # A page button at the screen's edge just below the row, so it hides none of
-    # its places; a thumb wide and high (9 mm on a phone).
+    # A page button at the screen's edge below the row (the row's places end
+    # some 255 units under the middle), so it hides none of them; a thumb wide
+    # and high (9 mm on a phone).
     side = 1 if right else 0
     return {"name": name, "layer": UI_LAYER, "active": False, "behaviours": [
         {"type": "RectTransform", "fields": {"anchorMin": [side, 0.5], "anchorMax": [side, 0.5], "pivot": [side, 0.5],
-                                             "anchoredPosition": [0, -250], "sizeDelta": [150, 150]}},
+                                             "anchoredPosition": [0, -350], "sizeDelta": [150, 150]}},
         {"type": "UIImage", "fields": {"color": [0.13, 0.12, 0.27, 0.8]}},
         {"type": "Button", "fields": {"onClick": [{"target": row, "method": method}]}}],
         "children": [{"name": "Caption", "layer": UI_LAYER, "behaviours": [
