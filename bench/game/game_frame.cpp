@@ -223,9 +223,9 @@ int Run(int levels) {
   };
   constexpr int kLevelSetupFrames = 90;
   Frames steady, steadyAfterFirstLevel, structural, transition;
-  // Steady frames by what the level is doing: flying the route (no soldier
-  // in the crowd), fighting (soldiers in the crowd) and the success or fail
-  // screens after a level ends, before the next scene.
+  // Steady frames by what the level is doing: flying the route, fighting
+  // at a waypoint (the first-person view) and the success or fail screens
+  // after a level ends, before the next scene.
   Frames flying, fighting, screens;
   bool levelOver = false;
   // The steady frames of the fight right after the floor's sample: the
@@ -337,8 +337,8 @@ int Run(int levels) {
     if (won > 0) steadyAfterFirstLevel.Add(ms, cpuMs, allocs);
     steady.Add(ms, cpuMs, allocs);
     {
-      auto* nav = world.FindService<NavWorld>();
-      Frames& phase = levelOver ? screens : nav && nav->crowd().agentCount() > 0 ? fighting : flying;
+      const game::Player* player = game::Player::Instance(world);
+      Frames& phase = levelOver ? screens : player && player->fpsState ? fighting : flying;
       phase.Add(ms, cpuMs, allocs);
     }
     if (floorFrame >= 0 && frames - floorFrame < kFightFrames) {
