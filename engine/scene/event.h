@@ -2,8 +2,9 @@
 // were added; duplicates are allowed; Remove takes out the most recent equal
 // handler (same owner and method). A raise runs the list as it was when the
 // raise began (copy on write, but only when a raise is running: otherwise
-// the list changes in place). Member handlers need no std::function, so once
-// the list has grown to size, adding and removing them allocates nothing.
+// the list changes in place; a copy reuses the list an earlier raise held).
+// Member handlers need no std::function, so once the lists have grown to
+// size, adding and removing them allocates nothing.
 // A handler whose owning behaviour is destroyed is never called.
 #pragma once
 
@@ -81,7 +82,10 @@ class Event {
     return n;
   }
   bool empty() const { return size() == 0; }
-  void Clear() { _list.reset(); }
+  void Clear() {
+    _list.reset();
+    _spare.reset();
+  }
 
  private:
   using Key = std::array<unsigned char, 16>;
@@ -116,11 +120,25 @@ class Event {
       std::erase_if(v, [](const Handler& h) { return !Alive(h); });
       return v;
     }
-    auto next = std::make_shared<std::vector<Handler>>();
+    // A raise holds the list: the copy goes into the list an earlier change
+    // during a raise left behind, once no raise holds that one, so a handler
+    // that takes itself off in every level's first raise allocates only once.
+    std::shared_ptr<std::vector<Handler>> next;
+    if (_spare && _spare.use_count() == 1) {
+      next = std::move(_spare);
+      next->clear();
+    } else {
+      next = std::make_shared<std::vector<Handler>>();
+    }
     if (_list) {
       next->reserve(_list->size() + 1);
-      for (auto& h : *_list)
+      bool members = true;
+      for (auto& h : *_list) {
+        members = members && !h.fn;
         if (Alive(h)) next->push_back(h);
+      }
+      // Free handlers may hold what their captures own: that list goes.
+      if (members) _spare = std::const_pointer_cast<std::vector<Handler>>(std::move(_list));
     }
     _list = next;
     return *next;
@@ -152,6 +170,9 @@ class Event {
   // Shared with running raises; the mutable list lives behind const so a
   // raise can never change it.
   std::shared_ptr<const std::vector<Handler>> _list;
+  // The list a raise held when it was replaced (member handlers only, which
+  // own nothing); written again only once nothing else holds it.
+  std::shared_ptr<std::vector<Handler>> _spare;
 };
 
 }  // namespace wyrm

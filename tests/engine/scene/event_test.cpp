@@ -131,6 +131,30 @@ TEST(Events, AddingAndRemovingMemberHandlersAllocatesNothingOnceWarm) {
   EXPECT_EQ(f.out, (std::vector<std::string>{"x.A"})) << "the in-place list still calls what it holds";
 }
 
+// A relay takes itself off in the first raise of every level; after the
+// first time, the copy that raise needs reuses a list and the heap stays.
+TEST(Events, AHandlerRemovedDuringARaiseAllocatesOnlyTheFirstTime) {
+  Fixture f;
+  Listener* x = f.Make("x");
+  Listener* y = f.Make("y");
+  f.out.reserve(64);
+  auto level = [&] {
+    f.event.Add(x, &Listener::RemovesA);
+    f.event.Add(x, &Listener::A);
+    f.event.Add(y, &Listener::B);
+    f.event.Raise();  // removes x.A while the raise holds the list
+    f.event.Raise();
+    f.event.Remove(x, &Listener::RemovesA);
+    f.event.Remove(y, &Listener::B);
+  };
+  level();
+  f.out.clear();
+  EXPECT_EQ(CountAllocations(level), 0u);
+  EXPECT_EQ(f.out, (std::vector<std::string>{"x.RemovesA", "x.A", "y.B", "x.RemovesA", "y.B"}))
+      << "the raise still runs the list as it began; the next one without A";
+  EXPECT_EQ(f.event.size(), 0u);
+}
+
 TEST(Events, FreeHandlersByKey) {
   Event<int> e;
   int sum = 0;
