@@ -1,8 +1,8 @@
 // Storage and task costs, each against the bare system work it stands on:
-// a preference write (one synced transaction) against a bare write + fdatasync,
-// a preference read against a bare hash-map lookup, a 100 KB save against a
-// bare 100 KB write + fdatasync, and a task round trip (worker and back to a
-// routine) against a bare thread hand-off.
+// a preference write (handed to the store's writer) against a bare write +
+// fdatasync, a preference read against a bare hash-map lookup, a 100 KB save
+// against a bare 100 KB write + fdatasync, and a task round trip (worker and
+// back to a routine) against a bare thread hand-off.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -79,8 +79,9 @@ void BM_PrefsSetInt(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefsSetInt)->UseRealTime();
 
-// A win: the seven counters in one transaction. The frame pays the commit;
-// the checkpoint into the main file runs on the store's own thread.
+// A win: the seven counters in one transaction. The frame pays the hand-over;
+// the commit and the checkpoint into the main file run on the store's own
+// threads (waited for here when asked).
 void WinSave(benchmark::State& state, bool waitForCheckpoint) {
   OpenStore s;
   auto prefs = Preferences::Load(*s.store, s.log);
@@ -220,9 +221,10 @@ BENCHMARK(BM_BareEmptyFrame);
 
 WYRM_BENCH_MAIN("raw SQLite/file writes with the same syncs, a std::map, a bare thread hand-off",
                 {
-    {"BM_PrefsSetInt/real_time", "BM_BareWriteSync16B/real_time", "one synced transaction per write"},
+    {"BM_PrefsSetInt/real_time", "BM_BareWriteSync16B/real_time", "one write handed to the store's writer"},
     {"BM_WinSave/real_time", "BM_BareWriteSync16B/real_time", "a win's seven counters: the frame's share"},
-    {"BM_WinSaveInMainFile/real_time", "BM_WinSave/real_time", "with the checkpoint into the main file (off the frame)"},
+    {"BM_WinSaveInMainFile/real_time", "BM_BareWriteSync16B/real_time",
+     "committed and checkpointed into the main file (off the frame)"},
     {"BM_PrefsGetInt", "BM_BareMapGet", "served from memory"},
     {"BM_Save100KB/real_time", "BM_BareWriteSync100KB/real_time"},
     {"BM_TaskRoundTripLockstep/real_time", "BM_BareThreadHandoff/real_time"},
