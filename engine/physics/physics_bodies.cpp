@@ -51,7 +51,10 @@ void PhysicsScene::Impl::RebuildBody(uint32_t index) {
   ApplyGravity(b);
   rb.setDamping(0, 0);  // drag is applied by Step with our own formula
   rb.setFriction(kFriction);
-  world.addRigidBody(&rb, int(group), -1);
+  // An animated body with nothing on it (a living soldier's limb) meets
+  // nothing and moves nothing: the library need not visit it every step
+  // until a collider or a ragdoll's release brings it in.
+  if (!(empty && b.kinematic)) world.addRigidBody(&rb, int(group), -1);
   // addRigidBody may reset gravity; ours is per body.
   ApplyGravity(b);
   UpdateJointsOf(b);
@@ -132,7 +135,7 @@ bool PhysicsScene::SetBodyPose(BodyId id, Vec3 position, Quat rotation) {
     b->rb->setInterpolationWorldTransform(t);
   }
   b->lastGood = t;
-  _impl->world.updateSingleAabb(b->rb.get());
+  if (b->rb->isInWorld()) _impl->world.updateSingleAabb(b->rb.get());
   return true;
 }
 
