@@ -39,7 +39,8 @@ Status ValidateJoint(const JointDesc& d) {
 void PhysicsScene::Impl::RemoveJoint(JointId id) {
   JointRec* j = Get(id);
   if (!j) return;
-  world.removeConstraint(j->constraint.get());
+  if (j->inWorld) world.removeConstraint(j->constraint.get());
+  j->inWorld = false;
   for (BodyId b : {j->a, j->b})
     if (BodyRec* rec = Get(b)) std::erase(rec->joints, id.index);
   j->constraint.reset();
@@ -53,7 +54,10 @@ void PhysicsScene::Impl::UpdateJointsOf(const BodyRec& b) {
     const BodyRec* a = Get(j.a);
     const BodyRec* o = Get(j.b);
     const bool moving = (a && !a->kinematic) || (o && !o->kinematic);
-    j.constraint->setEnabled(moving);
+    if (moving == j.inWorld) continue;
+    if (moving) world.addConstraint(j.constraint.get(), !j.collideConnected);
+    else world.removeConstraint(j.constraint.get());
+    j.inWorld = moving;
   }
 }
 
@@ -89,7 +93,8 @@ Result<JointId> PhysicsScene::CreateJoint(const JointDesc& d) {
   j.constraint = std::move(c);
   j.a = d.a;
   j.b = b ? d.b : BodyId{};
-  _impl->world.addConstraint(j.constraint.get(), !d.collideConnected);
+  j.collideConnected = d.collideConnected;
+  j.inWorld = false;
   a->joints.push_back(id.index);
   if (b) b->joints.push_back(id.index);
   _impl->UpdateJointsOf(*a);

@@ -92,6 +92,8 @@ struct PhysicsScene::Impl {
   struct JointRec {
     std::unique_ptr<btTypedConstraint> constraint;
     BodyId a, b;
+    bool collideConnected = false;
+    bool inWorld = false;  // only while it holds a moving body
   };
   struct Pair {
     uint8_t type;  // 0 trigger, 1 collision
@@ -201,8 +203,8 @@ struct PhysicsScene::Impl {
   const JointRec* Get(JointId id) const { return const_cast<Impl*>(this)->Get(id); }
   /// Takes a joint out of the world and off its bodies' lists.
   void RemoveJoint(JointId id);
-  /// A joint is solved only while a body it holds is dynamic: an animated
-  /// (kinematic) skeleton's joints cost nothing.
+  /// A joint is in the library's world only while a body it holds is
+  /// dynamic: an animated (kinematic) skeleton's joints cost nothing.
   void UpdateJointsOf(const BodyRec& b);
 
   bool Standalone(const ColliderRec& c) const { return c.trigger || !c.body; }

@@ -631,6 +631,56 @@ TEST(PhysicsSceneJoints, AThrownChainStaysTogetherAndFallsAsOne) {
   }
 }
 
+TEST(PhysicsSceneJoints, AnAnimatedSkeletonLetGoFallsHeldTogether) {
+  // A living soldier's limbs: animated bodies with nothing on them, jointed,
+  // posed every step; then the ragdoll's release, link by link.
+  PhysicsScene ps;
+  AddStatic(ps, Box({40, 1, 40}), {0, -0.5f, 0});
+  BodyId links[3];
+  for (int i = 0; i < 3; ++i) {
+    BodyDesc bd;
+    bd.position = {0, 2.75f - 0.5f * i, 0};
+    bd.mass = 4;
+    bd.isKinematic = true;
+    links[i] = ps.CreateBody(bd).value();
+  }
+  JointId joints[2];
+  for (int i = 1; i < 3; ++i) {
+    JointDesc d;
+    d.a = links[i];
+    d.b = links[i - 1];
+    d.positionA = {0, 0.25f, 0};
+    d.positionB = {0, -0.25f, 0};
+    d.rotationA = d.rotationB = glm::angleAxis(kPi / 2, Vec3(0, 0, 1));
+    joints[i - 1] = ps.CreateJoint(d).value();
+  }
+  for (int step = 0; step < 10; ++step) {
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(ps.SetBodyPose(links[i], {0.1f * step, 2.75f - 0.5f * i, 0}, Quat(1, 0, 0, 0)));
+    ps.Step(0.02f);
+  }
+  EXPECT_FLOAT_EQ(ps.bodyPosition(links[2]).x, 0.9f) << "an animated body is where it was posed";
+  for (BodyId b : links) {
+    ColliderDesc cd;
+    cd.shape = Box({0.2f, 0.5f, 0.2f});
+    cd.body = b;
+    ASSERT_TRUE(ps.CreateCollider(cd).ok());
+    ps.SetKinematic(b, false);
+  }
+  ASSERT_TRUE(ps.AddForce(links[0], {0, 0, 120}, ForceMode::Impulse));
+  float settled = 0;
+  for (int step = 0; step < 100; ++step) {
+    ps.Step(0.02f);
+    if (step >= 10)
+      for (JointId j : joints) {
+        auto [a, b] = ps.jointAnchors(j);
+        settled = std::max(settled, glm::length(a - b));
+      }
+  }
+  EXPECT_LT(settled, 0.125f) << "the joints made while animated hold the released links";
+  EXPECT_GT(ps.bodyPosition(links[2]).z, 3.f) << "the last link was pulled along";
+  EXPECT_LT(ps.bodyPosition(links[2]).y, 1.f) << "and fell";
+}
+
 TEST(PhysicsSceneJoints, AHingeKeepsItsLimitsAndOneAxis) {
   Chain c(JointType::Hinge);
   // Spin the last link hard about the hinge axis (z) and across it (x).
