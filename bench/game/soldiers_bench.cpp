@@ -403,7 +403,7 @@ void Report(int count, const char* phase, const Level& level, const std::vector<
     floors.push_back(s.floorMs);
     allocs.push_back(s.allocsPerFrame);
   }
-  std::printf("%3d soldiers %-9s (%3d attacking, %3d out of view): frame median %7.3f ms, floor median %7.3f ms;"
+  std::printf("%3d soldiers %-9s (%3d attacking, %3d pose held): frame median %7.3f ms, floor median %7.3f ms;"
               " ratio min %5.2fx median %5.2fx (goal %s); allocations per frame min %.1f median %.1f\n",
               count, phase, level.attacking(), level.unposed(), Quantile(frames, 0.5), Quantile(floors, 0.5), Quantile(ratios, 0),
               Quantile(ratios, 0.5), goal, Quantile(allocs, 0), Quantile(allocs, 0.5));

@@ -1,6 +1,8 @@
 #include "engine/anim/anim_system.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "engine/anim/animator.h"
 #include "engine/anim/clip_player.h"
@@ -47,28 +49,54 @@ namespace {
 // The camera moves after the animators (LateUpdate): a margin keeps what one
 // frame of its motion brings into view posed already.
 constexpr float kViewMarginDegrees = 10.f;
+// Far off, a figure's bones are posed every second or fourth frame: when its
+// sphere spans this share of half the view's height or less (a soldier some
+// 55 and 110 units away through a 60 degree lens).
+constexpr float kHalfRateSize = 0.08f;
+constexpr float kQuarterRateSize = 0.04f;
 
-bool Seen(const Animator& a, const ViewVolume* view) {
-  if (!view || a.offscreenRadius() <= 0.f) return true;
+struct View {
+  ViewVolume volume;
+  Vec3 eye{0};
+  float tanHalfFov = 1;
+};
+
+/// Every how many frames the bones are posed: 0 while unseen.
+int PoseInterval(const Animator& a, const View* view) {
+  if (!view || a.offscreenRadius() <= 0.f) return 1;
   const Transform& t = a.transform();
   const Vec3 s = glm::abs(t.lossyScale());
-  return view->Touches(t.position(), a.offscreenRadius() * std::max({s.x, s.y, s.z}));
+  const float r = a.offscreenRadius() * std::max({s.x, s.y, s.z});
+  const Vec3 at = t.position();
+  if (!view->volume.Touches(at, r)) return 0;
+  const float d = glm::length(at - view->eye);
+  if (!(d > r)) return 1;
+  const float size = r / (d * view->tanHalfFov);
+  return size <= kQuarterRateSize ? 4 : size <= kHalfRateSize ? 2 : 1;
 }
 }  // namespace
 
 void AnimSystem::OnAnimate(World& world, float dt) {
   _iterating = true;
-  // Without a camera nothing says what is unseen: everything is posed.
-  ViewVolume volume;
-  const ViewVolume* view = nullptr;
+  // Without a camera nothing says what is unseen or small: everything is posed.
+  View volume;
+  const View* view = nullptr;
   if (Camera* cam = Camera::main(world)) {
-    volume = cam->projection().Volume(kViewMarginDegrees);
-    view = &volume;
+    const CameraProjection p = cam->projection();
+    volume.volume = p.Volume(kViewMarginDegrees);
+    volume.eye = p.position;
+    volume.tanHalfFov = std::tan(0.5f * p.fieldOfView * kDeg2Rad);
+    if (volume.tanHalfFov > 0) view = &volume;
   }
+  ++_frame;
   // Items enabled by a clip event start next frame.
   size_t n = _animators.size();
   for (size_t i = 0; i < n; ++i)
-    if (Animator* a = _animators[i].get(); a && a->isActiveAndEnabled()) a->Advance(dt, Seen(*a, view));
+    if (Animator* a = _animators[i].get(); a && a->isActiveAndEnabled()) {
+      // Spread over the frames by place in the list, so the far ones do not pose all at once.
+      const uint32_t every = static_cast<uint32_t>(PoseInterval(*a, view));
+      a->Advance(dt, every == 1 || (every > 1 && (_frame + i) % every == 0));
+    }
   n = _players.size();
   for (size_t i = 0; i < n; ++i)
     if (ClipPlayer* p = _players[i].get(); p && p->isActiveAndEnabled()) p->Advance(dt);

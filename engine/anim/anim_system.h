@@ -1,8 +1,10 @@
 // AnimSystem: advances every enabled Animator and ClipPlayer of a World in
 // the animation slot of the frame (after Update and routines, before tweens
-// and LateUpdate), in the order they were enabled.
+// and LateUpdate), in the order they were enabled. Animators out of the main
+// camera's view hold their bones' pose; far ones are posed at a lower rate.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/scene/ref.h"
@@ -39,6 +41,7 @@ class AnimSystem final : public System {
   std::vector<Ref<ClipPlayer>> _players;
   bool _iterating = false;
   bool _holes = false;
+  uint32_t _frame = 0;
 };
 
 /// Registers the AnimationClip and AnimatorController loaders (JSON files

@@ -73,7 +73,8 @@ class Animator : public Behaviour {
 
   /// A sphere of this radius (in the object's scale) around the object holds
   /// everything it animates; outside the main camera's view the pose is held
-  /// back (AnimSystem). 0: always posed.
+  /// back, and while the sphere is small on screen it is posed every second
+  /// or fourth frame (AnimSystem). 0: always posed.
   float offscreenRadius() const { return _offscreenRadius; }
 
  protected:

@@ -1,6 +1,7 @@
-// Soldiers the camera does not see skip their bones' pose, and nothing else:
-// the same blows and arrows land at the same moments, and a death lets go of
-// the body from the pose the player would have seen.
+// Soldiers the camera does not see skip their bones' pose, and far ones pose
+// less often, and nothing else: the same blows and arrows land at the same
+// moments, and a death lets go of the body from the pose the player would
+// have seen.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -22,7 +23,8 @@ struct Fight {
   Enemy* knight = nullptr;
   std::vector<std::pair<double, int>> landed;  // game time, damage
 
-  explicit Fight(bool facing) {
+  /// The camera at `eye`, turned `yaw` degrees from facing the soldiers.
+  Fight(Vec3 eye, float yaw) {
     game::Dragon(*w).takeDamage = [this](World& world, int amount) { landed.emplace_back(world.time().time, amount); };
     GameObject& ground = w->CreateObject("Ground");
     GameObject& floor = w->CreateObject("Floor", &ground.transform());
@@ -36,11 +38,11 @@ struct Fight {
     stop.AddComponent<game::Waypoint>();
     archer = &Place("archer", {-2, 0, 14}, stop);
     knight = &Place("knight", {2, 0, 12}, stop);
-    GameObject& eye = w->CreateObject("Main Camera");
-    eye.SetTag("MainCamera");
-    eye.transform().SetPosition({0, 3, -2});
-    eye.transform().SetRotation(EulerToQuat({4, facing ? 0.f : 180.f, 0}));
-    eye.AddComponent<Camera>();
+    GameObject& camera = w->CreateObject("Main Camera");
+    camera.SetTag("MainCamera");
+    camera.transform().SetPosition(eye);
+    camera.transform().SetRotation(EulerToQuat({4, yaw, 0}));
+    camera.AddComponent<Camera>();
     w.Seconds(1.2f, kFrame);
     archer->Engage();
     knight->Engage();
@@ -53,11 +55,25 @@ struct Fight {
   Transform& Bone(Enemy& e, const char* path) { return *e.animator->transform().Find(path); }
 };
 
-TEST(Unseen, SoldiersOutOfViewStrikeAndShootOnTimeAndFallFromTheirTruePose) {
+constexpr Vec3 kNear{0, 3, -2};
+
+TEST(Unseen, SoldiersOutOfViewOrFarStrikeAndShootOnTimeAndFallFromTheirTruePose) {
+  struct Case {
+    const char* name;
+    Vec3 eye;
+    float yaw;
+    game::Skills death;
+  };
   // A plain death drops the equipment from the pose; a sonic one throws the limbs.
-  for (game::Skills death : {game::Skills::Fire, game::Skills::Sonic}) {
-    SCOPED_TRACE(static_cast<int>(death));
-    Fight seen(true), unseen(false);
+  const Case cases[] = {
+      {"behind the camera, fire", kNear, 180, game::Skills::Fire},
+      {"behind the camera, sonic", kNear, 180, game::Skills::Sonic},
+      {"small in the distance, sonic", {0, 3, -160}, 0, game::Skills::Sonic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const game::Skills death = c.death;
+    Fight seen(kNear, 0), unseen(c.eye, c.yaw);
     const char* kArm = "Pelvis/Torso/Upper Arm R";
     bool held = false, differed = false;
     int flying = 0;
@@ -77,7 +93,7 @@ TEST(Unseen, SoldiersOutOfViewStrikeAndShootOnTimeAndFallFromTheirTruePose) {
         ASSERT_EQ(a.transform().position(), b.transform().position()) << "frame " << f;
       }
     }
-    ASSERT_TRUE(held) << "behind the camera the knight's pose was never held back";
+    ASSERT_TRUE(held) << "the knight's pose was never held back";
     EXPECT_TRUE(differed) << "a held pose never lagged: nothing was skipped";
     ASSERT_FALSE(seen.landed.empty()) << "the fight did not happen";
     EXPECT_GT(flying, 0) << "no arrow flew";
