@@ -95,7 +95,7 @@ void AnimSystem::OnAnimate(World& world, float dt) {
     if (Animator* a = _animators[i].get(); a && a->isActiveAndEnabled()) {
       // Spread over the frames by place in the list, so the far ones do not pose all at once.
       const uint32_t every = static_cast<uint32_t>(PoseInterval(*a, view));
-      a->Advance(dt, every == 1 || (every > 1 && (_frame + i) % every == 0));
+      a->Advance(dt, every == 1 || (every > 1 && (_frame + i) % every == 0), every > 0);
     }
   n = _players.size();
   for (size_t i = 0; i < n; ++i)

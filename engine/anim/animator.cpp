@@ -107,15 +107,16 @@ void Animator::Play(const AnimParam& state, float normalizedTime) {
   _sm.Play(s, normalizedTime);
 }
 
-void Animator::Advance(float dt, bool seen) {
+void Animator::Advance(float dt, bool seen, bool inView) {
   if (_needsBind || _pendingController) BindNow();
   if (!_sm.controller()) return;
   Observer observer(*this);
   _sm.Advance(dt, _speed, &observer);
-  if (seen || _pose.hasPendingEvents() || _pose.switchesObjects()) {
+  if (seen || (inView && _heldOutOfView) || _pose.hasPendingEvents() || _pose.switchesObjects()) {
     Pose();
   } else {
     _poseHeld = true;
+    _heldOutOfView = _heldOutOfView || !inView;
   }
   _pose.DispatchEvents();
 }
@@ -129,6 +130,7 @@ void Animator::WriteHeldPose() {
 
 void Animator::Pose() {
   _poseHeld = false;
+  _heldOutOfView = false;
   _pose.BeginPose();
   const Playhead& cur = _sm.current();
   float w = _sm.transitionWeight();

@@ -61,11 +61,12 @@ class Animator : public Behaviour {
   void Rebind();
 
   /// One animation step (AnimSystem calls it; tests and benchmarks may too).
-  /// Unseen (`seen` false), the clock, transitions, root motion and clip
-  /// events go on as ever but the bones keep their last pose, unless an
-  /// event fires this step (its handler may read them) or the clips switch
-  /// objects on and off.
-  void Advance(float dt, bool seen = true);
+  /// Not posed (`seen` false: out of view, or far and between its posing
+  /// frames), the clock, transitions, root motion and clip events go on as
+  /// ever but the bones keep their last pose, unless an event fires this
+  /// step (its handler may read them), the clips switch objects on and off,
+  /// or it is back in view (`inView`) from a pose held out of it.
+  void Advance(float dt, bool seen = true, bool inView = true);
   /// Writes the pose held back while unseen, e.g. before code reads the
   /// bones (a death letting go of its pieces); nothing when none is held.
   void WriteHeldPose();
@@ -93,6 +94,7 @@ class Animator : public Behaviour {
   bool _applyRootMotion = false;
   float _offscreenRadius = 0;
   bool _poseHeld = false;
+  bool _heldOutOfView = false;
 
   StateMachine _sm;
   std::shared_ptr<const AnimatorController> _pendingController;
