@@ -6,6 +6,21 @@
 
 namespace wyrm {
 
+void PhysicsScene::Impl::SetStepped(uint32_t index, bool in) {
+  BodyRec& b = bodies[index];
+  if (in == (b.steppedSlot >= 0)) return;
+  if (in) {
+    b.steppedSlot = int(stepped.size());
+    stepped.push_back(index);
+    return;
+  }
+  const uint32_t last = stepped.back();
+  stepped[size_t(b.steppedSlot)] = last;
+  bodies[last].steppedSlot = b.steppedSlot;
+  stepped.pop_back();
+  b.steppedSlot = -1;
+}
+
 void PhysicsScene::Impl::RebuildBody(uint32_t index) {
   BodyRec& b = bodies[index];
   btRigidBody& rb = *b.rb;
@@ -54,7 +69,9 @@ void PhysicsScene::Impl::RebuildBody(uint32_t index) {
   // An animated body with nothing on it (a living soldier's limb) meets
   // nothing and moves nothing: the library need not visit it every step
   // until a collider or a ragdoll's release brings it in.
-  if (!(empty && b.kinematic)) world.addRigidBody(&rb, int(group), -1);
+  const bool stepped = !(empty && b.kinematic);
+  if (stepped) world.addRigidBody(&rb, int(group), -1);
+  SetStepped(index, stepped);
   // addRigidBody may reset gravity; ours is per body.
   ApplyGravity(b);
   UpdateJointsOf(b);
@@ -112,6 +129,7 @@ void PhysicsScene::DestroyBody(BodyId id) {
       _impl->AddStandalone(ci);
     }
   }
+  _impl->SetStepped(id.index, false);
   b->attached.clear();  // keeps its room for the slot's next body
   b->rb.reset();
   b->compound.reset();
@@ -137,11 +155,6 @@ bool PhysicsScene::SetBodyPose(BodyId id, Vec3 position, Quat rotation) {
   b->lastGood = t;
   if (b->rb->isInWorld()) _impl->world.updateSingleAabb(b->rb.get());
   return true;
-}
-
-bool PhysicsScene::bodyHasColliders(BodyId id) const {
-  const Impl::BodyRec* b = _impl->Get(id);
-  return b && !b->attached.empty();
 }
 
 Vec3 PhysicsScene::bodyPosition(BodyId id) const {
@@ -342,5 +355,10 @@ void PhysicsScene::Step(float dt) {
 }
 
 const std::vector<BodyId>& PhysicsScene::resetBodies() const { return _impl->resets; }
+
+size_t PhysicsScene::steppedBodyCount() const { return _impl->stepped.size(); }
+uint64_t PhysicsScene::steppedBodyUser(size_t i) const {
+  return i < _impl->stepped.size() ? _impl->bodies[_impl->stepped[i]].user : 0;
+}
 
 }  // namespace wyrm

@@ -153,7 +153,6 @@ class PhysicsScene {
   bool SetBodyPose(BodyId id, Vec3 position, Quat rotation);
   Vec3 bodyPosition(BodyId id) const;
   Quat bodyRotation(BodyId id) const;
-  bool bodyHasColliders(BodyId id) const;
   bool SetMass(BodyId id, float mass);
   /// A body made dynamic starts at rest.
   void SetKinematic(BodyId id, bool kinematic);
@@ -175,6 +174,10 @@ class PhysicsScene {
   void WakeUp(BodyId id);
   bool isSleeping(BodyId id) const;
   uint64_t bodyUser(BodyId id) const;
+  /// The bodies the library steps: all but animated ones with no collider,
+  /// which wait outside its world (in no set order).
+  size_t steppedBodyCount() const;
+  uint64_t steppedBodyUser(size_t i) const;
   /// The colliders attached to a body, in attach order (none once it is gone).
   void AttachedColliders(BodyId id, std::vector<ColliderId>& out) const;
 

@@ -246,10 +246,11 @@ Collider* PhysicsWorld::Resolve(ColliderId id) const {
 // ------------------------------------------------------------------- step
 
 void PhysicsWorld::OnFixedStep(World&, float dt) {
-  for (Rigidbody* b : _bodies) {
-    // A kinematic body with no collider meets nothing (a living soldier's
-    // limbs): it catches up when it gets one or lets go (SetKinematic).
-    if (!b->destroyed() && (!b->isKinematic || _scene.bodyHasColliders(b->_id))) SyncPose(*b);
+  // A kinematic body with no collider meets nothing (a living soldier's
+  // limbs) and is not stepped: it catches up when it gets one or lets go.
+  for (size_t i = 0; i < _scene.steppedBodyCount(); ++i) {
+    auto* b = reinterpret_cast<Rigidbody*>(_scene.steppedBodyUser(i));
+    if (b && !b->destroyed()) SyncPose(*b);
   }
   for (Collider* c : _colliders) {
     if (c->destroyed()) continue;

@@ -88,6 +88,7 @@ struct PhysicsScene::Impl {
     uint64_t user = 0;
     btTransform lastGood;
     std::vector<uint32_t> joints;  // joints holding this body
+    int steppedSlot = -1;          // in `stepped`, while in the library's world
   };
   struct JointRec {
     std::unique_ptr<btTypedConstraint> constraint;
@@ -178,6 +179,8 @@ struct PhysicsScene::Impl {
   std::vector<Pair> pairs, scratch;
   std::vector<ContactEvent> pending;
   std::vector<BodyId> resets;
+  std::vector<uint32_t> stepped;  // the bodies in the library's world
+  void SetStepped(uint32_t index, bool in);
   PhysicsScene::ColliderFilter queryFilter = nullptr;
   const void* queryContext = nullptr;
 
