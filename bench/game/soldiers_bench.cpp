@@ -30,20 +30,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/anim/anim_system.h"
 #include "engine/anim/animator.h"
 #include "engine/nav/nav_world.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
-#include "engine/render/render_world.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_system.h"
 #include "game/core/dragon_links.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/nav_mesh_handler.h"
-#include "game/enemies/register_enemies.h"
 #include "game/enemies/waypoint.h"
+#include "tests/game/enemies/soldier_types.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/test_world.h"
 
@@ -63,17 +61,8 @@ double Quantile(std::vector<double> v, double q) {
   return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
-void Register(TypeRegistry& r) {
-  RegisterPhysicsTypes(r);
-  RegisterNavTypes(r);
-  RegisterAnimTypes(r);
-  RegisterRenderTypes(r);
-  RegisterUITypes(r);
-  game::RegisterEnemiesTypes(r);
-}
-
 struct Level {
-  test::TestWorld tw{Register, test::AssetsDir()};
+  test::TestWorld tw{test::RegisterSoldierTypes, test::AssetsDir()};
   World& w = *tw;
   std::vector<game::Waypoint*> stops;
   std::vector<game::Enemy*> soldiers;

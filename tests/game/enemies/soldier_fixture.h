@@ -28,18 +28,10 @@
 #include "game/enemies/register_enemies.h"
 #include "game/enemies/sword.h"
 #include "game/enemies/waypoint.h"
+#include "tests/game/enemies/soldier_types.h"
 #include "tests/support/test_world.h"
 
 namespace wyrm::test {
-
-inline void RegisterSoldierTypes(TypeRegistry& r) {
-  RegisterPhysicsTypes(r);
-  RegisterNavTypes(r);
-  RegisterAnimTypes(r);
-  RegisterRenderTypes(r);
-  RegisterUITypes(r);
-  game::RegisterEnemiesTypes(r);
-}
 
 struct SoldierWorld : TestWorld {
   /// `assets`: the small templates by default; AssetsDir() for the shipped soldiers.
