@@ -88,7 +88,9 @@ void AnimSystem::OnAnimate(World& world, float dt) {
     volume.tanHalfFov = std::tan(0.5f * p.fieldOfView * kDeg2Rad);
     if (volume.tanHalfFov > 0) view = &volume;
   }
-  ++_frame;
+  // Paused frames do not count, so a game resumed poses on the frames it
+  // would have posed on had it never stopped.
+  if (dt > 0) ++_frame;
   // Items enabled by a clip event start next frame.
   size_t n = _animators.size();
   for (size_t i = 0; i < n; ++i)
