@@ -36,6 +36,20 @@ Result<LayerNames> LayerNames::Parse(std::string_view text, const std::string& f
       if (out._names[k] == name) return MakeError(fmt::format("{}: layer name \"{}\" is used twice ({} and {})", file, name, k, index));
     out._names[index] = std::move(name);
   }
+  if (j.contains("ignoreCollisions")) {
+    const nlohmann::json& list = j["ignoreCollisions"];
+    if (!list.is_array())
+      return MakeError(fmt::format("{}: \"ignoreCollisions\" must be a list of [\"layer\", \"layer\"] pairs", file));
+    for (const nlohmann::json& pair : list) {
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+        return MakeError(fmt::format("{}: \"ignoreCollisions\" entry {} is not a pair of layer names", file, pair.dump()));
+      int a = out.NameToLayer(pair[0].get<std::string>()), b = out.NameToLayer(pair[1].get<std::string>());
+      if (a < 0 || b < 0)
+        return MakeError(fmt::format("{}: \"ignoreCollisions\" names unknown layer \"{}\"", file,
+                                     pair[a < 0 ? 0 : 1].get<std::string>()));
+      out._ignored.emplace_back(a, b);
+    }
+  }
   return out;
 }
 

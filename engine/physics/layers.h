@@ -1,5 +1,7 @@
-// Layer names 0..31 for masks, read from the designer's assets/layers.json:
-// {"layers": {"0": "Default", "2": "Ignore Raycast", ...}}.
+// Layer names 0..31 for masks, and the pairs of layers whose colliders pass
+// through each other, read from the designer's assets/layers.json:
+// {"layers": {"0": "Default", "2": "Ignore Raycast", ...},
+//  "ignoreCollisions": [["Debris", "Debris"], ...]}.
 #pragma once
 
 #include <array>
@@ -7,6 +9,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/result.h"
 
@@ -25,9 +29,12 @@ class LayerNames {
   const std::string& LayerToName(int layer) const;
   /// Mask of the named layers; an unknown name is an error naming it.
   Result<uint32_t> GetMask(std::initializer_list<std::string_view> names) const;
+  /// Layer pairs whose colliders never touch (queries still meet both).
+  const std::vector<std::pair<int, int>>& ignoredCollisions() const { return _ignored; }
 
  private:
   std::array<std::string, 32> _names;
+  std::vector<std::pair<int, int>> _ignored;
 };
 
 }  // namespace wyrm

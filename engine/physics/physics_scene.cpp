@@ -58,6 +58,35 @@ void PhysicsScene::SetGravity(Vec3 g) {
     if (Impl::BodyRec* b = _impl->Get(_impl->IdOfBody(i))) _impl->ApplyGravity(*b);
 }
 
+void PhysicsScene::SetLayerCollision(int a, int b, bool collide) {
+  if (a < 0 || a > 31 || b < 0 || b > 31 || layersCollide(a, b) == collide) return;
+  auto& masks = _impl->filter.layerMasks;
+  const uint32_t bitA = 1u << a, bitB = 1u << b;
+  if (collide) {
+    masks[a] |= bitB;
+    masks[b] |= bitA;
+    // Pairs refused so far are found again once their proxies are remade.
+    btCollisionObjectArray& objects = _impl->world.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i)
+      if (btBroadphaseProxy* p = objects[i]->getBroadphaseHandle(); p && (uint32_t(p->m_collisionFilterGroup) & (bitA | bitB)))
+        _impl->world.refreshBroadphaseProxy(objects[i]);
+    return;
+  }
+  masks[a] &= ~bitB;
+  masks[b] &= ~bitA;
+  struct Drop : btOverlapCallback {
+    const Impl::Filter* filter;
+    bool processOverlap(btBroadphasePair& p) override { return !filter->needBroadphaseCollision(p.m_pProxy0, p.m_pProxy1); }
+  } drop;
+  drop.filter = &_impl->filter;
+  _impl->pairCache.processAllOverlappingPairs(&drop, &_impl->dispatcher);
+}
+
+bool PhysicsScene::layersCollide(int a, int b) const {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return true;
+  return (_impl->filter.layerMasks[a] >> b) & 1u;
+}
+
 size_t PhysicsScene::bodyCount() const { return _impl->bodyIds.liveCount(); }
 size_t PhysicsScene::colliderCount() const { return _impl->colliderIds.liveCount(); }
 void* PhysicsScene::nativeWorld() const { return &_impl->world; }

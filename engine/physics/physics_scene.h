@@ -181,6 +181,11 @@ class PhysicsScene {
   /// The colliders attached to a body, in attach order (none once it is gone).
   void AttachedColliders(BodyId id, std::vector<ColliderId>& out) const;
 
+  /// Whether colliders on layers `a` and `b` touch (all do at first).
+  /// Queries meet both either way. Layers outside 0..31 are ignored.
+  void SetLayerCollision(int a, int b, bool collide);
+  bool layersCollide(int a, int b) const;
+
   // Colliders. Bad shapes (non-finite, degenerate, concave on a body) are
   // refused with a message; nothing is created.
   Result<ColliderId> CreateCollider(const ColliderDesc& desc);

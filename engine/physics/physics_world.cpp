@@ -63,6 +63,7 @@ PhysicsWorld::PhysicsWorld(World& world) : _world(world), _scene(PhysicsSettings
     if (parsed) _layers = parsed.value();
     else world.log().Error("physics: {}; using the built-in layer names", parsed.error());
   }
+  for (auto [a, b] : _layers.ignoredCollisions()) _scene.SetLayerCollision(a, b, false);
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -6,6 +6,8 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -110,11 +112,21 @@ struct PhysicsScene::Impl {
   };
 
   struct Filter : btOverlapFilterCallback {
+    // Per layer, the layers it touches. A proxy's group holds its layers (a
+    // body's: those of its colliders).
+    std::array<uint32_t, 32> layerMasks;
+    Filter() { layerMasks.fill(~0u); }
+    bool LayersMeet(uint32_t g0, uint32_t g1) const {
+      for (uint32_t bits = g0; bits; bits &= bits - 1)
+        if (layerMasks[std::countr_zero(bits)] & g1) return true;
+      return false;
+    }
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
       auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
       auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
       int f0 = o0->getUserIndex(), f1 = o1->getUserIndex();
       if ((f0 | f1) & kEmpty) return false;
+      if (!LayersMeet(uint32_t(p0->m_collisionFilterGroup), uint32_t(p1->m_collisionFilterGroup))) return false;
       bool t0 = f0 & kTrigger, t1 = f1 & kTrigger;
       if (t0 && t1) return false;
       if (t0 || t1) {

@@ -250,8 +250,8 @@ class Player : public Behaviour {
 
   // ---- the aiming ray and its hits (player_aim.cpp) ----
  public:
-  /// Every layer but 8: what layer 8 holds is aimed through.
-  static constexpr uint32_t kAimLayerMask = ~(1u << 8);
+  /// Every layer but 8 and 9: limbs, volumes and dropped gear are aimed through.
+  static constexpr uint32_t kAimLayerMask = ~((1u << 8) | (1u << 9));
   /// The user-interface layer.
   static constexpr int kUILayer = 5;
 

@@ -9,7 +9,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 TEAM, TRIM = '#c23a2e', '#f2c14e'          # tabard and its trim
 SKIN, STEEL, DARK = '#f1c7a0', '#b9c2cc', '#4a4f57'
 LEATHER, WOOD, HOOD = '#6b4a2e', '#8a5a32', '#3e7a3a'
-AIM_THROUGH = 8  # limbs and gear never stop the dragon's aim
+AIM_THROUGH = 8  # limbs never stop the dragon's aim
+# Dropped gear neither stops the aim nor meets limbs or other gear, only the
+# ground and props: a burst of deaths leaves it settling on its own.
+DEBRIS = 9
 
 def part(shape, pos=(0, 0, 0), color=STEEL, **kw):
     p = {"shape": shape, "position": list(pos), "color": color}
@@ -121,7 +124,7 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
     ids = {}
     hand_r_children, hand_l_children, torso_children = [], [], []
     if archer:
-        bow = {"name": "Bow", "layer": AIM_THROUGH, "transform": {"position": [0, -0.42, 0.05]},
+        bow = {"name": "Bow", "layer": DEBRIS, "transform": {"position": [0, -0.42, 0.05]},
                "behaviours": [renderer([part('cylinder', (0, 0, 0.12), WOOD, radius=0.03, height=1.3, segments=6, rotation=[0, 0, 0]),
                                         part('cylinder', (0, 0.55, 0.05), WOOD, radius=0.03, height=0.3, segments=6, rotation=[25, 0, 0]),
                                         part('cylinder', (0, -0.55, 0.05), WOOD, radius=0.03, height=0.3, segments=6, rotation=[-25, 0, 0]),
@@ -145,13 +148,13 @@ def soldier(kind, name, scale, hp, dmg, speed, stop, attack_anim):
         torso_children.append({"name": "Quiver", "transform": {"position": [0.15, 0.35, -0.3], "rotation": [0, 0, 15]},
                                "children": [{"name": "Quiver Arrow", "transform": {"position": [0, 0.1, 0]}}] + arrows})
     else:
-        sword = {"name": "Sword", "layer": AIM_THROUGH, "transform": {"position": [0, -0.42, 0.05], "rotation": [90, 0, 0]},
+        sword = {"name": "Sword", "layer": DEBRIS, "transform": {"position": [0, -0.42, 0.05], "rotation": [90, 0, 0]},
                  "behaviours": [renderer([part('box', (0, 0.55, 0), STEEL, size=[0.09, 0.95, 0.03]), part('box', (0, 0.06, 0), TRIM, size=[0.32, 0.06, 0.07]),
                                           part('cylinder', (0, -0.07, 0), LEATHER, radius=0.035, height=0.2, segments=6)]),
                                 {"type": "Rigidbody", "fields": {"mass": 1, "isKinematic": True}},
                                 dict(box([0.1, 1.1, 0.1], [0, 0.45, 0]), enabled=False), {"type": "Sword"}]}
         hand_r_children.append(sword)
-        shield = {"name": "Shield", "layer": AIM_THROUGH, "transform": {"position": [-0.1, -0.3, 0.12], "rotation": [0, -90, 0]},
+        shield = {"name": "Shield", "layer": DEBRIS, "transform": {"position": [-0.1, -0.3, 0.12], "rotation": [0, -90, 0]},
                   "behaviours": [renderer([part('cylinder', (0, 0, 0), team, radius=0.36, height=0.06, segments=14, rotation=[0, 0, 90]),
                                            part('cylinder', (-0.035, 0, 0), TRIM, radius=0.14, height=0.03, segments=10, rotation=[0, 0, 90])]),
                                  {"type": "Rigidbody", "fields": {"mass": 2, "isKinematic": True}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -28,6 +29,12 @@ TEST(Layers, ShippedFileNamesTheLayersTheGameUses) {
   ASSERT_FALSE(bad.ok());
   EXPECT_NE(bad.error().find("Nope"), std::string::npos);
   EXPECT_EQ(names->NameToLayer(""), -1);
+  // Dropped gear meets neither limbs nor other gear.
+  const int debris = names->NameToLayer("Debris"), limbs = names->NameToLayer("Aim Through");
+  ASSERT_GE(debris, 0);
+  const auto& ignored = names->ignoredCollisions();
+  EXPECT_NE(std::find(ignored.begin(), ignored.end(), std::pair(debris, debris)), ignored.end());
+  EXPECT_NE(std::find(ignored.begin(), ignored.end(), std::pair(debris, limbs)), ignored.end());
   EXPECT_TRUE(names->LayerToName(40).empty());
 }
 
@@ -44,6 +51,10 @@ TEST(Layers, BadFilesAreRefusedNamingTheEntry) {
       {R"({"layers": {"3": ""}})", "layer 3 needs a non-empty name"},
       {R"({"layers": {"3": 7}})", "layer 3 needs a non-empty name"},
       {R"({"layers": {"3": "A", "4": "A"}})", "used twice"},
+      {R"({"layers": {"3": "A"}, "ignoreCollisions": {"A": "A"}})", "must be a list"},
+      {R"({"layers": {"3": "A"}, "ignoreCollisions": [["A"]]})", "not a pair of layer names"},
+      {R"({"layers": {"3": "A"}, "ignoreCollisions": [["A", 3]]})", "not a pair of layer names"},
+      {R"({"layers": {"3": "A"}, "ignoreCollisions": [["A", "Nope"]]})", "unknown layer \"Nope\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

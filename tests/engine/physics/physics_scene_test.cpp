@@ -364,6 +364,48 @@ TEST(PhysicsSceneBodies, ALandedBodySleepsSoonAndWakesWhenPushed) {
   EXPECT_GT(ps.bodyPosition(b).z, rest.z);
 }
 
+// Dropped gear on a layer set apart from the limbs and from itself falls
+// through both onto the floor; turned back on, the two layers meet again.
+TEST(PhysicsSceneBodies, LayersSetApartPassThroughEachOtherButNotTheFloor) {
+  PhysicsScene ps;
+  AddStatic(ps, Box({20, 1, 20}), {0, -0.5f, 0});
+  auto onLayer = [&](Vec3 pos, int layer) {
+    BodyDesc bd;
+    bd.position = pos;
+    BodyId b = ps.CreateBody(bd).value();
+    ColliderDesc cd;
+    cd.shape = Box({1, 1, 1});
+    cd.body = b;
+    cd.layer = layer;
+    EXPECT_TRUE(ps.CreateCollider(cd).ok());
+    return b;
+  };
+  BodyId limb = onLayer({0, 0.5f, 0}, 8);
+  BodyId gear = onLayer({0, 2, 0}, 9);
+  BodyId gear2 = onLayer({0, 3.5f, 0}, 9);
+  BodyId other = onLayer({5, 0.5f, 0}, 0);
+  BodyId onOther = onLayer({5, 2, 0}, 9);
+  ps.SetLayerCollision(9, 8, false);
+  ps.SetLayerCollision(9, 9, false);
+  EXPECT_FALSE(ps.layersCollide(8, 9));
+  EXPECT_FALSE(ps.layersCollide(9, 9));
+  EXPECT_TRUE(ps.layersCollide(9, 0));
+  EXPECT_TRUE(ps.layersCollide(8, 8));
+  EXPECT_TRUE(ps.layersCollide(40, 9)) << "outside 0..31: no rule";
+  for (int i = 0; i < 150; ++i) ps.Step(0.02f);
+  EXPECT_NEAR(ps.bodyPosition(limb).y, 0.5f, 0.05f);
+  EXPECT_NEAR(ps.bodyPosition(gear).y, 0.5f, 0.05f) << "through the limb, onto the floor";
+  EXPECT_NEAR(ps.bodyPosition(gear2).y, 0.5f, 0.05f) << "through both";
+  EXPECT_NEAR(ps.bodyPosition(onOther).y, 1.5f, 0.05f) << "layer 0 still stops it";
+  EXPECT_NEAR(ps.bodyPosition(other).y, 0.5f, 0.05f);
+  // Back on while they overlap: they push apart.
+  ps.SetLayerCollision(8, 9, true);
+  EXPECT_TRUE(ps.layersCollide(9, 8));
+  ps.WakeUp(gear);
+  for (int i = 0; i < 100; ++i) ps.Step(0.02f);
+  EXPECT_GT(glm::length(ps.bodyPosition(gear) - ps.bodyPosition(limb)), 0.9f);
+}
+
 TEST(PhysicsSceneBodies, FallTimeMatchesGravityAtFixedStep) {
   PhysicsScene ps;
   BodyId b = AddBody(ps, Sphere(0.5f), {0, 100, 0});

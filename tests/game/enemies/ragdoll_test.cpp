@@ -67,6 +67,29 @@ TEST(Ragdoll, AThrownSoldierStaysInOnePieceAndComesToRestOnTheGround) {
   }
 }
 
+// Dropped gear passes through the soldier's own limbs and the other piece of
+// gear, so it settles by itself: on the ground, at rest, and asleep.
+TEST(Ragdoll, DroppedGearLandsOnTheGroundAndSleepsThroughTheBodies) {
+  for (game::Skills skill : {game::Skills::Sonic, game::Skills::Fire}) {
+    SCOPED_TRACE(static_cast<int>(skill));
+    Thrown t("knight");
+    PhysicsScene& scene = PhysicsWorld::Find(*t.s.world)->scene();
+    ASSERT_EQ(t.e->accessories.size(), 2u);
+    t.e->Die(skill, false, kUp);
+    // Before the knight's sword is put away, 2 s after the death.
+    t.s.Frames(110);
+    for (const Ref<Rigidbody>& r : t.e->accessories) {
+      Rigidbody& gear = *r.get();
+      SCOPED_TRACE(gear.gameObject().name());
+      EXPECT_EQ(gear.transform().parent(), nullptr) << "dropped";
+      const float y = gear.transform().position().y;
+      EXPECT_GT(y, -0.05f) << "above the ground";
+      EXPECT_LT(y, 0.8f) << "lying on it";
+      EXPECT_TRUE(scene.isSleeping(gear.id())) << "at rest";
+    }
+  }
+}
+
 TEST(Ragdoll, ASoldierGoneMidFallLeavesNoJointBehind) {
   Thrown t("knight");
   PhysicsScene& scene = PhysicsWorld::Find(*t.s.world)->scene();
