@@ -14,7 +14,9 @@ void Log::Write(LogLevel level, std::string_view line) {
 }
 
 void Log::Once(LogLevel level, std::string_view key, std::string_view line) {
-  if (_once.emplace(key).second) Write(level, line);
+  if (_once.contains(key)) return;
+  _once.emplace(key);
+  Write(level, line);
 }
 
 int Log::CountCaptured(std::string_view text) const {

@@ -52,7 +52,12 @@ class Log {
 
   std::vector<Sink> _sinks;
   std::vector<std::string> _captured;
-  std::unordered_set<std::string> _once;
+  // Looked up by view: a warning repeated every frame allocates only once.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+  };
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> _once;
   bool _echo = true;
   bool _capture = false;
 };
