@@ -1,13 +1,15 @@
 // bench/deaths: 30 soldiers of mixed kinds dying within one second, one
 // every other frame, each by one of the nine skills in turn, in the game's
 // own World (every service of the shipped game, headless). The baseline is
-// a steady frame of the same 30 standing soldiers, measured in the same
-// round just before they die. The first round grows the effect pool and
-// every other store to what 30 deaths need; later rounds count what the
-// deaths still allocate (goal 0) and how their frames compare with the
-// steady one (goal <= 2x).
+// a steady frame of the same 30 soldiers fighting (arrived and attacking,
+// as a group is when the dragon kills it), measured in the same round just
+// before they die. The first round grows the effect pool and every other
+// store to what 30 deaths need; later rounds count what the deaths still
+// allocate (goal 0) and how their frames compare with the steady one (goal
+// <= 2x). ASSETS runs another copy of the game's data, for a before/after
+// of designer data in one sitting.
 //
-//   game_deaths_bench [ROUNDS=4]
+//   game_deaths_bench [ROUNDS=4] [ASSETS]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 
 #include "apps/wyrm/game_app.h"
 #include "bench/support/ratio_main.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/waypoint.h"
@@ -57,6 +60,8 @@ struct Round {
   double meanMs = 0;    // the mean frame over the same span
   size_t allocs = 0;    // allocations from the first death to 6 s after
   size_t steadyAllocs = 0;
+  size_t peakMoving = 0;  // bodies the physics moved in the busiest step
+  size_t movingAt2s = 0, movingAt4s = 0;  // ... 2 and 4 s after the first death
 };
 
 // One death every other frame: the 30 fall within one second.
@@ -86,6 +91,10 @@ Round RunRound(World& world, int round) {
   }
   Round r;
   for (int i = 0; i < 90; ++i) Step(world);  // Start, then the look-round at 1 s
+  // No dragon on this level: the archers nock but loose nothing and blows
+  // strike nobody; the clips, the turning and the bodies riding on them run.
+  for (game::Enemy* e : soldiers) e->ReachedTarget();
+  for (int i = 0; i < 60; ++i) Step(world);
   std::vector<double> steady;
   for (int i = 0; i < 60; ++i) {
     Frame f = Step(world);
@@ -95,6 +104,7 @@ Round RunRound(World& world, int round) {
   std::sort(steady.begin(), steady.end());
   r.steadyMs = steady[steady.size() / 2];
 
+  const PhysicsScene& physics = PhysicsWorld::Find(world)->scene();
   for (int frame = 0; frame < kSoldiers * kFramesPerDeath + kAfterFrames; ++frame) {
     size_t a0 = test::Allocations();
     const double t0 = NowMs();
@@ -105,6 +115,10 @@ Round RunRound(World& world, int round) {
     world.Step(kDt);
     const double ms = NowMs() - t0;
     r.allocs += test::Allocations() - a0;
+    const size_t moving = physics.movedBodies().size();
+    r.peakMoving = std::max(r.peakMoving, moving);
+    if (frame == 2 * 60) r.movingAt2s = moving;
+    if (frame == 4 * 60) r.movingAt4s = moving;
     if (frame < kSoldiers * kFramesPerDeath) r.dyingMs = std::max(r.dyingMs, ms);
     r.worstMs = std::max(r.worstMs, ms);
     r.meanMs += ms / (kSoldiers * kFramesPerDeath + kAfterFrames);
@@ -116,11 +130,12 @@ Round RunRound(World& world, int round) {
   return r;
 }
 
-int Run(int rounds) {
+int Run(int rounds, const char* assets) {
   std::filesystem::path data = std::filesystem::temp_directory_path() / ("wyrm-deaths-bench-" + std::to_string(::getpid()));
   app::Options o;
   o.scene = "death_sheet";
   o.dataDir = data.string();
+  if (assets) o.assetsDir = assets;
   auto made = app::MakeGameWorld(o, true);
   if (!made) {
     std::fprintf(stderr, "deaths bench: %s\n", made.error().c_str());
@@ -134,8 +149,10 @@ int Run(int rounds) {
   for (int i = 0; i <= rounds; ++i) {
     Round r = RunRound(world, i);
     std::printf("round %d%s: steady %.3f ms (%zu allocations in 60 frames), slowest dying frame %.3f ms,"
-                " slowest frame to 6 s after %.3f ms (mean %.3f ms), allocations %zu\n",
-                i, i == 0 ? " (warm-up)" : "", r.steadyMs, r.steadyAllocs, r.dyingMs, r.worstMs, r.meanMs, r.allocs);
+                " slowest frame to 6 s after %.3f ms (mean %.3f ms), allocations %zu; bodies moving: %zu at the"
+                " busiest, %zu 2 s and %zu 4 s after the first death\n",
+                i, i == 0 ? " (warm-up)" : "", r.steadyMs, r.steadyAllocs, r.dyingMs, r.worstMs, r.meanMs, r.allocs,
+                r.peakMoving, r.movingAt2s, r.movingAt4s);
     if (i > 0) measured.push_back(r);
   }
   std::vector<double> dying, worst, mean, allocs;
@@ -146,7 +163,7 @@ int Run(int rounds) {
     allocs.push_back(static_cast<double>(r.allocs));
   }
   bench::Spread k = bench::SpreadOf(dying), w = bench::SpreadOf(worst), m = bench::SpreadOf(mean), a = bench::SpreadOf(allocs);
-  std::printf("\nbaseline: a steady frame of the same 30 standing soldiers, same round\n");
+  std::printf("\nbaseline: the median frame of the same 30 soldiers fighting, same level, same round\n");
   std::printf("ratios (ours / baseline, per round):                     min    median\n");
   std::printf("  %-52s  %7.2fx %7.2fx   goal <= 2x\n", "the slowest frame of the second 30 soldiers die in", k.min, k.median);
   std::printf("  %-52s  %7.2fx %7.2fx   goal <= 2x\n", "the slowest frame from the first death to 6 s after", w.min, w.median);
@@ -161,9 +178,9 @@ int Run(int rounds) {
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 4;
-  if (rounds < 1 || rounds > 50) {
-    std::fprintf(stderr, "usage: game_deaths_bench [ROUNDS 1..50]\n");
+  if (rounds < 1 || rounds > 50 || argc > 3) {
+    std::fprintf(stderr, "usage: game_deaths_bench [ROUNDS 1..50] [ASSETS]\n");
     return 2;
   }
-  return wyrm::Run(rounds);
+  return wyrm::Run(rounds, argc > 2 ? argv[2] : nullptr);
 }
