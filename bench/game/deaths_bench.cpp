@@ -22,6 +22,8 @@
 #include "bench/support/ratio_main.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "game/enemies/archer_model_animator.h"
+#include "game/enemies/arrow.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/waypoint.h"
 #include "tests/support/alloc_counter.h"
@@ -81,13 +83,17 @@ Round RunRound(World& world, int round) {
     (*made)->transform().SetPosition(Vec3((i % 6) * 2.6f - 6.5f, 0, (i / 6) * 2.6f - 6.f));
     soldiers.push_back((*made)->GetComponent<game::Enemy>());
   }
-  // What the deaths leave at the root (dropped gear, the magic sparkles) is
-  // put away with the round, so every round starts from the same level.
+  // What the fight and the deaths leave at the root (loosed arrows, dropped
+  // gear, the magic sparkles) is put away with the round, so every round
+  // starts from the same level.
   std::vector<Ref<GameObject>> leftovers;
   for (game::Enemy* e : soldiers) {
     for (const Ref<Rigidbody>& gear : e->accessories)
       if (Rigidbody* b = gear.get()) leftovers.emplace_back(&b->gameObject());
     leftovers.push_back(e->magicDeathEffect);
+    if (game::ArcherModelAnimator* archer = e->archerModel.get())
+      for (const Ref<game::Arrow>& arrow : archer->arrows)
+        if (game::Arrow* a = arrow.get()) leftovers.emplace_back(&a->gameObject());
   }
   Round r;
   for (int i = 0; i < 90; ++i) Step(world);  // Start, then the look-round at 1 s
