@@ -164,7 +164,6 @@ void MeshRenderer::Preload() {
   if (_slots.empty() && !materialPaths.empty()) {
     RenderWorld& rw = RenderWorld::Install(world());
     _slots.reserve(materialPaths.size());
-    _own.reserve(materialPaths.size());
     for (size_t i = 0; i < materialPaths.size(); ++i) {
       const std::string& p = materialPaths[i];
       std::shared_ptr<const Material> m;
@@ -180,7 +179,6 @@ void MeshRenderer::Preload() {
       // A slot that failed keeps its place (drawn with the default) so the
       // other slots still line up with their sub-meshes.
       _slots.push_back(m ? m : rw.ShaderMaterial(DefaultShader()));
-      _own.push_back(nullptr);
     }
   }
   if (_mesh && !_mesh->boneIndices.empty()) {
@@ -237,10 +235,7 @@ const std::vector<std::shared_ptr<Material>>& MeshRenderer::materials() {
 }
 
 Material& MeshRenderer::material() {
-  if (_slots.empty()) {
-    _slots.push_back(std::make_shared<const Material>());
-    _own.push_back(nullptr);
-  }
+  if (_slots.empty()) _slots.push_back(std::make_shared<const Material>());
   return *materials()[0];
 }
 

@@ -86,7 +86,8 @@ class MeshRenderer : public Behaviour {
   SharedList<MeshPart> parts;
   bool flat = true;
   float swell = 0.f;  ///< > 0 adds blend shape 0 "Swell": the surface moves out along its normals, unbroken
-  std::vector<std::string> materialPaths;
+  /// Shared with the scene's other copies until written (edit()).
+  SharedList<std::string> materialPaths;
   /// Objects the parts' `bone` indices name; a missing one leaves its
   /// vertices where they last were.
   std::vector<Ref<GameObject>> bones;
@@ -95,7 +96,7 @@ class MeshRenderer : public Behaviour {
   void FillEmptySlots();
   std::shared_ptr<const Mesh> _mesh;
   std::vector<std::shared_ptr<const Material>> _slots;
-  std::vector<std::shared_ptr<Material>> _own;  ///< parallel to _slots; null where the slot is shared
+  std::vector<std::shared_ptr<Material>> _own;  ///< parallel to _slots; null (or short of it) where the slot is shared
   std::vector<std::shared_ptr<Material>> _ownView;
   std::vector<float> _weights;
   uint32_t _blendVersion = 0;

@@ -66,6 +66,12 @@ class FieldVisitor {
   virtual void Reference(std::string_view name, RefBase& r, const TypeInfo* type) = 0;
   virtual void ReferenceList(std::string_view name, RefListAccess& list, const TypeInfo* type) = 0;
   virtual void Struct(std::string_view name, StructAccess& s) = 0;
+  /// A shared list of texts, seen as a plain one unless a visitor knows
+  /// better: a writing visitor gets this holder's own copy.
+  virtual void SharedStringList(std::string_view name, SharedList<std::string>& v) {
+    if (readsOnly()) StringList(name, const_cast<std::vector<std::string>&>(v.get()));
+    else StringList(name, v.edit());
+  }
 
   // Typed front doors; behaviours call these.
   void Field(std::string_view n, int& v, int def = 0) { Int(n, v, def); }
@@ -80,6 +86,7 @@ class FieldVisitor {
   void Field(std::string_view n, std::vector<float>& v) { FloatList(n, v); }
   void Field(std::string_view n, std::vector<std::string>& v) { StringList(n, v); }
   void Field(std::string_view n, std::vector<Vec3>& v) { Vec3List(n, v); }
+  void Field(std::string_view n, SharedList<std::string>& v) { SharedStringList(n, v); }
 
   template <class E>
     requires std::is_enum_v<E>
@@ -216,6 +223,7 @@ class DefaultsVisitor final : public FieldVisitor {
   void FloatList(std::string_view, std::vector<float>& v) override { v.clear(); }
   void StringList(std::string_view, std::vector<std::string>& v) override { v.clear(); }
   void Vec3List(std::string_view, std::vector<Vec3>& v) override { v.clear(); }
+  void SharedStringList(std::string_view, SharedList<std::string>& v) override { v = SharedList<std::string>(); }
   void Reference(std::string_view, RefBase& r, const TypeInfo*) override { r.Reset(); }
   void ReferenceList(std::string_view, RefListAccess& l, const TypeInfo*) override { l.resize(0); }
   void Struct(std::string_view, StructAccess& s) override {

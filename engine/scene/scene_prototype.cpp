@@ -1,5 +1,6 @@
 #include "engine/scene/scene_prototype.h"
 
+#include "engine/core/hash.h"
 #include "engine/scene/behaviour.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene_file.h"
@@ -9,11 +10,36 @@ namespace wyrm {
 ScenePrototype::ScenePrototype(const std::vector<ObjectDesc>& rootDescs) {
   struct Flatten {
     ScenePrototype& p;
+    uint32_t Keep(const std::string& s) {
+      auto at = static_cast<uint32_t>(p.text.size());
+      p.text += s;
+      return at;
+    }
     void Add(const ObjectDesc& d, int32_t parent) {
       auto index = static_cast<uint32_t>(p.objects.size());
-      p.objects.push_back({&d, parent, static_cast<uint32_t>(p.behaviours.size()),
-                           static_cast<uint32_t>(d.behaviours.size())});
-      for (auto& b : d.behaviours) p.behaviours.push_back({&b, {}, {}});
+      ProtoObject& o = p.objects.emplace_back();
+      o.desc = &d;
+      o.parent = parent;
+      o.firstBehaviour = static_cast<uint32_t>(p.behaviours.size());
+      o.behaviourCount = static_cast<uint32_t>(d.behaviours.size());
+      o.childCount = static_cast<uint32_t>(d.children.size());
+      o.nameAt = Keep(d.name);
+      o.nameSize = static_cast<uint32_t>(d.name.size());
+      o.tagAt = Keep(d.tag);
+      o.tagSize = static_cast<uint32_t>(d.tag.size());
+      o.tagId = HashName(d.tag);
+      o.layer = d.layer;
+      o.active = d.active;
+      o.position = d.position;
+      o.rotation = d.rotation;
+      o.scale = d.scale;
+      for (auto& b : d.behaviours) {
+        ProtoBehaviour& pb = p.behaviours.emplace_back();
+        pb.desc = &b;
+        pb.type = b.type;
+        pb.enabled = b.enabled;
+        pb.hasOverrides = b.overrideScope >= 0;
+      }
       for (auto& c : d.children) Add(c, static_cast<int32_t>(index));
     }
   } flatten{*this};
@@ -73,8 +99,17 @@ void FieldProgramWriter::FloatList(std::string_view n, std::vector<float>& v) {
   else if (_defaults) v.clear();
 }
 void FieldProgramWriter::StringList(std::string_view n, std::vector<std::string>& v) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::StringList)) v = op->strings;
+  if (const FieldOp* op = Next(n, FieldOp::Kind::StringList))
+    v = op->whole ? SharedList<std::string>::ItemsOf(op->whole.get()) : op->strings;
   else if (_defaults) v.clear();
+}
+void FieldProgramWriter::SharedStringList(std::string_view n, SharedList<std::string>& v) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::StringList)) {
+    if (op->whole) v.Share(op->whole);
+    else v = SharedList<std::string>(op->strings);
+  } else if (_defaults) {
+    v = SharedList<std::string>();
+  }
 }
 void FieldProgramWriter::Vec3List(std::string_view n, std::vector<Vec3>& v) {
   if (const FieldOp* op = Next(n, FieldOp::Kind::Vec3List)) v = op->vecs;

@@ -47,8 +47,9 @@ struct FieldOp {
   std::vector<Vec3> vecs;
   std::vector<ProtoRef> refs;
   std::vector<FieldProgram> elems;  // a struct's fields: one, or one per list element
-  /// A struct (list) read whole and holding no references: put back as a
-  /// copy instead of visiting its fields.
+  /// A struct (list) read whole and holding no references, or a shared
+  /// list of texts: put back as a copy (or the shared block) instead of
+  /// visiting its fields.
   std::shared_ptr<const void> whole;
   const std::type_info* wholeType = nullptr;
 };
@@ -59,6 +60,11 @@ struct FieldProgram {
 
 struct ProtoBehaviour {
   const BehaviourDesc* desc = nullptr;
+  // What a build needs of the desc, kept here so a replay reads one array
+  // in order instead of the parsed tree spread over the heap.
+  const TypeInfo* type = nullptr;
+  bool enabled = true;
+  bool hasOverrides = false;
   FieldProgram fields;     // fields absent from the file take their defaults
   FieldProgram overrides;  // a template instance's values, applied after
 };
@@ -68,6 +74,16 @@ struct ProtoObject {
   int32_t parent = -1;  // index of the parent object; -1 for a root
   uint32_t firstBehaviour = 0;
   uint32_t behaviourCount = 0;
+  uint32_t childCount = 0;
+  // The desc's name and tag, in the prototype's `text`.
+  uint32_t nameAt = 0, nameSize = 0;
+  uint32_t tagAt = 0, tagSize = 0;
+  uint32_t tagId = 0;
+  int layer = 0;
+  bool active = true;
+  Vec3 position{0};
+  Quat rotation{1, 0, 0, 0};
+  Vec3 scale{1};
 };
 
 class ScenePrototype {
@@ -78,6 +94,10 @@ class ScenePrototype {
   std::vector<ProtoObject> objects;  // parents before children, as built
   std::vector<ProtoBehaviour> behaviours;
   std::vector<uint32_t> roots;
+  /// Every object's name and tag, end to end.
+  std::string text;
+  std::string_view NameOf(const ProtoObject& o) const { return std::string_view(text).substr(o.nameAt, o.nameSize); }
+  std::string_view TagOf(const ProtoObject& o) const { return std::string_view(text).substr(o.tagAt, o.tagSize); }
   /// Set by the first build that succeeds; until then builds read the JSON.
   bool compiled = false;
 
@@ -106,6 +126,7 @@ class FieldProgramWriter final : public FieldVisitor {
   void Reference(std::string_view n, RefBase& r, const TypeInfo* type) override;
   void ReferenceList(std::string_view n, RefListAccess& l, const TypeInfo* type) override;
   void Struct(std::string_view n, StructAccess& s) override;
+  void SharedStringList(std::string_view n, SharedList<std::string>& v) override;
 
  private:
   const FieldOp* Next(std::string_view n, FieldOp::Kind k);

@@ -26,6 +26,9 @@ struct BuildContext {
   std::map<Key, uint32_t> paths;
   std::map<Key, uint32_t> ids;
   std::vector<std::string> errors;
+  // One block per distinct shared list of texts, so the copies of a
+  // template placed many times read the same memory.
+  std::map<std::vector<std::string>, std::shared_ptr<const void>> textLists;
 
   void Add(const ObjectDesc& d, uint32_t index) {
     paths.emplace(Key(d.scope, d.scopePath), index);
@@ -178,6 +181,27 @@ class JsonFieldReader final : public FieldVisitor {
   }
   void StringList(std::string_view n, std::vector<std::string>& v) override {
     List(n, v, [](const json& e) { return e.is_string(); }, "texts", FieldOp::Kind::StringList, &FieldOp::strings);
+  }
+  void SharedStringList(std::string_view n, SharedList<std::string>& v) override {
+    if (!_j.is_object() || !_j.contains(n)) {
+      std::vector<std::string> none;
+      StringList(n, none);  // counts the visit
+      if (_defaults) v = SharedList<std::string>();
+      return;
+    }
+    const size_t recorded = _record ? _record->ops.size() : 0;
+    const size_t errors = _ctx.errors.size();
+    StringList(n, v.edit());
+    if (_ctx.errors.size() != errors) return;
+    auto [same, added] = _ctx.textLists.try_emplace(v.get(), v.block());
+    if (!added) v.Share(same->second);
+    // Later builds share this block instead of copying the texts.
+    if (_record && _record->ops.size() > recorded) {
+      FieldOp& op = _record->ops.back();
+      op.strings.clear();
+      op.whole = same->second;
+      op.wholeType = &typeid(SharedList<std::string>);
+    }
   }
   void Vec3List(std::string_view n, std::vector<Vec3>& v) override {
     if (const json* j = Get(n, [&] { v.clear(); })) {
@@ -390,26 +414,28 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
   // 1. The tree, with behaviours constructed but not woken.
   for (size_t i = 0; i < proto.objects.size(); ++i) {
     const ProtoObject& p = proto.objects[i];
-    const ObjectDesc& d = *p.desc;
     Transform* under = p.parent < 0 ? parent : &built[static_cast<size_t>(p.parent)]->_transform;
-    GameObject& o = NewObject(d.name, under, sceneId, true);
-    o._activeSelf = d.active;
-    o.SetTag(d.tag);
-    o._layer = d.layer;
-    o._transform._localPosition = d.position;
-    o._transform._localRotation = d.rotation;
-    o._transform._localScale = d.scale;
+    GameObject& o = NewObject(proto.NameOf(p), under, sceneId, true);
+    o._activeSelf = p.active;
+    o._tag.assign(proto.TagOf(p));
+    o._tagId = p.tagId;
+    o._layer = p.layer;
+    o._transform._localPosition = p.position;
+    o._transform._localRotation = p.rotation;
+    o._transform._localScale = p.scale;
     if (pose && p.parent < 0) {
       o._transform._localPosition = pose->position;
       o._transform._localRotation = pose->rotation;
     }
     o._transform.MarkDirty();
-    o._transform.ReserveChildren(d.children.size());
-    o._behaviours.reserve(d.behaviours.size());
+    o._transform.ReserveChildren(p.childCount);
+    o._behaviours.reserve(p.behaviourCount);
     built.push_back(&o);
-    if (!replay) ctx.Add(d, static_cast<uint32_t>(i));
-    for (auto& b : d.behaviours)
+    if (!replay) ctx.Add(*p.desc, static_cast<uint32_t>(i));
+    for (uint32_t k = 0; k < p.behaviourCount; ++k) {
+      const ProtoBehaviour& b = proto.behaviours[p.firstBehaviour + k];
       if (Behaviour* made = o.AddComponent(*b.type)) made->SetEnabled(b.enabled);  // only the flag while constructing
+    }
   }
 
   // 2. Fields, now that every object of the file exists: replayed from the
@@ -420,13 +446,12 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
     GameObject& o = *built[i];
     for (uint32_t k = 0; k < p.behaviourCount; ++k) {
       ProtoBehaviour& pb = proto.behaviours[p.firstBehaviour + k];
-      const BehaviourDesc& bd = *pb.desc;
       Behaviour& b = *o._behaviours[k];
       if (replay) {
         FieldProgramWriter fields(*this, pb.fields, true, built);
         b.Fields(fields);
         bool diverged = fields.diverged();
-        if (!diverged && bd.overrideScope >= 0) {
+        if (!diverged && pb.hasOverrides) {
           FieldProgramWriter over(*this, pb.overrides, false, built);
           b.Fields(over);
           diverged = over.diverged();
@@ -438,6 +463,7 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
         haveNames = true;
       }
       const ObjectDesc& d = *p.desc;
+      const BehaviourDesc& bd = *pb.desc;
       std::string where = fmt::format("{}: object '{}': behaviour '{}'", d.file, d.outerScope >= 0 ? d.outerPath : d.scopePath, bd.type->name);
       if (!replay) pb.fields.ops.clear(), pb.overrides.ops.clear();
       JsonFieldReader reader(*this, bd.fields, true, ctx, built, bd.fieldScope, where, replay ? nullptr : &pb.fields);
