@@ -44,6 +44,9 @@ class StructAccess {
   virtual void CopyFrom(const void*) {}
   /// Puts back what `Copy` made; a shared list keeps the block itself.
   virtual void ShareFrom(const std::shared_ptr<const void>& c) { CopyFrom(c.get()); }
+  /// Whether `Copy` hands out the value's own block, which equal values
+  /// may then share.
+  virtual bool sharesBlock() const { return false; }
 };
 
 class FieldVisitor {
@@ -185,6 +188,7 @@ class FieldVisitor {
       const std::type_info& valueType() const override { return typeid(SharedList<S>); }
       void CopyFrom(const void* c) override { l = SharedList<S>(SharedList<S>::ItemsOf(c)); }
       void ShareFrom(const std::shared_ptr<const void>& c) override { l.Share(c); }
+      bool sharesBlock() const override { return true; }
     } a(list);
     Struct(n, a);
   }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/scene/world.h"
 #include "engine/scene/scene_file.h"
@@ -29,6 +30,17 @@ struct BuildContext {
   // One block per distinct shared list of texts, so the copies of a
   // template placed many times read the same memory.
   std::map<std::vector<std::string>, std::shared_ptr<const void>> textLists;
+  // Likewise for shared lists of structs, which the same text of the same
+  // field type gives.
+  struct SameText {
+    const std::type_info* type;
+    const json* text;
+    bool operator==(const SameText& o) const { return *type == *o.type && *text == *o.text; }
+  };
+  struct HashText {
+    size_t operator()(const SameText& k) const { return k.type->hash_code() ^ std::hash<json>()(*k.text); }
+  };
+  std::unordered_map<SameText, std::shared_ptr<const void>, HashText> structLists;
 
   void Add(const ObjectDesc& d, uint32_t index) {
     paths.emplace(Key(d.scope, d.scopePath), index);
@@ -262,6 +274,13 @@ class JsonFieldReader final : public FieldVisitor {
         sub.Finish();
       }
       if (op) KeepWhole(*op, s);
+      if (op && op->whole && s.sharesBlock()) {
+        auto [same, added] = _ctx.structLists.try_emplace(BuildContext::SameText{op->wholeType, j}, op->whole);
+        if (!added) {
+          op->whole = same->second;
+          s.ShareFrom(same->second);
+        }
+      }
     } else {
       if (!j->is_object()) return Err(n, "expected an object");
       FieldOp* op = Record(n, FieldOp::Kind::Struct);
