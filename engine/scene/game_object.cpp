@@ -18,6 +18,7 @@ void GameObject::Reuse() {
   _activeInHierarchy = false;
   _constructing = false;
   _destroyed = false;
+  _woke = false;
   Transform& t = _transform;
   t._localPosition = Vec3(0);
   t._localRotation = Quat(1, 0, 0, 0);
@@ -64,6 +65,7 @@ Behaviour* GameObject::AddBehaviour(BehaviourPtr owned) {
   _behaviours.push_back(std::move(owned));
   if (!_constructing && !_destroyed && _activeInHierarchy) {
     b->_awoken = true;
+    _woke = true;
     b->Awake();
     if (b->_enabled && !b->_live && !b->_destroyed && _activeInHierarchy) _world->BehaviourBecameLive(*b);
   }
@@ -108,6 +110,7 @@ void Behaviour::SetEnabled(bool enabled) {
   if (enabled) {
     if (!_awoken) {
       _awoken = true;
+      _object->_woke = true;
       ++_world->_structuralChanges;
       Awake();
     }

@@ -118,6 +118,9 @@ class GameObject {
   bool _activeInHierarchy = false;
   bool _constructing = false;  // built by a scene load: no callbacks until activated
   bool _destroyed = false;  // next to the transform: a tween reads both
+  // Some behaviour here has been woken: without, a teardown has no
+  // callbacks to make here and need not look at the behaviours.
+  bool _woke = false;
   Transform _transform;
   std::string _name;
   std::string _tag = "Untagged";

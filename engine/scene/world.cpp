@@ -153,6 +153,7 @@ void World::Activate(GameObject& o) {
       if (b->_destroyed) continue;
       if (!b->_awoken) {
         b->_awoken = true;
+        c->_woke = true;
         ++_structuralChanges;  // a first wake sets a behaviour up, like making it
         b->Awake();
       }
@@ -346,8 +347,9 @@ void World::DestroyNow(GameObject& o) {
     order.push_back(x);
     for (auto it = x->_transform._children.rbegin(); it != x->_transform._children.rend(); ++it) stack.push_back(*it);
   }
+  // Most of a level's objects were never shown: nothing of theirs to call.
   for (GameObject* x : order)
-    for (size_t i = 0; i < x->_behaviours.size(); ++i) {
+    for (size_t i = 0; x->_woke && i < x->_behaviours.size(); ++i) {
       Behaviour* b = x->_behaviours[i].get();
       if (b->_live) {
         b->_live = false;
@@ -355,7 +357,7 @@ void World::DestroyNow(GameObject& o) {
       }
     }
   for (GameObject* x : order)
-    for (size_t i = 0; i < x->_behaviours.size(); ++i) {
+    for (size_t i = 0; x->_woke && i < x->_behaviours.size(); ++i) {
       Behaviour* b = x->_behaviours[i].get();
       if (b->_awoken) {
         b->_awoken = false;
@@ -383,6 +385,8 @@ void World::FreeObject(GameObject& o) {
     all.push_back(x);
     for (GameObject* c : x->_transform._children) stack.push_back(c);
   }
+  // One pass, each behaviour's ids given back as it is freed (the two id
+  // pools are apart, so each keeps the order it always had).
   for (GameObject* x : all) {
     for (auto& b : x->_behaviours) {
       CountInLists(b->Type(), -1);
@@ -391,8 +395,6 @@ void World::FreeObject(GameObject& o) {
       ++_structuralChanges;
     }
     x->_transform._children.clear();
-  }
-  for (GameObject* x : all) {
     _objectIds.Free(x->_handle);
     x->_behaviours.clear();  // frees them; x waits in its slot for reuse
     ++_structuralChanges;

@@ -89,6 +89,29 @@ INSTANTIATE_TEST_SUITE_P(Scene, LifecycleTable, ::testing::ValuesIn(kCases),
                            return n;
                          });
 
+TEST(Lifecycle, ATeardownCallsEveryBehaviourThatWokeAndNoOther) {
+  TestWorld tw;
+  Journal& j = tw->Persistent<Journal>();
+  GameObject& root = tw->CreateObject("root");  // nothing on it to wake
+  auto make = [&](const char* name, bool active) -> GameObject& {
+    GameObject& o = tw->CreateObject(name, &root.transform());
+    o.SetActive(active);
+    o.AddComponent<Recorder>();
+    return o;
+  };
+  make("shown", true);
+  make("hidden", false);
+  make("once", true).SetActive(false);
+  GameObject& late = make("late", false);
+  tw.Frames(1);
+  late.SetActive(true);
+  tw.Frames(1);
+  (void)j.Take();
+  tw->Destroy(root);
+  tw.Frames(1);
+  EXPECT_EQ(j.Take(), (Lines{"shown:OnDisable", "late:OnDisable", "shown:OnDestroy", "once:OnDestroy", "late:OnDestroy"}));
+}
+
 TEST(Lifecycle, DestroyedObjectIsAbsentAtOnceAndFreedAtFrameEnd) {
   TestWorld tw;
   GameObject& o = tw->CreateObject("a");

@@ -172,6 +172,36 @@ TEST(ScenePrototypes, ASharedListIsOneBlockForEveryCopyUntilOneWritesToIt) {
   EXPECT_EQ(made, 3);
 }
 
+TEST(ScenePrototypes, EqualSharedListsOfASceneAreOneBlockOnEveryLoad) {
+  TestWorld tw = MakeWorld();
+  using Texts = std::vector<std::string>;
+  const Texts kit = {"sword", "a shield of oak and iron"};
+  uint64_t firstHash = 0;
+  for (int load = 0; load < 3; ++load) {
+    SCOPED_TRACE(load == 0 ? "first load" : "reload");
+    ASSERT_TRUE(tw->scenes().LoadSceneFile("scene/prototype.json").ok()) << tw->log().captured().back();
+    Fielded* red = tw->Find("Red")->GetComponent<Fielded>();
+    Fielded* blue = tw->Find("Blue")->GetComponent<Fielded>();
+    Fielded* watcher = tw->Find("Watcher")->GetComponent<Fielded>();
+    EXPECT_EQ(blue->kit.get(), kit);
+    EXPECT_EQ(watcher->kit.get(), kit);
+    EXPECT_EQ(red->kit.get(), Texts{"a bow of yew"}) << "the placing file's value";
+    // Equal lists share, whether from two copies of a template or from
+    // different files; a different one does not.
+    EXPECT_TRUE(blue->kit.SharesWith(watcher->kit));
+    EXPECT_FALSE(red->kit.SharesWith(blue->kit));
+    EXPECT_TRUE(red->reserves.SharesWith(blue->reserves));
+    EXPECT_EQ(red->reserves.size(), 2u);
+    if (load == 0) firstHash = tw->StateHash();
+    EXPECT_EQ(tw->StateHash(), firstHash) << "a reload is the first load again";
+    // A copy written to is its own; the next load is the files' again.
+    blue->kit.edit().push_back("torch");
+    red->reserves.edit()[0].hp = 1;
+    EXPECT_EQ(watcher->kit.get(), kit);
+    EXPECT_EQ(blue->reserves[0].hp, 8);
+  }
+}
+
 TEST(ScenePrototypes, ABadFieldIsNamedOnEveryLoadEvenWhenItsTemplateBuiltBefore) {
   TestWorld tw = MakeWorld();
   ASSERT_TRUE(tw->Instantiate("scene/templates/enemy.json").ok());

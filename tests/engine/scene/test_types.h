@@ -59,6 +59,7 @@ class Fielded : public Behaviour {
   Stats stats;
   std::vector<Stats> waves;
   SharedList<Stats> reserves;
+  SharedList<std::string> kit;
   int calls = 0;
   int lastArg = 0;
   std::string lastText;
@@ -78,6 +79,7 @@ class Fielded : public Behaviour {
     v.Field("stats", stats);
     v.Field("waves", waves);
     v.Field("reserves", reserves);
+    v.Field("kit", kit);
   }
   static void Describe(TypeBuilder<Fielded>& t) {
     t.Method("Poke", &Fielded::Poke);
