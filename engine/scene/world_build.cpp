@@ -37,8 +37,13 @@ struct BuildContext {
     const json* text;
     bool operator==(const SameText& o) const { return *type == *o.type && *text == *o.text; }
   };
+  // The length and the first element tell most lists apart; equality then
+  // reads the rest once, so a first load walks each list once, not twice.
   struct HashText {
-    size_t operator()(const SameText& k) const { return k.type->hash_code() ^ std::hash<json>()(*k.text); }
+    size_t operator()(const SameText& k) const {
+      size_t h = k.type->hash_code() ^ (k.text->size() * 0x9e3779b97f4a7c15ull);
+      return k.text->empty() ? h : h ^ (std::hash<json>()(k.text->front()) << 1);
+    }
   };
   std::unordered_map<SameText, std::shared_ptr<const void>, HashText> structLists;
 
