@@ -164,6 +164,7 @@ void MeshRenderer::Preload() {
   if (_slots.empty() && !materialPaths.empty()) {
     RenderWorld& rw = RenderWorld::Install(world());
     _slots.reserve(materialPaths.size());
+    _own.reserve(materialPaths.size());  // room for a later swap (a death's material)
     for (size_t i = 0; i < materialPaths.size(); ++i) {
       const std::string& p = materialPaths[i];
       std::shared_ptr<const Material> m;
@@ -179,6 +180,7 @@ void MeshRenderer::Preload() {
       // A slot that failed keeps its place (drawn with the default) so the
       // other slots still line up with their sub-meshes.
       _slots.push_back(m ? m : rw.ShaderMaterial(DefaultShader()));
+      _own.push_back(nullptr);
     }
   }
   if (_mesh && !_mesh->boneIndices.empty()) {
@@ -235,7 +237,10 @@ const std::vector<std::shared_ptr<Material>>& MeshRenderer::materials() {
 }
 
 Material& MeshRenderer::material() {
-  if (_slots.empty()) _slots.push_back(std::make_shared<const Material>());
+  if (_slots.empty()) {
+    _slots.push_back(std::make_shared<const Material>());
+    _own.push_back(nullptr);
+  }
   return *materials()[0];
 }
 

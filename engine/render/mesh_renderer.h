@@ -96,7 +96,7 @@ class MeshRenderer : public Behaviour {
   void FillEmptySlots();
   std::shared_ptr<const Mesh> _mesh;
   std::vector<std::shared_ptr<const Material>> _slots;
-  std::vector<std::shared_ptr<Material>> _own;  ///< parallel to _slots; null (or short of it) where the slot is shared
+  std::vector<std::shared_ptr<Material>> _own;  ///< parallel to _slots; null where the slot is shared
   std::vector<std::shared_ptr<Material>> _ownView;
   std::vector<float> _weights;
   uint32_t _blendVersion = 0;
