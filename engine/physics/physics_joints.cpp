@@ -87,6 +87,9 @@ Result<JointId> PhysicsScene::CreateJoint(const JointDesc& d) {
     hinge->setLimit(d.lowerLimit * kDegToRad, d.upperLimit * kDegToRad);
     c = std::move(hinge);
   }
+  // A limb pinned under its body pulls on its joint for seconds; the world's
+  // ten passes let it drift off visibly, twenty hold it.
+  c->setOverrideNumSolverIterations(20);
   JointId id = _impl->jointIds.Allocate();
   if (_impl->joints.size() < _impl->jointIds.capacity()) _impl->joints.resize(_impl->jointIds.capacity());
   Impl::JointRec& j = _impl->joints[id.index];
