@@ -100,7 +100,11 @@ Audio::Audio(Log& log, const AudioDesc& desc, bool headless)
   // Until a device pulls, the mixer advances with frame time, as without one.
   if (_output == AudioOutput::Device || _output == AudioOutput::Dummy) {
     try {
-      _opener = std::thread([this, desc] { OpenDevice(desc); });
+      _opener = std::thread([this, desc] {
+        OpenDevice(desc);
+        // SDL frees its per-thread error text only for threads it started.
+        SDL_TLSCleanup();
+      });
     } catch (const std::system_error&) {
       OpenDevice(desc);  // no thread to be had: open it here
       WaitForDevice();

@@ -3,6 +3,14 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#define WYRM_PIN_GL_DRIVER 1
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <system_error>
@@ -54,6 +62,21 @@ void SetIcon(SDL_Window* window, const Image& icon) {
   SDL_SetWindowIcon(window, surface);
   SDL_FreeSurface(surface);
 }
+
+#if defined(WYRM_PIN_GL_DRIVER)
+// The GL driver holds a few blocks in its globals until exit, but is
+// unloaded when the window closes, so the leak check at exit would see them
+// as lost; kept mapped, they stay reachable as they are.
+void PinGlDriver() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#endif
 
 }  // namespace
 
@@ -134,6 +157,9 @@ Result<std::unique_ptr<App>> App::Create(const AppDesc& desc) {
   if (!app->_sdl->context)
     return MakeError(std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
   SDL_GL_MakeCurrent(app->_sdl->window, app->_sdl->context);
+#if defined(WYRM_PIN_GL_DRIVER)
+  PinGlDriver();
+#endif
   // Adaptive vsync when the driver has it, plain vsync otherwise.
   app->_swapInterval = desc.vsync ? 1 : 0;
   if (desc.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
