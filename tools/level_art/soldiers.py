@@ -368,12 +368,15 @@ def main():
     for n, c in clips().items(): write('anim/soldier/%s.clip.json' % n, c)
     write('anim/soldier/archer.controller.json', controller('archer_attack'))
     write('anim/soldier/knight.controller.json', controller('knight_attack'))
-    write('templates/archer.json', soldier('archer', 'Archer', 1.0, 2, 4, 3.2, 9.0, 'archer_attack'))
+    # Archers stop well behind the knights, so their shots fly past them in
+    # plain view.
+    write('templates/archer.json', soldier('archer', 'Archer', 1.0, 2, 4, 3.2, 15.0, 'archer_attack'))
     # Knights stop clear of the dragon's aiming anchor (3.8 ahead of it at
     # the waypoint): one standing on it cannot be hit, a ray from inside
-    # its body never meets it.
-    write('templates/knight.json', soldier('knight', 'Knight', 1.0, 3, 5, 3.5, 6.0, 'knight_attack'))
-    write('templates/big_knight.json', soldier('big', 'Big Knight', 1.4, 5, 8, 3.0, 6.5, 'knight_attack'))
-    write('templates/boss_knight.json', soldier('boss', 'Boss Knight', 2.0, 8, 12, 2.6, 7.5, 'knight_attack'))
+    # its body never meets it. Farther still, one striking at the jaws
+    # leaves the rest of his group in sight.
+    write('templates/knight.json', soldier('knight', 'Knight', 1.0, 3, 5, 3.5, 9.0, 'knight_attack'))
+    write('templates/big_knight.json', soldier('big', 'Big Knight', 1.4, 5, 8, 3.0, 9.5, 'knight_attack'))
+    write('templates/boss_knight.json', soldier('boss', 'Boss Knight', 2.0, 8, 12, 2.6, 11.0, 'knight_attack'))
 
 main()
