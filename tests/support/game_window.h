@@ -32,6 +32,7 @@ struct GameWindow {
     ad.title = "wyrm window test";
     ad.width = width;
     ad.height = height;
+    ad.pauseOnFocusLoss = false;  // other tests' windows share the display and take the focus
     if (const char* d = std::getenv("DISPLAY"); !d || !*d) ad.videoDriver = "offscreen";
     auto a = App::Create(ad);
     EXPECT_TRUE(a.ok()) << a.error();

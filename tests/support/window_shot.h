@@ -33,6 +33,7 @@ inline Result<std::unique_ptr<App>> OpenWindowFor(World& world, const std::strin
   ad.title = title;
   ad.width = 720;  // the same pictures whatever the display
   ad.height = 1280;
+  ad.pauseOnFocusLoss = false;  // other tests' windows share the display and take the focus
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) ad.videoDriver = "offscreen";
   auto app = App::Create(ad);

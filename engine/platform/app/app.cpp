@@ -145,6 +145,7 @@ Result<std::unique_ptr<App>> App::Create(const AppDesc& desc) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
   app->_show = !desc.hidden;
+  app->_pauseOnFocusLoss = desc.pauseOnFocusLoss;
   const bool placed = !app->_sized && home.usable.width > 0;
   const int x = placed ? r.x : int(SDL_WINDOWPOS_CENTERED);
   const int y = placed ? r.y : int(SDL_WINDOWPOS_CENTERED);
@@ -305,6 +306,8 @@ bool App::PumpEvents() {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE: _quit = true; break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (_pauseOnFocusLoss) SetPaused(true);
+            break;
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN: SetPaused(true); break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -36,6 +36,10 @@ struct AppDesc {
   bool resizable = true;
   bool vsync = true;
   bool hidden = false;
+  /// false: the game goes on when the keyboard focus moves to another
+  /// window (windows sharing one display, as the tests' do, each take it as
+  /// they open); minimised, hidden or in the background it still pauses.
+  bool pauseOnFocusLoss = true;
   /// Drawn in code; empty keeps the window system's default icon.
   Image icon;
   /// SDL video driver to force ("offscreen" renders with no display; empty:
@@ -157,6 +161,7 @@ class App {
   WindowRect _windowed;
   bool _sized = false;  // the size came from the caller: nothing restored
   bool _show = true;
+  bool _pauseOnFocusLoss = true;
   int _swapInterval = 1;  // as applied to the context
   bool _paused = false;
   bool _quit = false;

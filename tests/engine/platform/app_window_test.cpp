@@ -23,8 +23,15 @@
 namespace wyrm {
 namespace {
 
-AppDesc Sized(int width, int height) {
+// Other tests' windows share the display and take the focus as they open.
+AppDesc Shared() {
   AppDesc ad;
+  ad.pauseOnFocusLoss = false;
+  return ad;
+}
+
+AppDesc Sized(int width, int height) {
+  AppDesc ad = Shared();
   ad.width = width;
   ad.height = height;
   return ad;
@@ -38,7 +45,7 @@ struct Fixture {
   int screenChanges = 0;
 
   /// `dataDir` non-empty: the World gets a preference store there.
-  explicit Fixture(const std::filesystem::path& dataDir = {}, AppDesc ad = {}) {
+  explicit Fixture(const std::filesystem::path& dataDir = {}, AppDesc ad = Shared()) {
     RegisterRenderTypes(types);
     RegisterUITypes(types);
     world = test::MakeRenderingWorld(types);
@@ -68,6 +75,13 @@ struct Fixture {
     EXPECT_TRUE(s) << s.error();
   }
   const Screen& screen() { return RenderWorld::Find(*world)->screen(); }
+  void WindowEvent(SDL_WindowEventID what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = static_cast<Uint8>(what);
+    SDL_PushEvent(&e);
+    Frames(1);
+  }
   void PressKey(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -88,6 +102,28 @@ TEST(AppWindow, OpensFittedToTheDisplayAndWhollyOnIt) {
   EXPECT_EQ(r.width, FitWindow(d.usable).width);
   EXPECT_EQ(r.height, FitWindow(d.usable).height);
   EXPECT_EQ(f.screen().width, f.app->drawableWidth()) << "the World draws at the drawable's pixels";
+}
+
+TEST(AppWindow, LosingTheFocusPausesUnlessTheWindowSharesItsDisplay) {
+  struct Case {
+    bool pauseOnFocusLoss;
+    SDL_WindowEventID event;
+    bool paused;
+  } cases[] = {{true, SDL_WINDOWEVENT_FOCUS_LOST, true},
+               {false, SDL_WINDOWEVENT_FOCUS_LOST, false},
+               {false, SDL_WINDOWEVENT_MINIMIZED, true}};
+  for (const Case& c : cases) {
+    AppDesc ad = Sized(360, 640);
+    ad.pauseOnFocusLoss = c.pauseOnFocusLoss;
+    Fixture f({}, ad);
+    ASSERT_TRUE(f.app);
+    f.Frames(1);
+    f.WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_FALSE(f.app->paused());
+    f.WindowEvent(c.event);
+    EXPECT_EQ(f.app->paused(), c.paused) << "pauseOnFocusLoss " << c.pauseOnFocusLoss << ", event " << int(c.event);
+    EXPECT_EQ(f.world->focused(), !c.paused) << "the game hears of it";
+  }
 }
 
 TEST(AppWindow, ResizingLaysTheScreenAndCanvasesOutAgain) {

@@ -148,12 +148,15 @@ TEST(PropsWindow, ABarrelBlastAmongTheSoldiersAndAFreedCaptive) {
   LookAt(w, cageAt);
   Image closed = ShotInPlay(win, "props_cage_closed.png", 3);
   ASSERT_FALSE(closed.empty());
-  EXPECT_LT(CountNear(w, closed, cageAt, 40, Pink), 10) << "the captive waits with sad bubbles";
+  // The happy bubbles fly out every way at random, so they are looked for
+  // all round the cage, not only over its middle.
+  constexpr int kAroundCage = 60;
+  EXPECT_LT(CountNear(w, closed, cageAt, kAroundCage, Pink), 10) << "the captive waits with sad bubbles";
   const float captiveY = cage->animator->transform().position().y;
   cage->RescueDragon(true, RaycastHit{}, Vec3(0));
   Image freed = ShotInPlay(win, "props_cage_freed.png", 40);
   ASSERT_FALSE(freed.empty());
-  EXPECT_GT(CountNear(w, freed, cageAt, 40, Pink), 10) << "happy bubbles";
+  EXPECT_GT(CountNear(w, freed, cageAt, kAroundCage, Pink), 10) << "happy bubbles";
   ShotInPlay(win, "props_cage_climb.png", 180);
   EXPECT_GT(cage->animator->transform().position().y, captiveY + 1) << "the captive climbs away from 2.6 s";
 }
