@@ -191,9 +191,13 @@ void StoreWriter::NoteFailure() {
 Status StoreWriter::Commit(const StoreWrite& write) {
   Statements& st = *_statements;
   _lastFailureMayPass = false;
-  auto fail = [&](std::string what, const Status& why) {
+  // A failed step leaves no half-written transaction behind.
+  auto abandon = [&] {
     NoteFailure();
     if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  };
+  auto fail = [&](std::string what, const Status& why) {
+    abandon();
     return MakeError(fmt::format("storage {}: {}: {}", _path.string(), what, why.error()));
   };
   // IMMEDIATE takes the write lock up front, so a busy file fails there and
@@ -204,12 +208,9 @@ Status StoreWriter::Commit(const StoreWrite& write) {
     return b;
   };
   auto commit = [&]() -> Status {
-    if (Status c = Exec("COMMIT"); !c) {
-      NoteFailure();
-      if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
-      return c;
-    }
-    return {};
+    Status c = Exec("COMMIT");
+    if (!c) abandon();
+    return c;
   };
   Status done = std::visit(
       [&](const auto& w) -> Status {

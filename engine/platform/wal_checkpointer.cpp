@@ -21,10 +21,9 @@ Result<std::unique_ptr<WalCheckpointer>> WalCheckpointer::Start(const std::files
   if (!opened) return MakeError(fmt::format("cannot open {} for checkpoints: {}", dbPath.string(), opened.error()));
   sqlite3* db = *opened;
   // The backfilled pages must be on disk before the -wal is truncated.
-  if (sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    std::string msg = sqlite3_errmsg(db);
+  if (Status s = SqlExec(db, "PRAGMA synchronous=FULL"); !s) {
     sqlite3_close_v2(db);
-    return MakeError(fmt::format("cannot set up checkpoints of {}: {}", dbPath.string(), msg));
+    return MakeError(fmt::format("cannot set up checkpoints of {}: {}", dbPath.string(), s.error()));
   }
   std::unique_ptr<WalCheckpointer> c(new WalCheckpointer(db));
   c->_thread = std::thread([p = c.get()] { p->Loop(); });
