@@ -384,7 +384,15 @@ Status App::Run(World& world, const RunOptions& o) {
       if (std::string path = o.shotNow(); !path.empty())
         if (Status s = Capture().WritePng(path, false); !s && result) result = s;
     SDL_GL_SwapWindow(_sdl->window);
-    if (frame == 0 && o.firstShown) o.firstShown();
+    if (frame == 0) {
+      if (o.firstShown) o.firstShown();
+      // What the first frame did not draw is compiled now, not when a
+      // later frame first needs it.
+      if (Status s = _renderer->LinkScenePrograms(); !s) {
+        result = s;
+        break;
+      }
+    }
     if (world.quitRequested()) break;
     // The engine's own cap: whole milliseconds of sleep, no spinning.
     if (const int cap = world.time().targetFrameRate; cap > 0) {

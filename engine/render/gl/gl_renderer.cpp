@@ -142,6 +142,12 @@ struct GlRenderer::Impl {
   std::unordered_map<MeshRenderer*, GpuMesh> blended;  // per renderer, re-filled when weights change
   std::unordered_map<uint64_t, GpuTexture> textures;   // by image id
   int64_t frame = 0;
+  // The UI program links at creation; the rest when a frame first draws a
+  // scene, or when the app asks after its first frame (a launch shows its
+  // loading screen without waiting for them).
+  std::string prefix;
+  bool sceneLinked = false;
+  Status sceneStatus;
 
   RenderQueue queue;
   std::vector<MeshVertex> vertexScratch;  // kept to avoid allocating every upload
@@ -159,6 +165,61 @@ struct GlRenderer::Impl {
     GLuint bufs[] = {skyVbo, particleVbo, uiVbo, uiIbo, instanceVbo, worldUiVbo, worldUiIbo};
     glDeleteBuffers(static_cast<GLsizei>(std::size(bufs)), bufs);
     glDeleteTextures(1, &whiteTex);
+  }
+
+  Status LinkScene() {
+    if (sceneLinked) return sceneStatus;
+    sceneLinked = true;
+    auto Fail = [&](std::string e) { return sceneStatus = MakeError(std::move(e)); };
+    struct P {
+      MeshProgram* p;
+      const char* frag;
+      const char* name;
+    };
+    for (P p : {P{&lit, gl::kLitFragment, "Lit"}, P{&dissolve, gl::kDissolveFragment, "Dissolve"},
+                P{&ice, gl::kIceFragment, "Ice"}, P{&stone, gl::kStoneFragment, "Stone"},
+                P{&unlit, gl::kUnlitFragment, "Unlit"}}) {
+      auto r = Link(prefix, gl::kMeshVertex, {gl::kLightingCommon, p.frag}, p.name);
+      if (!r) return Fail(r.error());
+      p.p->id = *r;
+      p.p->Locate();
+    }
+    auto o = Link(prefix, gl::kMeshVertex, {gl::kOutlineFragment}, "Outline");
+    if (!o) return Fail(o.error());
+    outline.id = *o;
+    outline.Locate();
+
+    auto sky = Link(prefix, gl::kSkyVertex, {gl::kSkyFragment}, "Sky");
+    if (!sky) return Fail(sky.error());
+    skyProgram = *sky;
+    auto su = [&](const char* n) { return glGetUniformLocation(skyProgram, n); };
+    skyInvVP = su("uInvViewProj");
+    skyCam = su("uCameraPos");
+    skyZenith = su("uZenith");
+    skyHorizon = su("uHorizon");
+    skyGround = su("uGround");
+    skySunColor = su("uSunColor");
+    skySunDir = su("uSunDir");
+    skySunSize = su("uSunSize");
+
+    auto pt = Link(prefix, gl::kParticleVertex, {gl::kParticleFragment}, "Particles");
+    if (!pt) return Fail(pt.error());
+    particleProgram = *pt;
+    auto pu = [&](const char* n) { return glGetUniformLocation(particleProgram, n); };
+    ptViewProj = pu("uViewProj");
+    ptColor = pu("uColor");
+    ptCam = pu("uCameraPos");
+    ptFogColor = pu("uFogColor");
+    ptFog = pu("uFog");
+    ptAdditive = pu("uAdditive");
+
+    // World canvases: the particles' world-space vertices, the UI's texturing.
+    auto wui = Link(prefix, gl::kParticleVertex, {gl::kUiFragment}, "World UI");
+    if (!wui) return Fail(wui.error());
+    worldUiProgram = *wui;
+    worldUiViewProj = glGetUniformLocation(worldUiProgram, "uViewProj");
+    worldUiTex = glGetUniformLocation(worldUiProgram, "uTex");
+    return sceneStatus;
   }
 
   static void Free(GpuMesh& m) {
@@ -354,63 +415,15 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(const GlRendererDesc& des
                      " is too old: the renderer needs 3.3 core (or GLES 3.0)");
   auto impl = std::make_unique<Impl>();
   impl->desc = desc;
-  const std::string prefix = desc.gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+  impl->prefix = desc.gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+  const std::string& prefix = impl->prefix;
   glGenBuffers(1, &impl->instanceVbo);
-
-  struct P {
-    MeshProgram* p;
-    const char* frag;
-    const char* name;
-  };
-  for (P p : {P{&impl->lit, gl::kLitFragment, "Lit"}, P{&impl->dissolve, gl::kDissolveFragment, "Dissolve"},
-              P{&impl->ice, gl::kIceFragment, "Ice"}, P{&impl->stone, gl::kStoneFragment, "Stone"},
-              P{&impl->unlit, gl::kUnlitFragment, "Unlit"}}) {
-    auto r = Link(prefix, gl::kMeshVertex, {gl::kLightingCommon, p.frag}, p.name);
-    if (!r) return MakeError(r.error());
-    p.p->id = *r;
-    p.p->Locate();
-  }
-  auto o = Link(prefix, gl::kMeshVertex, {gl::kOutlineFragment}, "Outline");
-  if (!o) return MakeError(o.error());
-  impl->outline.id = *o;
-  impl->outline.Locate();
-
-  auto sky = Link(prefix, gl::kSkyVertex, {gl::kSkyFragment}, "Sky");
-  if (!sky) return MakeError(sky.error());
-  impl->skyProgram = *sky;
-  auto su = [&](const char* n) { return glGetUniformLocation(impl->skyProgram, n); };
-  impl->skyInvVP = su("uInvViewProj");
-  impl->skyCam = su("uCameraPos");
-  impl->skyZenith = su("uZenith");
-  impl->skyHorizon = su("uHorizon");
-  impl->skyGround = su("uGround");
-  impl->skySunColor = su("uSunColor");
-  impl->skySunDir = su("uSunDir");
-  impl->skySunSize = su("uSunSize");
-
-  auto pt = Link(prefix, gl::kParticleVertex, {gl::kParticleFragment}, "Particles");
-  if (!pt) return MakeError(pt.error());
-  impl->particleProgram = *pt;
-  auto pu = [&](const char* n) { return glGetUniformLocation(impl->particleProgram, n); };
-  impl->ptViewProj = pu("uViewProj");
-  impl->ptColor = pu("uColor");
-  impl->ptCam = pu("uCameraPos");
-  impl->ptFogColor = pu("uFogColor");
-  impl->ptFog = pu("uFog");
-  impl->ptAdditive = pu("uAdditive");
 
   auto ui = Link(prefix, gl::kUiVertex, {gl::kUiFragment}, "UI");
   if (!ui) return MakeError(ui.error());
   impl->uiProgram = *ui;
   impl->uiScreen = glGetUniformLocation(impl->uiProgram, "uScreen");
   impl->uiTex = glGetUniformLocation(impl->uiProgram, "uTex");
-
-  // World canvases: the particles' world-space vertices, the UI's texturing.
-  auto wui = Link(prefix, gl::kParticleVertex, {gl::kUiFragment}, "World UI");
-  if (!wui) return MakeError(wui.error());
-  impl->worldUiProgram = *wui;
-  impl->worldUiViewProj = glGetUniformLocation(impl->worldUiProgram, "uViewProj");
-  impl->worldUiTex = glGetUniformLocation(impl->worldUiProgram, "uTex");
 
   // Sky: one triangle covering the screen.
   const float tri[] = {-1, -1, 3, -1, -1, 3};
@@ -486,6 +499,8 @@ void GlRenderer::SetInstancing(bool on) { _impl->desc.instancing = on; }
 
 void GlRenderer::OnRender(World& world) { Render(world); }
 
+Status GlRenderer::LinkScenePrograms() { return _impl->LinkScene(); }
+
 void GlRenderer::Render(World& world) {
   Impl& m = *_impl;
   ++m.frame;
@@ -512,6 +527,18 @@ void GlRenderer::Render(World& world) {
   }
 
   for (const CameraView& view : m.queue.views()) {
+    const bool drawsScene = view.sky || !view.opaqueRuns.empty() || !view.transparentRuns.empty() ||
+                            !view.particles.empty() || !rw.worldOverlay().empty();
+    if (drawsScene && !m.sceneLinked) {
+      if (Status s = m.LinkScene(); !s) world.log().Error("renderer: {}; scenes show their clear colour", s.error());
+    }
+    if (drawsScene && !m.sceneStatus) {
+      // Without its programs a view shows its clear colour; the UI still draws.
+      glViewport(view.x, view.y, view.width, view.height);
+      glClearColor(view.clear.r, view.clear.g, view.clear.b, 1.f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      continue;
+    }
     glViewport(view.x, view.y, view.width, view.height);
     glEnable(GL_SCISSOR_TEST);
     glScissor(view.x, view.y, view.width, view.height);

@@ -33,8 +33,8 @@ class GlRenderer final : public System {
   /// Draws after every other hook of the frame.
   static constexpr int kOrder = 10000;
 
-  /// Compiles the programs; the GL context must be current. Errors carry
-  /// the driver's compile log.
+  /// Compiles the UI's program; the GL context must be current. Errors
+  /// carry the driver's compile log.
   static Result<std::unique_ptr<GlRenderer>> Create(const GlRendererDesc& desc = {});
   /// Adds the renderer to the World as a service and frame hook.
   static GlRenderer& Attach(World& world, std::unique_ptr<GlRenderer> renderer);
@@ -43,6 +43,11 @@ class GlRenderer final : public System {
   int order() const override { return kOrder; }
   void OnRender(World& world) override;
 
+  /// Compiles the scene's programs (meshes, sky, particles, world canvases)
+  /// if no frame has yet: the first frame that draws a scene does it
+  /// otherwise, and a failure there leaves its views at their clear colour
+  /// with the error logged. The same error every call once it failed.
+  Status LinkScenePrograms();
   /// Draws one frame of `world` now (OnRender calls this).
   void Render(World& world);
   /// The current framebuffer's pixels (row 0 = top), RGBA.
