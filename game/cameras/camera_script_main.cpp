@@ -1,5 +1,8 @@
 #include "game/cameras/camera_script_main.h"
 
+#include "engine/scene/show.h"
+
+
 #include "game/cameras/camera_controller_fps.h"
 #include "game/core/camera_links.h"
 #include "game/core/combat_links.h"
@@ -44,7 +47,7 @@ void CameraScriptMain::OnDestroy() {
 }
 
 void CameraScriptMain::ThirdPersonCamera() {
-  if (CameraControllerFPS* fps = cameraControllerFPS.get()) fps->SetEnabled(false);
+  Enable(cameraControllerFPS, false);
   Cameras(world()).viewReached.Raise(false);
   GameObject* anchor = _thirdPersonTransform.get();
   if (!anchor) return;
@@ -72,7 +75,7 @@ void CameraScriptMain::FirstPersonCamera() {
     CameraScriptMain* rig = self.get();
     if (!rig) return;
     rig->ResetParameters();
-    if (CameraControllerFPS* fps = rig->cameraControllerFPS.get()) fps->SetEnabled(true);
+    Enable(rig->cameraControllerFPS, true);
     // The dragon takes its aiming state and mouth from here (and takes the
     // look back if it died during the move).
     Cameras(rig->world()).viewReached.Raise(true);

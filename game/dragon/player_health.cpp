@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/anim/animator.h"
+#include "engine/scene/show.h"
 #include "game/cameras/camera_controller_fps.h"
 #include "game/cameras/camera_script_main.h"
 #include "game/cameras/follower_camera.h"
@@ -56,7 +57,7 @@ void Player::OnCameraView(bool firstPerson) {
   }
   // A dragon that died while the rig moved is not handed the aiming view.
   if (_dead) {
-    if (CameraControllerFPS* look = cameraControllerFPS.get()) look->SetEnabled(false);
+    Enable(cameraControllerFPS, false);
     return;
   }
   SwitchStates(true);
@@ -93,7 +94,7 @@ void Player::Die() {
     if (Waypoint* w = route[at].get()) w->StopFighting();
   _skillUseEnabled = false;
   if (Animator* a = tongueAnimator.get()) a->SetEnabled(false);
-  if (CameraControllerFPS* look = cameraControllerFPS.get()) look->SetEnabled(false);
+  Enable(cameraControllerFPS, false);
 }
 
 void Player::SwitchStates(bool state) {
@@ -129,7 +130,7 @@ Routine Player::NormalControlRoutine() {
   co_await WaitSeconds(1.f);
   // Nor is a dragon already on its way to the next stop.
   if (!MayTakeControls()) co_return;
-  if (CameraControllerFPS* look = cameraControllerFPS.get()) look->SetEnabled(true);
+  Enable(cameraControllerFPS, true);
   _skillUseEnabled = true;
   StartRoutine(EnableSkillUseRoutine());
 }
@@ -142,8 +143,8 @@ Routine Player::GoFirstPersonCameraRoutine() {
   if (!MayTakeControls()) co_return;
   if (CameraScriptMain* rig = cameraScriptMain.get()) rig->FirstPersonCamera();
   if (FollowerCamera* f = followerCamera.get()) f->SetEnabled(false);
-  if (CameraScriptMain* rig = cameraScriptMain.get()) rig->SetEnabled(true);
-  if (CameraControllerFPS* look = cameraControllerFPS.get()) look->SetEnabled(true);
+  Enable(cameraScriptMain, true);
+  Enable(cameraControllerFPS, true);
 }
 
 void Player::GoThirdPersonCamera() {

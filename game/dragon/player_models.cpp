@@ -4,6 +4,7 @@
 #include "engine/anim/anim_param.h"
 #include "engine/anim/animator.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/scene/show.h"
 #include "engine/tween/tween.h"
 #include "game/dragon/player.h"
 #include "game/dragon/robot_tongue_smr.h"
@@ -17,13 +18,6 @@ const AnimParam kDive("Dive");
 const AnimParam kLand("Land");
 constexpr float kSwapSeconds = 1.f;
 
-void SetRenderer(const Ref<MeshRenderer>& r, bool on) {
-  if (MeshRenderer* m = r.get()) m->SetEnabled(on);
-}
-
-void SetObject(const Ref<GameObject>& o, bool on) {
-  if (GameObject* g = o.get()) g->SetActive(on);
-}
 }  // namespace
 
 void Player::ModelFields(FieldVisitor& v) {
@@ -75,7 +69,7 @@ void Player::SetDragonModel(int id) {
   // One dragon flies: the chosen model's object is shown, the others are put
   // away (their renderers as they were).
   for (int i = 0; i < models; ++i)
-    if (Animator* a = dragon[i].get()) a->gameObject().SetActive(i == id);
+    Show(dragon[i], i == id);
 }
 
 void Player::ShowModel(bool on) {
@@ -90,7 +84,7 @@ void Player::ShowModel(bool on) {
       for (MeshRenderer* r : limbs) r->SetEnabled(on);
     }
   }
-  if (i >= 0 && i < static_cast<int>(dragonEyes.size())) SetRenderer(dragonEyes[i], on);
+  if (i >= 0 && i < static_cast<int>(dragonEyes.size())) Enable(dragonEyes[i], on);
 }
 
 void Player::EnableDragonModel() { ShowModel(true); }
@@ -98,25 +92,25 @@ void Player::DisableDragonModel() { ShowModel(false); }
 
 void Player::EnableJawMeshes() {
   _jawsShown = true;
-  for (const Ref<MeshRenderer>& j : jawMeshes) SetRenderer(j, true);
+  for (const Ref<MeshRenderer>& j : jawMeshes) Enable(j, true);
   if (_robotActive) {
-    SetRenderer(tongueMesh, false);
-    SetRenderer(robotTongue, true);
-    SetObject(robotCanvas, true);
+    Enable(tongueMesh, false);
+    Enable(robotTongue, true);
+    Show(robotCanvas, true);
   }
   if (_fleshActive) {
-    SetRenderer(tongueMesh, true);
-    SetRenderer(robotTongue, false);
-    SetObject(robotCanvas, false);
+    Enable(tongueMesh, true);
+    Enable(robotTongue, false);
+    Show(robotCanvas, false);
   }
 }
 
 void Player::DisableJawMeshes() {
   _jawsShown = false;
-  for (const Ref<MeshRenderer>& j : jawMeshes) SetRenderer(j, false);
-  SetRenderer(tongueMesh, false);
-  SetRenderer(robotTongue, false);
-  SetObject(robotCanvas, false);
+  for (const Ref<MeshRenderer>& j : jawMeshes) Enable(j, false);
+  Enable(tongueMesh, false);
+  Enable(robotTongue, false);
+  Show(robotCanvas, false);
 }
 
 void Player::ShakeJaws() {
@@ -206,7 +200,7 @@ void Player::PlacePart(const Ref<GameObject>& part, const Ref<GameObject>& ancho
 // jaws, and the overlay would cover the travel view.
 Routine Player::ActivationAnimationsRobot() {
   SetSkillTransition(true);
-  if (_jawsShown) SetRenderer(robotTongue, true);
+  if (_jawsShown) Enable(robotTongue, true);
   PlacePart(robotModel, robotBackPos);
   _outgoingSlide = SlidePart(tongueModel, tongueBackPos);
   _incomingSlide = SlidePart(robotModel, robotFinalPos);
@@ -216,15 +210,15 @@ Routine Player::ActivationAnimationsRobot() {
   Tweens::Of(world()).Kill(_outgoingSlide, true);
   Tweens::Of(world()).Kill(_incomingSlide, true);
   SetSkillTransition(false);
-  if (_jawsShown) SetObject(robotCanvas, true);
-  SetRenderer(tongueMesh, false);
+  if (_jawsShown) Show(robotCanvas, true);
+  Enable(tongueMesh, false);
   PlacePart(tongueModel, tongueFinalPos);
 }
 
 Routine Player::ActivationAnimationsTongue() {
   SetSkillTransition(true);
-  if (_jawsShown) SetRenderer(tongueMesh, true);
-  SetObject(robotCanvas, false);
+  if (_jawsShown) Enable(tongueMesh, true);
+  Show(robotCanvas, false);
   PlacePart(tongueModel, tongueBackPos);
   _outgoingSlide = SlidePart(robotModel, robotBackPos);
   _incomingSlide = SlidePart(tongueModel, tongueFinalPos);
@@ -232,7 +226,7 @@ Routine Player::ActivationAnimationsTongue() {
   Tweens::Of(world()).Kill(_outgoingSlide, true);
   Tweens::Of(world()).Kill(_incomingSlide, true);
   SetSkillTransition(false);
-  SetRenderer(robotTongue, false);
+  Enable(robotTongue, false);
   PlacePart(robotModel, robotFinalPos);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/anim/anim_param.h"
 #include "engine/anim/animator.h"
 #include "engine/render/particle_system.h"
+#include "engine/scene/show.h"
 #include "engine/spline/spline_path.h"
 #include "engine/tween/tween.h"
 #include "game/cameras/camera_controller_fps.h"
@@ -104,7 +105,7 @@ Routine Player::StartingRoutine() {
   route = Route();
   if (!route.empty()) currentWaypoint = route.front();
   if (Waypoint* first = currentWaypoint.get()) TakeRoutePath(*first);
-  if (SplineFollower* s = splineFollower.get()) s->SetEnabled(true);
+  Enable(splineFollower, true);
 }
 
 Routine Player::FlyRoutine() {
@@ -127,7 +128,7 @@ void Player::LandAtFirstWaypoint() {
   _landed = true;
   LandSequence(first->transform().position());
   EndOfMove();
-  if (FollowerCamera* f = followerCamera.get()) f->SetEnabled(true);
+  Enable(followerCamera, true);
   if (SplineFollower* s = splineFollower.get()) s->SetEnabled(false);
   Ui(RouteUi::ShowGameScreen);
   Ui(RouteUi::UpdatePlayerHealth);
@@ -137,7 +138,7 @@ void Player::LandAtFirstWaypoint() {
 
 Routine Player::SlamFxRoutine() {
   co_await WaitSeconds(0.5f);
-  if (GameObject* fx = slamFx.get()) fx->SetActive(true);
+  Show(slamFx, true);
   co_await WaitSeconds(0.5f);
   Ui(RouteUi::SetFirstSkillActive);
 }
@@ -203,7 +204,7 @@ void Player::Depart() {
   StopSkills();
   StopAllEffects();
   Ui(RouteUi::HideSkillButtons);
-  if (CameraControllerFPS* fps = cameraControllerFPS.get()) fps->SetEnabled(false);
+  Enable(cameraControllerFPS, false);
 }
 
 void Player::Move() {
@@ -253,7 +254,7 @@ Routine Player::TakeOffAndFlyRoutine() {
     f->SetEnabled(true);
   }
   float half = duration * 0.5f;
-  if (GameObject* w = windLines.get()) w->SetActive(true);
+  Show(windLines, true);
   StartRoutine(LandingFxRoutine(duration * 0.9f));
   Ui(RouteUi::FadeOutHealthBar);
   // One jump of height 50 with the eased progress over the whole arc.
@@ -286,7 +287,7 @@ void Player::ThirdPersonArrival() {
 }
 
 void Player::FirstPersonArrival() {
-  if (GameObject* w = windLines.get()) w->SetActive(false);
+  Show(windLines, false);
   EndOfMove();
   inTransition = false;
   if (currentWaypointNumber != static_cast<int>(Route().size())) Ui(RouteUi::ShowSkillButtons);
@@ -326,7 +327,7 @@ Routine Player::FinishingRoutine() {
         Player* p = self.get();
         if (!p || p->dead()) return;
         LevelComplete(p->world());
-        if (CameraControllerFPS* fps = p->cameraControllerFPS.get()) fps->SetEnabled(false);
+        Enable(p->cameraControllerFPS, false);
       });
 }
 

@@ -5,10 +5,10 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/particle_system.h"
+#include "engine/scene/show.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "game/core/sounds.h"
-#include "game/props/prop_parts.h"
 
 namespace wyrm::game {
 
@@ -40,7 +40,7 @@ void Cage::RescueDragon(bool originatedFromPlayer, const RaycastHit&, Vec3) {
     Transform& captive = a->transform();
     Tweens::Of(world()).MoveAxis(captive, 1, captive.position().y + kClimb, kClimbSeconds).SetDelay(kClimbDelay);
   }
-  if (Collider* c = mainCollider.get()) c->SetEnabled(false);
+  Enable(mainCollider, false);
   Sounds::Of(world()).PlayAt(Sfx::CageBurst, transform().position());
   StartRoutine(ChirpRoutine());
   const Vec3 middle = center ? center->transform().position() : transform().position();
@@ -54,7 +54,7 @@ void Cage::RescueDragon(bool originatedFromPlayer, const RaycastHit&, Vec3) {
       rb->AddForce((rb->transform().position() - middle) * strength * 200.f, ForceMode::Force);
     }
   }
-  SetEnabledAll(colliders, true);
+  EnableAll(colliders, true);
   StartRoutine(CleanUp());
 }
 
@@ -71,7 +71,7 @@ Routine Cage::CleanUp() {
   co_await WaitSeconds(3);
   for (auto& ref : rigidbodies)
     if (Rigidbody* rb = ref.get()) rb->SetKinematic(true);
-  SetEnabledAll(colliders, false);
+  EnableAll(colliders, false);
 }
 
 void Chest::Fields(FieldVisitor& v) {
@@ -81,7 +81,7 @@ void Chest::Fields(FieldVisitor& v) {
 
 void Chest::Action() {
   _opened = true;
-  if (GameObject* g = glow.get()) g->SetActive(true);
+  Show(glow, true);
   if (ClipPlayer* p = _animation.get()) p->Play();
 }
 

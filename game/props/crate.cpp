@@ -3,10 +3,10 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/scene/show.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "game/core/sounds.h"
-#include "game/props/prop_parts.h"
 
 namespace wyrm::game {
 
@@ -46,16 +46,16 @@ Routine Crate::PlayAfter(Sfx sound, float seconds) {
   Sounds::Of(world()).PlayAt(sound, transform().position());
 }
 
-void Crate::HideMeshes() { SetEnabledAll(meshes, false); }
+void Crate::HideMeshes() { EnableAll(meshes, false); }
 
 Routine Crate::TurnStoneRoutine() {
-  SetActiveAll(stonePieces, true);
+  ShowAll(stonePieces, true);
   co_await WaitSeconds(1);
   HideMeshes();
 }
 
 Routine Crate::FreezeRoutine() {
-  SetActiveAll(icePieces, true);
+  ShowAll(icePieces, true);
   co_await WaitSeconds(1);
   HideMeshes();
 }
@@ -79,12 +79,12 @@ Routine Crate::DestroyAndCleanUp(bool tnt, Vec3 direction) {
     Vec3 impulse = tnt ? direction * -2.f : Vec3(1, 0, 0) * random().Range(-5.f, 5.f);
     rb->AddForce(impulse, ForceMode::Impulse);
   }
-  SetEnabledAll(crateColliders, true);
+  EnableAll(crateColliders, true);
   co_await WaitSeconds(5);
   for (auto& ref : crateRbs)
     if (Rigidbody* rb = ref.get()) rb->SetKinematic(true);
-  SetEnabledAll(crateColliders, false);
-  if (Collider* c = mainCollider.get()) c->SetEnabled(false);
+  EnableAll(crateColliders, false);
+  Enable(mainCollider, false);
   gameObject().SetActive(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/scene/show.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "game/enemies/enemy.h"
@@ -26,7 +27,7 @@ void Ice::OnEnable() {
 
 Routine Ice::ExplodeRoutine() {
   co_await WaitSeconds(1);
-  if (Collider* c = col.get()) c->SetEnabled(true);
+  Enable(col, true);
   if (Rigidbody* r = rb.get()) {
     r->SetKinematic(false);
     r->AddForce(Vec3(0, 1, 0) * random().Range(0.25f, 1.f) + Vec3(1, 0, 0) * random().Range(-0.5f, 0.5f),
@@ -34,7 +35,7 @@ Routine Ice::ExplodeRoutine() {
   }
   co_await WaitSeconds(3);
   if (Rigidbody* r = rb.get()) r->SetKinematic(true);
-  if (Collider* c = col.get()) c->SetEnabled(false);
+  Enable(col, false);
   gameObject().SetActive(false);
 }
 

@@ -5,12 +5,12 @@
 #include "engine/physics/collider.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/scene/show.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "game/enemies/enemy.h"
 #include "game/props/crate.h"
 #include "game/core/sounds.h"
-#include "game/props/prop_parts.h"
 
 namespace wyrm::game {
 
@@ -42,16 +42,16 @@ void TNT::Explode(Skills skill) {
   // holding on past it (a second blast, a late ray) finds it spent.
   if (_reacted) return;
   _reacted = true;
-  if (Collider* c = mainCollider.get()) c->SetEnabled(false);
+  Enable(mainCollider, false);
   switch (skill) {
     case Skills::StoneGaze:
       ChangeColor(Color(0.5f, 0.5f, 0.5f, 1));
-      SetActiveAll(stonePieces, true);
+      ShowAll(stonePieces, true);
       StartRoutine(FreezeRoutine(Sfx::CrateCrack));
       break;
     case Skills::Ice:
       ChangeColor(Color(0, 1, 1, 1));
-      SetActiveAll(icePieces, true);
+      ShowAll(icePieces, true);
       StartRoutine(FreezeRoutine(Sfx::IceShatter));
       break;
     default: {
@@ -82,17 +82,17 @@ void TNT::Blow() {
   sounds.Stop(_fuse);
   sounds.PlayAt(Sfx::Boom, transform().position());
   StartRoutine(ExplodeAndCleanUp());
-  SetEnabledAll(meshes, false);
+  EnableAll(meshes, false);
   if (Collider* s = sphereCollider.get()) {
     s->SetTrigger(true);
     s->SetEnabled(true);
   }
 }
 
-void TNT::LightOnFire(bool on) { SetActiveAll(fireFx, on); }
+void TNT::LightOnFire(bool on) { ShowAll(fireFx, on); }
 
 Routine TNT::ExplodeAndCleanUp() {
-  if (GameObject* fx = boomFx.get()) fx->SetActive(true);
+  Show(boomFx, true);
   co_await WaitSeconds(3);
   if (Transform* root = transform().parent()) {
     root->gameObject().SetActive(false);
@@ -103,7 +103,7 @@ Routine TNT::ExplodeAndCleanUp() {
 
 Routine TNT::FreezeRoutine(Sfx shellBreaks) {
   co_await WaitSeconds(1);
-  SetEnabledAll(meshes, false);
+  EnableAll(meshes, false);
   Sounds::Of(world()).PlayAt(shellBreaks, transform().position());
   co_await WaitSeconds(3);
   gameObject().SetActive(false);

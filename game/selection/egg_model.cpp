@@ -7,6 +7,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/shader.h"
+#include "engine/scene/show.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/pointer_event.h"
 #include "game/selection/main_egg.h"
@@ -46,7 +47,7 @@ Vec3 EggModel::PointerWorldPoint(Vec2 screen) const {
 void EggModel::OnPointerDown(const PointerEvent& e) {
   _held = interactable;
   if (!interactable) return;
-  if (Behaviour* spin = autoRotate.get()) spin->SetEnabled(false);
+  Enable(autoRotate, false);
   mOffset = transform().position() - PointerWorldPoint(e.position);
   zCord = transform().position().z + 0.5f;
   transform().SetLocalScale(Vec3(1.5f));
@@ -78,7 +79,7 @@ void EggModel::OnPointerUp(const PointerEvent&) {
     egg->transform().SetParent(nullptr, true);
     MainEgg* m = egg->mainEggScript.get();
     if (!m) return;
-    if (GameObject* fx = m->eggSelectionFx.get()) fx->SetActive(true);
+    Show(m->eggSelectionFx, true);
     m->EggSelectionComplete(egg->eggId, egg->animator, *egg);
   });
 }

@@ -2,6 +2,7 @@
 
 #include "engine/anim/anim_param.h"
 #include "engine/anim/animator.h"
+#include "engine/scene/show.h"
 #include "engine/tween/tween.h"
 #include "game/core/selection_links.h"
 #include "game/core/sounds.h"
@@ -40,14 +41,14 @@ GameObject* ElementScreen::ChosenDragon() {
 }
 
 void ElementScreen::Start() {
-  if (GameObject* g = eggModel.get()) g->SetActive(true);
+  Show(eggModel, true);
   if (GameObject* d = ChosenDragon()) d->SetActive(false);
-  if (GameObject* g = crackEffects.get()) g->SetActive(false);
+  Show(crackEffects, false);
 }
 
 void ElementScreen::SetAnimatorAndRenderer(Ref<Animator> animator, EggModel& receivedEggModelScript) {
   eggAnimator = animator;
-  if (Animator* a = eggAnimator.get()) a->SetEnabled(true);
+  Enable(eggAnimator, true);
   eggModelScript = Ref<EggModel>(&receivedEggModelScript);
 }
 
@@ -59,7 +60,7 @@ void ElementScreen::CrackEgg() {
   }
   if (!_eggCracked) Sounds::Of(world()).Play(Sfx::EggCrack);
   _eggCracked = true;
-  if (GameObject* g = crackEffects.get()) g->SetActive(true);
+  Show(crackEffects, true);
   if (Animator* a = eggAnimator.get()) a->SetInteger(kState, 1);
   if (GameObject* d = ChosenDragon()) {
     d->transform().SetLocalScale(Vec3(0.2f));

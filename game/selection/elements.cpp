@@ -1,6 +1,7 @@
 #include "game/selection/elements.h"
 
 #include "engine/render/camera.h"
+#include "engine/scene/show.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/pointer_event.h"
 #include "game/core/selection_links.h"
@@ -76,7 +77,7 @@ void Elements::GetInsideEgg() {
   Vec3 target = (parent ? parent->transform().position() : transform().position()) + Vec3(0, 1, 0);
   Ref<Elements> self(this);
   Tweens::Of(world()).Move(transform(), target, 0.5f).SetEase(Ease::InSine).OnComplete([self] {
-    if (Elements* el = self.get()) el->gameObject().SetActive(false);
+    Show(self, false);
   });
 }
 

@@ -1,16 +1,13 @@
 #include "game/selection/gallery_arrows.h"
 
 #include "engine/scene/game_object.h"
+#include "engine/scene/show.h"
 #include "game/selection/eggs_manager.h"
 #include "game/selection/elements_manager.h"
 
 namespace wyrm::game {
 
 namespace {
-void Show(const Ref<GameObject>& button, bool on) {
-  if (GameObject* b = button.get()) b->SetActive(on);
-}
-
 // Either row: its "next" on the first page, "back" on the second, while shown.
 template <class Row>
 void ShowPageButtons(const Row* row, const Ref<GameObject>& next, const Ref<GameObject>& back) {

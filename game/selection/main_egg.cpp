@@ -2,6 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/render/particle_system.h"
+#include "engine/scene/show.h"
 #include "engine/tween/tween.h"
 #include "game/core/enums.h"
 #include "game/core/selection_links.h"
@@ -66,10 +67,10 @@ void MainEgg::EggSelectionComplete(int id, Ref<Animator> animator, EggModel& egg
   } else {
     log().Once(LogLevel::Warning, "MainEgg.setDragonModel", "MainEgg: no dragon linked; the egg's model index is dropped");
   }
-  if (GameObject* g = eggs.get()) g->SetActive(false);
+  Show(eggs, false);
   for (const Ref<EggModel>& r : eggModels)
     if (EggModel* e = r.get()) e->complete = true;
-  if (GameObject* g = elements.get()) g->SetActive(true);
+  Show(elements, true);
   MoveCameraTo(elementCameraTransform.get());
 }
 
@@ -108,8 +109,8 @@ void MainEgg::AddElementToList(Elements& element) { _elementsList.emplace_back(&
 
 void MainEgg::ElementSelectionComplete() {
   ShowFinishedButton(false);
-  if (GameObject* g = selectionCanvas.get()) g->SetActive(false);
-  if (GameObject* g = elements.get()) g->SetActive(false);
+  Show(selectionCanvas, false);
+  Show(elements, false);
   if (const auto& hide = Selection(world()).hideStartScreen) {
     hide(world());
   } else {

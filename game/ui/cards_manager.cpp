@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/platform/preferences.h"
+#include "engine/scene/show.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
@@ -132,8 +133,8 @@ void CardsManager2::Start() {
   World& w = world();
   const int k = ProgressionValue(w, Progression(w).spriteUnlockProgression);
   if (k > 12) {
-    if (UIImage* img = activeCard.get()) img->SetEnabled(false);
-    if (UIImage* img = background.get()) img->SetEnabled(false);
+    Enable(activeCard, false);
+    Enable(background, false);
     if (UIText* t = nextAbilityText.get()) {
       t->SetEnabled(false);
       t->text.clear();

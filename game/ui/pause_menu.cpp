@@ -9,6 +9,7 @@
 #include "engine/platform/save_system.h"
 #include "engine/platform/store.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/show.h"
 #include "engine/scene/world.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/slider.h"
@@ -47,8 +48,8 @@ void PauseMenu::Awake() {
     s->valueChanged.Add(this, &PauseMenu::OnAimMoved);
     s->released.Add(this, &PauseMenu::OnAimReleased);
   }
-  if (GameObject* p = panel.get()) p->SetActive(false);
-  if (GameObject* b = pauseButton.get()) b->SetActive(false);
+  Show(panel, false);
+  Show(pauseButton, false);
   ShowSettings();
 }
 
@@ -85,10 +86,10 @@ void PauseMenu::Pause() {
   _quitAnyway = false;
   _heldTimeScale = time().timeScale > 0 ? time().timeScale : 1.f;
   time().timeScale = 0;
-  if (GameObject* b = pauseButton.get()) b->SetActive(false);
+  Show(pauseButton, false);
   if (UIText* n = notice.get()) n->text.clear();
   ShowSettings();
-  if (GameObject* p = panel.get()) p->SetActive(true);
+  Show(panel, true);
   Sounds::Of(world()).SetMusicHeld(true);
 }
 
@@ -96,7 +97,7 @@ void PauseMenu::Resume() {
   if (!_paused) return;
   _paused = false;
   time().timeScale = _heldTimeScale;
-  if (GameObject* p = panel.get()) p->SetActive(false);
+  Show(panel, false);
   Sounds::Of(world()).SetMusicHeld(false);
 }
 

@@ -1,6 +1,7 @@
 #include "game/ui/skill_button.h"
 
 #include "engine/scene/game_object.h"
+#include "engine/scene/show.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "game/core/hud_links.h"
@@ -41,7 +42,7 @@ void SkillButton::MoveTo(Vec2 anchored) {
 void SkillButton::SetSelectedSkill(bool sendBack) {
   if (!active) return;
   if (UIManager* ui = UIManager::instance(world()); ui && ui->skillTransitionAnimationActive) return;
-  if (Shadow* s = uiShadow.get()) s->SetEnabled(true);
+  Enable(uiShadow, true);
   // From the resting place, so repeated presses do not add up.
   MoveTo(RestingPlace() + Vec2(odd ? kShift : -kShift, 0));
   if (const auto* select = HudLink(world(), Hud(world()).selectSkill, "selectSkill")) (*select)(world(), selectedSkill);

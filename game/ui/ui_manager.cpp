@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "engine/scene/game_object.h"
+#include "engine/scene/show.h"
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
@@ -153,10 +154,10 @@ void UIManager::SetLevelPills(int current) {
 }
 
 void UIManager::ShowScreens(bool start, bool game, bool fail, bool success) {
-  if (GameObject* o = startScreen.get()) o->SetActive(start);
-  if (GameObject* o = gameScreen.get()) o->SetActive(game);
-  if (GameObject* o = failScreen.get()) o->SetActive(fail);
-  if (GameObject* o = successScreen.get()) o->SetActive(success);
+  Show(startScreen, start);
+  Show(gameScreen, game);
+  Show(failScreen, fail);
+  Show(successScreen, success);
 }
 
 void UIManager::ShowStartScreen() { ShowScreens(true, false, false, false); }
@@ -165,21 +166,21 @@ void UIManager::ShowFailScreen() { ShowScreens(false, false, true, false); }
 void UIManager::ShowSuccessScreen() { ShowScreens(false, false, false, true); }
 
 void UIManager::HideStartScreen() {
-  if (GameObject* o = startScreen.get()) o->SetActive(false);
+  Show(startScreen, false);
 }
 
 void UIManager::ShowFinishedButton(bool on) {
-  if (Button* b = finished.get()) b->gameObject().SetActive(on);
+  Show(finished, on);
 }
 
 void UIManager::ShowSkillButtons() {
   for (const Ref<GameObject>& r : skillScreens)
-    if (GameObject* o = r.get()) o->SetActive(true);
+    Show(r, true);
 }
 
 void UIManager::HideSkillButtons() {
   for (const Ref<GameObject>& r : skillScreens)
-    if (GameObject* o = r.get()) o->SetActive(false);
+    Show(r, false);
 }
 
 void UIManager::SetSprites() {
@@ -243,13 +244,13 @@ void UIManager::FadeInHealthBar() { FadeHealthBar(1.f, 0.2f); }
 void UIManager::FadeOutHealthBar() { FadeHealthBar(0.f, 0.5f); }
 
 void UIManager::OnLevelComplete() {
-  if (Button* b = next.get()) b->gameObject().SetActive(true);
+  Show(next, true);
   ShowSuccessScreen();
 }
 
 void UIManager::OnLevelFailed() {
   ShowFailScreen();
-  if (Button* b = retry.get()) b->gameObject().SetActive(true);
+  Show(retry, true);
 }
 
 void UIManager::Unsubscribe() { InputManager::Events(world()).Clicked.Remove(this, &UIManager::InitialClick); }
@@ -257,7 +258,7 @@ void UIManager::Unsubscribe() { InputManager::Events(world()).Clicked.Remove(thi
 void UIManager::InitialClick() {
   const auto* state = HudLink(world(), Hud(world()).gameState, "gameState");
   if (state && (*state)(world()))
-    if (GameObject* o = tapToStart.get()) o->SetActive(false);
+    Show(tapToStart, false);
 }
 
 void UIManager::ReLoadScene() {
@@ -275,7 +276,7 @@ void UIManager::OnNextButton() { ReLoadScene(); }
 void UIManager::OnFinishedButton() {
   if (const auto* finish = HudLink(world(), Hud(world()).finishSelection, "finishSelection")) (*finish)(world());
   ShowFinishedButton(false);
-  if (GameObject* o = tapToStart.get()) o->SetActive(true);
+  Show(tapToStart, true);
 }
 
 }  // namespace wyrm::game
