@@ -22,6 +22,7 @@ ParamStatus StateMachine::Set(uint32_t id, ParamType type, float v) {
   if (i < 0) return ParamStatus::Unknown;
   if (_ctl->params[static_cast<size_t>(i)].type != type) return ParamStatus::WrongType;
   _values[static_cast<size_t>(i)] = v;
+  _settled = false;
   return ParamStatus::Ok;
 }
 
@@ -53,6 +54,7 @@ void StateMachine::Play(int state, float normalizedTime) {
   _next = Playhead{};
   _transition = -1;
   _elapsed = 0;
+  _settled = false;
 }
 
 float StateMachine::transitionWeight() const {
@@ -98,6 +100,7 @@ double StateMachine::TimeToExit(const Transition& t, float speed) const {
 }
 
 bool StateMachine::TryConditionTransitions() {
+  if (_settled) return false;
   // Any-state transitions first; they may cut into a cross-fade.
   for (int ti : _ctl->anyStateTransitions) {
     const Transition& t = _ctl->transitions[static_cast<size_t>(ti)];
@@ -114,6 +117,7 @@ bool StateMachine::TryConditionTransitions() {
     Begin(ti);
     return true;
   }
+  _settled = true;
   return false;
 }
 
@@ -133,6 +137,7 @@ void StateMachine::Begin(int ti) {
     _transition = ti;
   }
   _elapsed = 0;
+  _settled = false;
 }
 
 void StateMachine::Move(Playhead& p, double seconds, float speed, float weight, PlayObserver* observer) {
@@ -185,6 +190,7 @@ void StateMachine::Advance(float dt, float speed, PlayObserver* observer) {
       _next = Playhead{};
       _transition = -1;
       _elapsed = 0;
+      _settled = false;
     }
     if (exitTransition >= 0) Begin(exitTransition);
     if (remaining <= 0.0 && exitTransition < 0 && !finishes) break;

@@ -83,6 +83,9 @@ class StateMachine {
   Playhead _next;
   int _transition = -1;  // index of the cross-fade in progress
   double _elapsed = 0;
+  // No condition-only transition held, and nothing they read (parameters,
+  // states, cross-fade) has changed since: most frames of most animators.
+  bool _settled = false;
 };
 
 }  // namespace wyrm

@@ -299,6 +299,18 @@ float NavCrowd::remainingDistance(int i) const {
   return _impl->PathLength(i);
 }
 
+bool NavCrowd::remainingWithin(int i, float distance) const {
+  const dtCrowdAgent* a = _impl->Get(i);
+  if (!a) return kUnknown <= distance;
+  const Impl::Agent& s = _impl->agents[size_t(i)];
+  if (s.hasDestination && !s.arrived && !pathPending(i) && a->targetState == DT_CROWDAGENT_TARGET_VALID) {
+    // The path is never shorter than the straight line to its end.
+    const float* end = a->corridor.getTarget();
+    if (glm::length(Vec3(end[0], end[1], end[2]) - Vec3(a->npos[0], a->npos[1], a->npos[2])) > distance) return false;
+  }
+  return remainingDistance(i) <= distance;
+}
+
 Vec3 NavCrowd::destination(int i) const { return _impl->Get(i) ? _impl->agents[size_t(i)].destination : Vec3(0); }
 
 int NavCrowd::agentCount() const {

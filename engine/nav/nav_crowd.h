@@ -57,6 +57,9 @@ class NavCrowd {
   bool isStopped(int agent) const;
   /// Along the path; kUnknown while the path is pending, 0 without a destination.
   float remainingDistance(int agent) const;
+  /// remainingDistance(agent) <= distance, without measuring a path that
+  /// is farther than that in a straight line (a walker checking arrival).
+  bool remainingWithin(int agent, float distance) const;
   Vec3 destination(int agent) const;
   int agentCount() const;
   /// The library crowd, for benchmarks that compare against it.

@@ -93,10 +93,12 @@ void NavWorld::OnAnimate(World&, float dt) {
     if (a->updatePosition) {
       const Vec3 p = _crowd.position(a->_agent);
       // An agent standing (a soldier at its attack spot) is left as it is:
-      // setting the same place again would only mark everything on it moved.
-      if (p != a->_placed || t.version() != a->_version) {
+      // setting the same place again would only mark everything on it moved,
+      // and its own behaviour turning it to face the dragon moves no place.
+      if (p != a->_placed || (t.version() != a->_version && t.position() != a->_placedWorld)) {
         a->_placed = p;
         t.SetPosition(p);
+        a->_placedWorld = t.position();
       }
     }
     if (a->updateRotation) {
@@ -202,6 +204,7 @@ bool NavMeshAgent::Place(Vec3 position) {
   _agent = r.value();
   _placed = c->position(_agent);
   if (updatePosition) transform().SetPosition(_placed);
+  _placedWorld = transform().position();
   _version = transform().version();
   return true;
 }
@@ -238,6 +241,10 @@ bool NavMeshAgent::hasPath() const {
 float NavMeshAgent::remainingDistance() const {
   NavCrowd* c = crowd();
   return c && _agent >= 0 ? c->remainingDistance(_agent) : NavCrowd::kUnknown;
+}
+bool NavMeshAgent::remainingWithin(float distance) const {
+  NavCrowd* c = crowd();
+  return c && _agent >= 0 ? c->remainingWithin(_agent, distance) : NavCrowd::kUnknown <= distance;
 }
 Vec3 NavMeshAgent::velocity() const {
   NavCrowd* c = crowd();

@@ -119,6 +119,8 @@ class NavMeshAgent : public Behaviour {
   bool hasPath() const;
   /// Infinite while the path is unknown.
   float remainingDistance() const;
+  /// remainingDistance() <= distance, measured only when it may be.
+  bool remainingWithin(float distance) const;
   Vec3 velocity() const;
   bool isStopped() const;
   void SetStopped(bool stopped);
@@ -148,6 +150,9 @@ class NavMeshAgent : public Behaviour {
   int _agent = -1;
   uint32_t _version = 0;
   Vec3 _placed{0};
+  // Where the transform stood in the world once placed there (under a
+  // parent, a hair off _placed).
+  Vec3 _placedWorld{0};
 };
 
 /// Adds NavMeshSource, NavMeshSurface and NavMeshAgent to a type registry.

@@ -29,6 +29,7 @@ void GameObject::Reuse() {
   t._children.clear();
   t._parent = nullptr;
   t._world = Mat4(1);
+  t._inverseValid = false;
   _behaviours.clear();
 }
 

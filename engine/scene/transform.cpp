@@ -44,9 +44,15 @@ Vec3 Transform::lossyScale() const {
   return s;
 }
 
-void Transform::SetPositionUnderParent(Vec3 p) {
-  SetLocalPosition(Vec3(glm::inverse(_parent->_transform.localToWorldMatrix()) * Vec4(p, 1)));
+const Mat4& Transform::worldToLocalMatrix() const {
+  if (!_inverseValid || _dirty) {
+    _inverse = glm::inverse(localToWorldMatrix());
+    _inverseValid = true;
+  }
+  return _inverse;
 }
+
+void Transform::SetPositionUnderParent(Vec3 p) { SetLocalPosition(Vec3(_parent->_transform.worldToLocalMatrix() * Vec4(p, 1))); }
 
 void Transform::SetRotationUnderParent(Quat q) {
   SetLocalRotation(glm::inverse(_parent->_transform.rotation()) * q);

@@ -57,7 +57,9 @@ class Transform {
   Vec3 up() const { return rotation() * kUp; }
 
   const Mat4& localToWorldMatrix() const;
-  Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+  /// Kept until this transform moves: ten soldiers under one waypoint set
+  /// their places through it every frame.
+  const Mat4& worldToLocalMatrix() const;
 
   Vec3 TransformPoint(Vec3 p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1)); }
   Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
@@ -101,6 +103,7 @@ class Transform {
     if (_dirty && !_versionSeen) return;
     ++_version;
     _dirty = true;
+    _inverseValid = false;
     _versionSeen = false;
     if (!_children.empty()) MarkChildrenDirty();
   }
@@ -121,6 +124,8 @@ class Transform {
   GameObject* _object = nullptr;
   GameObject* _parent = nullptr;
   mutable Mat4 _world{1};
+  mutable bool _inverseValid = false;
+  mutable Mat4 _inverse{1};
 };
 
 }  // namespace wyrm

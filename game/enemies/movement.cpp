@@ -43,7 +43,7 @@ void AgentMover::StopIfReached() {
   NavMeshAgent* agent = _navAgent.get();
   if (!agent) return;
   if (agent->pathPending()) return;
-  if (agent->remainingDistance() > agent->stoppingDistance) return;
+  if (!agent->remainingWithin(agent->stoppingDistance)) return;
   if (agent->hasPath() && agent->velocity() != Vec3(0)) return;
   _reached = true;
   if (Enemy* e = enemy.get()) e->ReachedTarget();

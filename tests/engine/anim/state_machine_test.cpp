@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,52 @@ TEST_F(StateMachineTest, StateSpeedAndAnimatorSpeedMultiplyAndLargeStepsFireEver
   EXPECT_TRUE(In("Spin"));
   // Entry (t 0) plus the loop points at 1, 2, 3 and 4.
   EXPECT_EQ(log.fired, std::vector<std::string>(5, "Spin.Turn"));
+}
+
+// Most frames nothing changes and the conditions are not looked at again;
+// every change they read must still be seen, however long it stood still.
+TEST_F(StateMachineTest, AMachineLongAtRestSeesEveryChangeItsConditionsRead) {
+  struct Case {
+    const char* what;
+    std::function<void(StateMachine&)> change;
+    const char* then;
+  };
+  const Case cases[] = {
+      {"a parameter set", [](StateMachine& m) { m.SetInteger(kState.id, 2); }, "Spin"},
+      {"a trigger set while its state plays, seen on the way back by exit time",
+       [](StateMachine& m) {
+         m.SetTrigger(kFire.id);
+         m.Advance(0.05f, 1.f, nullptr);  // into Attack
+         m.Advance(0.2f, 1.f, nullptr);
+         m.SetTrigger(kFire.id);  // Attack has no way out on it
+         m.Advance(0.2f, 1.f, nullptr);
+       },
+       "Attack"},
+      {"a jump into a state whose condition already holds",
+       [](StateMachine& m) {
+         m.Play(m.controller()->FindState(HashName("Dead")));
+         m.SetInteger(kState.id, 2);  // read from Idle only
+         for (int i = 0; i < 5; ++i) m.Advance(0.05f, 1.f, nullptr);
+         m.Play(m.controller()->FindState(HashName("Idle")));
+       },
+       "Spin"},
+      {"a bool cleared during the fade it started",
+       [](StateMachine& m) {
+         m.SetBool(kWalk.id, true);
+         m.Advance(0.05f, 1.f, nullptr);
+         m.SetBool(kWalk.id, false);
+         m.Advance(0.3f, 1.f, nullptr);  // the fade to Walk ends inside
+       },
+       "Idle"},
+  };
+  for (const Case& c : cases) {
+    sm.Reset();
+    Run(20);
+    ASSERT_TRUE(In("Idle")) << c.what;
+    c.change(sm);
+    Run(3);
+    EXPECT_TRUE(In(c.then)) << c.what;
+  }
 }
 
 TEST_F(StateMachineTest, PlayJumpsAndResetRestoresDefaults) {

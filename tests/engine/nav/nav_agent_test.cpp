@@ -105,6 +105,54 @@ TEST(NavMeshAgent, StopResumeAndWarp) {
   EXPECT_EQ(level.w.log().CountCaptured("NavMeshAgent on 'Archer': Warp"), 1);
 }
 
+// A soldier at its spot, under its waypoint, turned by its own behaviour to
+// face the dragon: the crowd leaves its place and its turn alone, so
+// whoever keeps its version sees it move only when it moves.
+TEST(NavMeshAgent, AStandingAgentTurnedByItsOwnerIsLeftWhereItStands) {
+  Level level;
+  GameObject& stop = level.w.CreateObject("Waypoint");
+  stop.transform().SetPosition({1.3f, 0, -2.7f});
+  stop.transform().SetEulerAngles({0, 37, 0});
+  NavMeshAgent& agent = level.Agent("Knight", {-6, 0, -6});
+  agent.transform().SetParent(&stop.transform(), true);
+  level.tw.Frames(5);
+  const Vec3 at = agent.transform().position();
+  for (int frame = 0; frame < 4; ++frame) {
+    const Quat facing = EulerToQuat({0, 20.f * static_cast<float>(frame), 0});
+    agent.transform().SetRotation(facing);
+    const uint32_t turned = agent.transform().version();
+    level.tw.Frames(1);
+    EXPECT_EQ(agent.transform().version(), turned) << "frame " << frame;
+    EXPECT_EQ(agent.transform().position(), at) << "frame " << frame;
+    EXPECT_NEAR(std::abs(glm::dot(agent.transform().rotation(), facing)), 1.f, 1e-6f) << "frame " << frame;
+  }
+  // Moved by someone else, it is walked on from there.
+  agent.transform().SetPosition({-4, 0, -6});
+  level.tw.Frames(2);
+  EXPECT_NEAR(glm::distance(agent.transform().position(), Vec3(-4, 0, -6)), 0, 0.05f);
+}
+
+// Arrival is asked every frame: the answer must be the path's, around the
+// wall too, not the straight line's.
+TEST(NavMeshAgent, RemainingWithinAgreesWithTheRemainingPath) {
+  Level level;
+  NavMeshAgent& agent = level.Agent("Archer", {0, 0, -5}, 0.2f);
+  ASSERT_TRUE(agent.SetDestination({0, 0, 5}));
+  int checked = 0, shorterInAStraightLine = 0;
+  for (int frame = 0; frame < 3 || (frame < 400 && agent.velocity() != Vec3(0)); ++frame) {
+    level.tw.Frames(1);
+    const float left = agent.remainingDistance();
+    const float straight = glm::distance(agent.transform().position(), Vec3(0, 0, 5));
+    for (float d : {0.f, 0.5f, 3.f, straight + 0.5f, left - 0.01f, left, left + 0.01f, 100.f}) {
+      EXPECT_EQ(agent.remainingWithin(d), left <= d) << "frame " << frame << ", within " << d << " of " << left;
+      ++checked;
+    }
+    if (std::isfinite(left) && left > straight + 0.5f) ++shorterInAStraightLine;
+  }
+  EXPECT_GT(checked, 0);
+  EXPECT_GT(shorterInAStraightLine, 0) << "the walk never went round the wall";
+}
+
 TEST(NavMeshAgent, OffTheMeshSnapsWithinItsRadiusOrSaysSoByName) {
   Level level;
   NavMeshAgent& above = level.Agent("Hovering", {3, 1.2f, -3});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/engine/scene/test_types.h"
 #include "tests/support/test_world.h"
 
@@ -205,6 +207,40 @@ TEST(Lifecycle, AVersionReadMovesAgainWithAnyMoveAbove) {
   bone.transform().SetLocalRotation(EulerToQuat({0, 90, 0}));
   root.transform().SetPosition({5, 0, 0});
   EXPECT_NEAR(glm::distance(limb.transform().position(), Vec3(6, 0, 0)), 0, 1e-4);
+}
+
+// Children set by world position go through their parent's inverse, kept
+// between moves: every move at or above the parent must be seen.
+TEST(Lifecycle, SettingAWorldPositionFollowsEveryMoveAbove) {
+  TestWorld tw;
+  GameObject& top = tw->CreateObject("top");
+  GameObject& stop = tw->CreateObject("stop", &top.transform());
+  GameObject& a = tw->CreateObject("a", &stop.transform());
+  GameObject& b = tw->CreateObject("b", &stop.transform());
+  struct Move {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Move moves[] = {
+      {"nothing", [] {}},
+      {"the parent moved", [&] { stop.transform().SetLocalPosition({3, 0, 1}); }},
+      {"the parent turned", [&] { stop.transform().SetLocalEulerAngles({0, 90, 0}); }},
+      {"the parent scaled", [&] { stop.transform().SetLocalScale(Vec3(2)); }},
+      {"the grandparent moved", [&] { top.transform().SetPosition({-4, 2, 0}); }},
+      {"the grandparent turned, matrix unread", [&] { top.transform().SetEulerAngles({0, 30, 0}); }},
+      {"reparented", [&] { stop.transform().SetParent(nullptr, false); }},
+  };
+  float k = 1;
+  for (const Move& m : moves) {
+    m.apply();
+    const Vec3 wa(k, 0, 2 * k), wb(-k, 1, k);
+    a.transform().SetPosition(wa);
+    b.transform().SetPosition(wb);
+    EXPECT_NEAR(glm::distance(a.transform().position(), wa), 0, 1e-4) << m.what;
+    EXPECT_NEAR(glm::distance(b.transform().position(), wb), 0, 1e-4) << m.what;
+    EXPECT_NEAR(glm::distance(stop.transform().InverseTransformPoint(wb), b.transform().localPosition()), 0, 1e-4) << m.what;
+    k += 1;
+  }
 }
 
 TEST(Lifecycle, EulerAnglesRoundTrip) {
