@@ -99,6 +99,15 @@ struct NavCrowd::Impl {
     if (n == kMax || n == 0) len += glm::length(Vec3(t[0], t[1], t[2]) - prev);
     return len;
   }
+
+  /// PathLength(i) <= d, measured only when it may be: the path is never
+  /// shorter than the straight line to its end.
+  bool PathWithin(int i, float d) const {
+    const dtCrowdAgent* a = crowd->getAgent(i);
+    const float* end = a->corridor.getTarget();
+    if (glm::length(Vec3(end[0], end[1], end[2]) - Vec3(a->npos[0], a->npos[1], a->npos[2])) > d) return false;
+    return PathLength(i) <= d;
+  }
 };
 
 NavCrowd::NavCrowd(int maxAgents, float maxAgentRadius) : _impl(std::make_unique<Impl>()) {
@@ -245,12 +254,7 @@ void NavCrowd::Update(float dt) {
     if (!a.hasDestination || a.arrived || a.stopped) continue;
     const dtCrowdAgent* ag = _impl->crowd->getAgent(i);
     if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) continue;
-    float stop = std::max(a.stoppingDistance, kArriveEpsilon);
-    Vec3 pos(ag->npos[0], ag->npos[1], ag->npos[2]);
-    // The path is never shorter than the straight line: only measure it near the end.
-    const float* end = ag->corridor.getTarget();
-    if (glm::length(Vec3(end[0], end[1], end[2]) - pos) > stop) continue;
-    if (_impl->PathLength(i) > stop) continue;
+    if (!_impl->PathWithin(i, std::max(a.stoppingDistance, kArriveEpsilon))) continue;
     a.arrived = true;
     _impl->crowd->resetMoveTarget(i);
     dtCrowdAgent* e = _impl->crowd->getEditableAgent(i);
@@ -303,11 +307,8 @@ bool NavCrowd::remainingWithin(int i, float distance) const {
   const dtCrowdAgent* a = _impl->Get(i);
   if (!a) return kUnknown <= distance;
   const Impl::Agent& s = _impl->agents[size_t(i)];
-  if (s.hasDestination && !s.arrived && !pathPending(i) && a->targetState == DT_CROWDAGENT_TARGET_VALID) {
-    // The path is never shorter than the straight line to its end.
-    const float* end = a->corridor.getTarget();
-    if (glm::length(Vec3(end[0], end[1], end[2]) - Vec3(a->npos[0], a->npos[1], a->npos[2])) > distance) return false;
-  }
+  if (s.hasDestination && !s.arrived && !pathPending(i) && a->targetState == DT_CROWDAGENT_TARGET_VALID)
+    return _impl->PathWithin(i, distance);
   return remainingDistance(i) <= distance;
 }
 

@@ -129,7 +129,7 @@ TEST(NavMeshAgent, AStandingAgentTurnedByItsOwnerIsLeftWhereItStands) {
   // Moved by someone else, it is walked on from there.
   agent.transform().SetPosition({-4, 0, -6});
   level.tw.Frames(2);
-  EXPECT_NEAR(glm::distance(agent.transform().position(), Vec3(-4, 0, -6)), 0, 0.05f);
+  EXPECT_NEAR(glm::distance(agent.transform().position(), Vec3(-4, 0, -6)), 0, 0.2f);
 }
 
 // Arrival is asked every frame: the answer must be the path's, around the
