@@ -4,6 +4,7 @@
 
 #include "engine/scene/world.h"
 #include "engine/scene/scene_file.h"
+#include "engine/scene/scene_prototype.h"
 
 namespace wyrm {
 
@@ -82,13 +83,21 @@ Status SceneManager::Switch(std::shared_ptr<const SceneDesc> desc, int buildInde
     World& w;
     ~BreakAtEnd() { w.MarkRealTimeBreak(); }
   } breakAtEnd{_world};
+  ScenePrototype& proto = _world.templates().PrototypeOf(*desc);
+  // The same scene again (the next level): what nothing touched stays.
+  if (_keepAsBuilt && desc == _activeDesc && _rebuildOf == &proto) _world.KeepAsBuilt(proto, _activeSceneId, _rebuild);
+  else _rebuild = {};
+  _rebuildOf = &proto;
   _world.UnloadScene(_activeSceneId);
   ++_activeSceneId;
   _activeIndex = buildIndex;
   _activeFile = desc->file;
   _activeDesc = desc;
-  auto made = _world.Build(_world.templates().PrototypeOf(*desc), nullptr, _activeSceneId);
+  auto made = _world.Build(proto, nullptr, _activeSceneId, nullptr, &_rebuild);
+  _rebuild.kept.clear();
   if (!made) {
+    _rebuild = {};  // nothing of a failed build is kept
+    _rebuildOf = nullptr;
     _world.log().Error("scene '{}' could not be built:\n{}", desc->file, made.error());
     return MakeError(made.error());
   }

@@ -3,16 +3,30 @@
 // frame). Objects marked persistent survive the switch.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/result.h"
 #include "engine/scene/fwd.h"
+#include "engine/scene/handle.h"
 
 namespace wyrm {
 
 struct SceneDesc;
+class ScenePrototype;
+
+/// A scene built again from the prototype it was built from last: the
+/// subtrees of that build still as it left them (`kept`, by prototype index
+/// of their roots, in order) go into the new build instead of copies, and
+/// `built` receives every object's handle for the next time.
+struct SceneRebuild {
+  std::vector<std::pair<uint32_t, GameObject*>> kept;
+  std::vector<ObjectHandle> built;
+  size_t keptObjects = 0;  // by the last build
+};
 
 struct SceneLoad {
   bool isDone = false;
@@ -44,6 +58,12 @@ class SceneManager {
   const SceneDesc* activeSceneDesc() const { return _activeDesc.get(); }
   bool loadPending() const { return _pending != nullptr; }
 
+  /// Off: a load of the scene already active builds all of it again, as
+  /// any other load does (to compare against).
+  void SetKeepAsBuilt(bool keep) { _keepAsBuilt = keep; }
+  /// Objects the last load kept from the one before.
+  size_t keptObjects() const { return _rebuild.keptObjects; }
+
   /// World calls this where scene loads complete (frame end).
   void CompletePending();
 
@@ -61,6 +81,10 @@ class SceneManager {
     int64_t requestFrame = 0;
   };
   std::unique_ptr<Pending> _pending;
+  // The active scene's last build, for the next load of the same scene.
+  SceneRebuild _rebuild;
+  const ScenePrototype* _rebuildOf = nullptr;
+  bool _keepAsBuilt = true;
 };
 
 }  // namespace wyrm

@@ -18,6 +18,7 @@ ScenePrototype::ScenePrototype(const std::vector<ObjectDesc>& rootDescs) {
     void Add(const ObjectDesc& d, int32_t parent) {
       auto index = static_cast<uint32_t>(p.objects.size());
       ProtoObject& o = p.objects.emplace_back();
+      p.ends.push_back(0);
       o.desc = &d;
       o.parent = parent;
       o.firstBehaviour = static_cast<uint32_t>(p.behaviours.size());
@@ -41,6 +42,7 @@ ScenePrototype::ScenePrototype(const std::vector<ObjectDesc>& rootDescs) {
         pb.hasOverrides = b.overrideScope >= 0;
       }
       for (auto& c : d.children) Add(c, static_cast<int32_t>(index));
+      p.ends[index] = static_cast<uint32_t>(p.objects.size());
     }
   } flatten{*this};
   for (auto& r : rootDescs) {
@@ -49,7 +51,45 @@ ScenePrototype::ScenePrototype(const std::vector<ObjectDesc>& rootDescs) {
   }
 }
 
+namespace {
+
+template <class F>
+void ForEachRef(const FieldProgram& p, F&& f) {
+  for (const FieldOp& op : p.ops) {
+    for (const ProtoRef& r : op.refs) f(r);
+    for (const FieldProgram& e : op.elems) ForEachRef(e, f);
+  }
+}
+
+}  // namespace
+
+void ScenePrototype::FindClosedSubtrees() {
+  closed.assign(objects.size(), 1);
+  for (uint32_t a = 0; a < objects.size(); ++a) {
+    const ProtoObject& o = objects[a];
+    auto leaves = [&](const ProtoRef& r) {
+      if (r.object < 0) return;
+      const auto to = static_cast<uint32_t>(r.object);
+      // Every subtree holding `a` but not the target, up to their common ancestor.
+      for (int32_t x = static_cast<int32_t>(a); x >= 0 && !(to >= static_cast<uint32_t>(x) && to < ends[static_cast<size_t>(x)]);
+           x = objects[static_cast<size_t>(x)].parent)
+        closed[static_cast<size_t>(x)] = 0;
+    };
+    for (uint32_t k = 0; k < o.behaviourCount; ++k) {
+      ProtoBehaviour& b = behaviours[o.firstBehaviour + k];
+      b.hasReferences = false;
+      auto note = [&](const ProtoRef& r) {
+        b.hasReferences = true;
+        leaves(r);
+      };
+      ForEachRef(b.fields, note);
+      ForEachRef(b.overrides, note);
+    }
+  }
+}
+
 void ScenePrototype::ForgetFields() {
+  closed.clear();
   compiled = false;
   for (auto& b : behaviours) b.fields.ops.clear(), b.overrides.ops.clear();
 }
@@ -66,23 +106,28 @@ const FieldOp* FieldProgramWriter::Next(std::string_view n, FieldOp::Kind k) {
 }
 
 void FieldProgramWriter::Int(std::string_view n, int& v, int d) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::Int)) v = op->i;
+  if (const FieldOp* op = Next(n, FieldOp::Kind::Int); _referencesOnly) return;
+  else if (op) v = op->i;
   else if (_defaults) v = d;
 }
 void FieldProgramWriter::Float(std::string_view n, float& v, float d) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::Float)) v = op->f[0];
+  if (const FieldOp* op = Next(n, FieldOp::Kind::Float); _referencesOnly) return;
+  else if (op) v = op->f[0];
   else if (_defaults) v = d;
 }
 void FieldProgramWriter::Bool(std::string_view n, bool& v, bool d) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::Bool)) v = op->i != 0;
+  if (const FieldOp* op = Next(n, FieldOp::Kind::Bool); _referencesOnly) return;
+  else if (op) v = op->i != 0;
   else if (_defaults) v = d;
 }
 void FieldProgramWriter::String(std::string_view n, std::string& v, std::string_view d) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::String)) v = op->s;
+  if (const FieldOp* op = Next(n, FieldOp::Kind::String); _referencesOnly) return;
+  else if (op) v = op->s;
   else if (_defaults) v = d;
 }
 void FieldProgramWriter::Vector(std::string_view n, float* v, int k, const float* d) {
   const FieldOp* op = Next(n, FieldOp::Kind::Vector);
+  if (_referencesOnly) return;
   if (op && op->i != k) {
     _diverged = true;
     op = nullptr;
@@ -91,20 +136,25 @@ void FieldProgramWriter::Vector(std::string_view n, float* v, int k, const float
   else if (_defaults) for (int i = 0; i < k; ++i) v[i] = d[i];
 }
 void FieldProgramWriter::IntList(std::string_view n, std::vector<int>& v) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::IntList)) v = op->ints;
+  if (const FieldOp* op = Next(n, FieldOp::Kind::IntList); _referencesOnly) return;
+  else if (op) v = op->ints;
   else if (_defaults) v.clear();
 }
 void FieldProgramWriter::FloatList(std::string_view n, std::vector<float>& v) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::FloatList)) v = op->floats;
+  if (const FieldOp* op = Next(n, FieldOp::Kind::FloatList); _referencesOnly) return;
+  else if (op) v = op->floats;
   else if (_defaults) v.clear();
 }
 void FieldProgramWriter::StringList(std::string_view n, std::vector<std::string>& v) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::StringList))
+  if (const FieldOp* op = Next(n, FieldOp::Kind::StringList); _referencesOnly) return;
+  else if (op)
     v = op->whole ? SharedList<std::string>::ItemsOf(op->whole.get()) : op->strings;
   else if (_defaults) v.clear();
 }
 void FieldProgramWriter::SharedStringList(std::string_view n, SharedList<std::string>& v) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::StringList)) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::StringList); _referencesOnly) {
+    return;
+  } else if (op) {
     if (op->whole) v.Share(op->whole);
     else v = SharedList<std::string>(op->strings);
   } else if (_defaults) {
@@ -112,7 +162,8 @@ void FieldProgramWriter::SharedStringList(std::string_view n, SharedList<std::st
   }
 }
 void FieldProgramWriter::Vec3List(std::string_view n, std::vector<Vec3>& v) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::Vec3List)) v = op->vecs;
+  if (const FieldOp* op = Next(n, FieldOp::Kind::Vec3List); _referencesOnly) return;
+  else if (op) v = op->vecs;
   else if (_defaults) v.clear();
 }
 
@@ -151,6 +202,7 @@ void FieldProgramWriter::Struct(std::string_view n, StructAccess& s) {
     if (_defaults) DefaultsVisitor().Struct(n, s);
     return;
   }
+  if (_referencesOnly && op->whole) return;  // kept whole: it holds none
   if (op->whole && (op->list || _defaults)) {
     if (*op->wholeType == s.valueType()) return s.ShareFrom(op->whole);
     _diverged = true;
@@ -161,9 +213,13 @@ void FieldProgramWriter::Struct(std::string_view n, StructAccess& s) {
     _diverged = true;
     return;
   }
-  if (op->list) s.resize(op->elems.size());
+  if (op->list && !_referencesOnly) s.resize(op->elems.size());
+  if (s.size() != op->elems.size()) {
+    _diverged = true;
+    return;
+  }
   for (size_t i = 0; i < op->elems.size(); ++i) {
-    FieldProgramWriter sub(_world, op->elems[i], op->list || _defaults, _built);
+    FieldProgramWriter sub(_world, op->elems[i], (op->list || _defaults) && !_referencesOnly, _built, _referencesOnly);
     s.Visit(i, sub);
     if (sub.diverged()) _diverged = true;
   }

@@ -65,6 +65,7 @@ struct ProtoBehaviour {
   const TypeInfo* type = nullptr;
   bool enabled = true;
   bool hasOverrides = false;
+  bool hasReferences = false;  // in either program (set when compiled)
   FieldProgram fields;     // fields absent from the file take their defaults
   FieldProgram overrides;  // a template instance's values, applied after
 };
@@ -94,6 +95,13 @@ class ScenePrototype {
   std::vector<ProtoObject> objects;  // parents before children, as built
   std::vector<ProtoBehaviour> behaviours;
   std::vector<uint32_t> roots;
+  /// Per object, the index past its last descendant: its subtree is
+  /// [i, ends[i]).
+  std::vector<uint32_t> ends;
+  /// Per object, whether every reference its subtree's files give stays
+  /// inside the subtree (set when compiled), so the subtree can outlive a
+  /// rebuild of the rest.
+  std::vector<uint8_t> closed;
   /// Every object's name and tag, end to end.
   std::string text;
   std::string_view NameOf(const ProtoObject& o) const { return std::string_view(text).substr(o.nameAt, o.nameSize); }
@@ -102,15 +110,20 @@ class ScenePrototype {
   bool compiled = false;
 
   void ForgetFields();
+  void FindClosedSubtrees();
 };
 
 /// Replays a program into a behaviour's Fields(). A Fields() that declares
 /// other fields than when the program was recorded leaves `diverged()` set;
-/// the builder then reads that behaviour's JSON instead.
+/// the builder then reads that behaviour's JSON instead. `referencesOnly`
+/// points the references at this build's objects and writes nothing else
+/// (a behaviour kept from the last build, whose handles changed).
 class FieldProgramWriter final : public FieldVisitor {
  public:
-  FieldProgramWriter(World& world, const FieldProgram& program, bool defaults, const std::vector<GameObject*>& built)
-      : _world(world), _p(program), _defaults(defaults), _built(built) {}
+  FieldProgramWriter(World& world, const FieldProgram& program, bool defaults, const std::vector<GameObject*>& built,
+                     bool referencesOnly = false)
+      : _world(world), _p(program), _defaults(defaults && !referencesOnly), _built(built),
+        _referencesOnly(referencesOnly) {}
 
   bool diverged() const { return _diverged || _cursor != _p.ops.size(); }
 
@@ -136,6 +149,7 @@ class FieldProgramWriter final : public FieldVisitor {
   const FieldProgram& _p;
   bool _defaults;
   const std::vector<GameObject*>& _built;
+  bool _referencesOnly;
   size_t _cursor = 0;
   uint32_t _visit = 0;
   bool _diverged = false;

@@ -104,8 +104,9 @@ class World {
   };
   /// Builds from a tree's compiled form: reads its JSON the first time and
   /// replays what it read on every later build (scene loads, templates).
+  /// `rebuild`: see SceneRebuild.
   Result<std::vector<GameObject*>> Build(ScenePrototype& proto, Transform* parent, uint32_t sceneId,
-                                         const RootPose* pose = nullptr);
+                                         const RootPose* pose = nullptr, SceneRebuild* rebuild = nullptr);
   /// Deferred to the end of the frame (or `delay` seconds of game time);
   /// the object and its descendants count as absent at once.
   void Destroy(GameObject& object, float delay = 0);
@@ -237,6 +238,12 @@ class World {
   void AddRoot(GameObject& o);
   void RemoveRoot(GameObject& o);
   void UnloadScene(uint32_t sceneId);
+  /// Takes out of scene `sceneId` (before it unloads) each largest subtree
+  /// of the build `rebuild.built` recorded that nothing woke or changed
+  /// through the engine since, and whose references stay inside it; fills
+  /// `rebuild.kept`.
+  void KeepAsBuilt(const ScenePrototype& proto, uint32_t sceneId, SceneRebuild& rebuild);
+  bool AsBuilt(const ScenePrototype& proto, uint32_t index, uint32_t sceneId, const SceneRebuild& rebuild) const;
   void SortSystems();
 
   // First, so it outlives every behaviour.

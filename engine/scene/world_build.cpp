@@ -429,15 +429,49 @@ Result<std::vector<GameObject*>> World::Build(const std::vector<ObjectDesc>& roo
 }
 
 Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* parent, uint32_t sceneId,
-                                              const RootPose* pose) {
+                                              const RootPose* pose, SceneRebuild* rebuild) {
   BuildContext ctx;
   std::vector<GameObject*> built;
   built.reserve(proto.objects.size());
   const bool replay = proto.compiled;
+  static const std::vector<std::pair<uint32_t, GameObject*>> kNone;
+  const auto& kept = rebuild && replay ? rebuild->kept : kNone;
+  // The kept subtree starting at object `i`, if any (`at` walks `kept`).
+  auto keptAt = [&kept](size_t i, size_t& at) -> GameObject* {
+    return at < kept.size() && kept[at].first == i ? kept[at++].second : nullptr;
+  };
 
   // 1. The tree, with behaviours constructed but not woken.
-  for (size_t i = 0; i < proto.objects.size(); ++i) {
+  std::vector<GameObject*> walk;
+  if (rebuild) rebuild->keptObjects = 0;
+  for (size_t i = 0, at = 0; i < proto.objects.size(); ++i) {
     const ProtoObject& p = proto.objects[i];
+    if (GameObject* k = keptAt(i, at)) {
+      // As the last build left it: back under its new parent, in place.
+      GameObject& under = *built[static_cast<size_t>(p.parent)];
+      k->_transform._parent = &under;
+      under._transform._children.push_back(k);
+      k->_transform.MarkDirty();
+      walk.assign(1, k);
+      while (!walk.empty()) {
+        GameObject* x = walk.back();
+        walk.pop_back();
+        // New handles (same slots): whatever held the old ones, as of any
+        // object of the old scene, finds it gone.
+        x->_sceneId = sceneId;
+        _objectIds.Free(x->_handle);
+        x->_handle = _objectIds.Allocate();
+        for (auto& b : x->_behaviours) {
+          _behaviourIds.Free(b->_handle);
+          b->_handle = _behaviourIds.Allocate();
+        }
+        built.push_back(x);
+        if (rebuild) ++rebuild->keptObjects;
+        for (auto c = x->_transform._children.rbegin(); c != x->_transform._children.rend(); ++c) walk.push_back(*c);
+      }
+      i = proto.ends[i] - 1;
+      continue;
+    }
     Transform* under = p.parent < 0 ? parent : &built[static_cast<size_t>(p.parent)]->_transform;
     GameObject& o = NewObject(proto.NameOf(p), under, sceneId, true);
     o._activeSelf = p.active;
@@ -465,8 +499,27 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
   // 2. Fields, now that every object of the file exists: replayed from the
   // prototype, or read from the JSON (and recorded) the first time.
   bool haveNames = !replay;
-  for (size_t i = 0; i < proto.objects.size(); ++i) {
+  bool diverged = false;
+  for (size_t i = 0, at = 0; i < proto.objects.size(); ++i) {
     const ProtoObject& p = proto.objects[i];
+    if (keptAt(i, at)) {
+      // Only the references, to the objects' new handles.
+      for (size_t j = i; j < proto.ends[i]; ++j) {
+        const ProtoObject& q = proto.objects[j];
+        for (uint32_t k = 0; k < q.behaviourCount; ++k) {
+          const ProtoBehaviour& pb = proto.behaviours[q.firstBehaviour + k];
+          if (!pb.hasReferences) continue;
+          Behaviour& b = *built[j]->_behaviours[k];
+          FieldProgramWriter fields(*this, pb.fields, true, built, true);
+          b.Fields(fields);
+          FieldProgramWriter over(*this, pb.overrides, false, built, true);
+          if (pb.hasOverrides) b.Fields(over);
+          if (fields.diverged() || (pb.hasOverrides && over.diverged())) diverged = true;
+        }
+      }
+      i = proto.ends[i] - 1;
+      continue;
+    }
     GameObject& o = *built[i];
     for (uint32_t k = 0; k < p.behaviourCount; ++k) {
       ProtoBehaviour& pb = proto.behaviours[p.firstBehaviour + k];
@@ -474,13 +527,14 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
       if (replay) {
         FieldProgramWriter fields(*this, pb.fields, true, built);
         b.Fields(fields);
-        bool diverged = fields.diverged();
-        if (!diverged && pb.hasOverrides) {
+        bool differs = fields.diverged();
+        if (!differs && pb.hasOverrides) {
           FieldProgramWriter over(*this, pb.overrides, false, built);
           b.Fields(over);
-          diverged = over.diverged();
+          differs = over.diverged();
         }
-        if (!diverged) continue;
+        if (!differs) continue;
+        diverged = true;
         // Fields() declared other fields than when recorded: read the file.
         if (!haveNames)
           for (size_t j = 0; j < proto.objects.size(); ++j) ctx.Add(*proto.objects[j].desc, static_cast<uint32_t>(j));
@@ -515,16 +569,74 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
     for (auto& e : ctx.errors) all += (all.empty() ? "" : "\n") + e;
     return MakeError(all);
   }
+  if (!replay) proto.FindClosedSubtrees();
   proto.compiled = true;
+  if (rebuild) {
+    // What a build that read the file again made may not be what the
+    // prototype says: nothing of it is kept next time.
+    rebuild->built.clear();
+    if (!diverged)
+      for (GameObject* o : built) rebuild->built.push_back(o->_handle);
+  }
 
-  // 3. Preload everything built, then wake, parents before children.
+  // 3. Preload everything built (a kept subtree was preloaded when first
+  // built), then wake, parents before children.
   for (GameObject* o : built) o->_constructing = false;
-  for (GameObject* o : built)
+  for (size_t j = 0, at = 0; j < built.size(); ++j) {
+    if (keptAt(j, at)) {
+      j = proto.ends[j] - 1;
+      continue;
+    }
+    GameObject* o = built[j];
     for (size_t i = 0; i < o->_behaviours.size() && !o->_destroyed; ++i)
       if (!o->_behaviours[i]->_destroyed) o->_behaviours[i]->Preload();
+  }
   for (GameObject* o : made)
     if (!o->_destroyed) Activate(*o);
   return made;
+}
+
+bool World::AsBuilt(const ScenePrototype& proto, uint32_t index, uint32_t sceneId, const SceneRebuild& rebuild) const {
+  const GameObject* o = ResolveObject(rebuild.built[index]);
+  if (!o || o->_woke || o->_activeInHierarchy || o->_sceneId != sceneId) return false;
+  const ProtoObject& p = proto.objects[index];
+  const GameObject* parent = p.parent < 0 ? nullptr : ResolveObject(rebuild.built[static_cast<size_t>(p.parent)]);
+  if (!o->_transform._parent || o->_transform._parent != parent) return false;
+  const Transform& t = o->_transform;
+  if (o->_activeSelf != p.active || o->_tagId != p.tagId || o->_layer != p.layer || t._localPosition != p.position ||
+      t._localRotation != p.rotation || t._localScale != p.scale || t._children.size() != p.childCount ||
+      o->_behaviours.size() != p.behaviourCount || o->_name != proto.NameOf(p) || o->_tag != proto.TagOf(p))
+    return false;
+  for (uint32_t k = 0; k < p.behaviourCount; ++k) {
+    const Behaviour& b = *o->_behaviours[k];
+    const ProtoBehaviour& pb = proto.behaviours[p.firstBehaviour + k];
+    if (&b.Type() != pb.type || b._enabled != pb.enabled || b._destroyed || b._awoken || b._live) return false;
+  }
+  return true;
+}
+
+void World::KeepAsBuilt(const ScenePrototype& proto, uint32_t sceneId, SceneRebuild& rebuild) {
+  rebuild.kept.clear();
+  const size_t n = proto.objects.size();
+  if (!proto.compiled || rebuild.built.size() != n || proto.closed.size() != n) return;
+  // Smaller subtrees are not worth their bookkeeping.
+  constexpr uint32_t kFewest = 8;
+  std::vector<uint8_t> ok(n);
+  for (uint32_t i = 0; i < n; ++i) ok[i] = AsBuilt(proto, i, sceneId, rebuild);
+  for (size_t i = n; i-- > 0;)
+    if (!ok[i] && proto.objects[i].parent >= 0) ok[static_cast<size_t>(proto.objects[i].parent)] = 0;
+  for (uint32_t i = 0; i < n;) {
+    if (ok[i] && proto.closed[i] && proto.objects[i].parent >= 0 && proto.ends[i] - i >= kFewest) {
+      GameObject& o = *ResolveObject(rebuild.built[i]);
+      auto& siblings = o._transform._parent->_transform._children;
+      siblings.erase(std::find(siblings.begin(), siblings.end(), &o));
+      o._transform._parent = nullptr;
+      rebuild.kept.emplace_back(i, &o);
+      i = proto.ends[i];
+    } else {
+      ++i;
+    }
+  }
 }
 
 Result<GameObject*> World::Instantiate(const std::string& templatePath, Transform* parent) {

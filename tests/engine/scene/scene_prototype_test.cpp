@@ -230,3 +230,72 @@ TEST(ScenePrototypes, AFieldsDeclarationThatChangesIsReadFromTheFileAgain) {
 
 }  // namespace
 }  // namespace wyrm::test
+
+namespace wyrm::test {
+namespace {
+
+// A reload of the same scene keeps each subtree nothing woke or changed
+// through the engine since its build, and whose references stay inside it;
+// everything else is built again. Either way the scene is the file's.
+TEST(ScenePrototypes, AReloadKeepsOnlyWhatStayedAsBuiltAndIsTheFileAgain) {
+  constexpr const char* kFile = "scene/kept.json";
+  TestWorld fresh = MakeWorld();
+  ASSERT_TRUE(fresh->scenes().LoadSceneFile(kFile).ok()) << fresh->log().captured().back();
+  TestWorld tw = MakeWorld();
+  ASSERT_TRUE(tw->scenes().LoadSceneFile(kFile).ok()) << tw->log().captured().back();
+  const std::string files = Describe(*fresh);
+  ASSERT_EQ(Describe(*tw), files);
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(fmt::format("reload {}", load + 1));
+    struct Group {
+      const char* name;
+      bool kept;
+    };
+    const Group groups[] = {{"Hidden", true}, {"Touched", false}, {"Woken", false}, {"Open", false}};
+    // A mark the engine cannot see tells a kept object from one built again.
+    for (const Group& g : groups) tw->Find(fmt::format("Level/{}/C1", g.name))->GetComponent<Fielded>()->calls = 7;
+    const ObjectHandle shown = tw->Find("Level/Shown")->handle();
+    // Held from outside the scene, as of any object of the old one.
+    Ref<GameObject> held = tw->Find("Level/Hidden/C3")->ref();
+    tw->Destroy(*tw->Find("Level/Hidden/C6"), 5);
+    // Moved through the engine, woken, and one referring outside itself.
+    tw->Find("Level/Touched/C2")->transform().SetLocalPosition(Vec3(9, 9, 9));
+    tw->Find("Level/Woken")->SetActive(true);
+    tw->Find("Level/Woken")->SetActive(false);
+
+    ASSERT_TRUE(tw->scenes().LoadSceneFile(kFile).ok());
+    for (size_t i = 0; i < std::size(groups); ++i) {
+      GameObject* now = tw->Find(fmt::format("Level/{}", groups[i].name));
+      ASSERT_NE(now, nullptr) << groups[i].name;
+      EXPECT_EQ(tw->Find(fmt::format("Level/{}/C1", groups[i].name))->GetComponent<Fielded>()->calls == 7, groups[i].kept)
+          << groups[i].name;
+      EXPECT_EQ(now->sceneId(), tw->scenes().activeSceneId()) << groups[i].name;
+      EXPECT_FALSE(now->activeInHierarchy()) << groups[i].name;
+    }
+    EXPECT_NE(tw->Find("Level/Shown")->handle(), shown);
+    EXPECT_EQ(tw->scenes().keptObjects(), 10u) << "Hidden and its children";
+    EXPECT_FALSE(held) << "the old scene's object is gone, kept or not";
+    tw.Seconds(6);
+    EXPECT_NE(tw->Find("Level/Hidden/C6"), nullptr) << "a destroy asked of the old scene's object";
+    EXPECT_EQ(Describe(*tw), files) << "the file's scene, kept or built";
+    EXPECT_EQ(tw->StateHash(), fresh->StateHash());
+    // References into and out of what was kept are to this build's objects.
+    EXPECT_EQ(tw->Find("Level/Hidden/C5")->GetComponent<Fielded>()->target.get(), tw->Find("Level/Hidden/C0"));
+    const auto& out = tw->Find("Level/Open/C4")->GetComponent<Fielded>()->group;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].get(), tw->Find("Level/Shown"));
+  }
+  // What was kept wakes as a fresh build would, and is built again after.
+  tw->Find("Level/Hidden")->SetActive(true);
+  EXPECT_TRUE(tw->Find("Level/Hidden/C3")->activeInHierarchy());
+  tw->Find("Level/Hidden")->SetActive(false);
+  tw->Find("Level/Hidden/C1")->GetComponent<Fielded>()->calls = 7;
+  ASSERT_TRUE(tw->scenes().LoadSceneFile(kFile).ok());
+  EXPECT_EQ(tw->Find("Level/Hidden/C1")->GetComponent<Fielded>()->calls, 0);
+  EXPECT_EQ(tw->scenes().keptObjects(), 20u) << "the two left alone this time";
+  EXPECT_EQ(Describe(*tw), files);
+  EXPECT_EQ(tw->StateHash(), fresh->StateHash());
+}
+
+}  // namespace
+}  // namespace wyrm::test

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -83,6 +84,35 @@ TEST(LevelFlow, OneWonLevelFromElementsToTheNextLevelAfterTheReload) {
 
   next->ElementsComplete();
   EXPECT_EQ(g.ProgressionEvents().back(), "start Level 1");
+}
+
+// A reload keeps what of the last build nobody woke or moved (most of the
+// levels not played): whichever level it goes to, the game is then the same
+// as after the same reload building everything again.
+TEST(LevelFlow, AReloadIntoAnyLevelIsTheSameGameAsOneBuildingItAllAgain) {
+  Game kept, rebuilt;
+  rebuilt.world().scenes().SetKeepAsBuilt(false);
+  for (Game* g : {&kept, &rebuilt}) ASSERT_NO_FATAL_FAILURE(g->Load(kGame));
+  ASSERT_EQ(kept.world().StateHash(), rebuilt.world().StateHash());
+  for (int level : {1, 9, 14}) {
+    SCOPED_TRACE(fmt::format("level {}", level));
+    for (Game* g : {&kept, &rebuilt}) {
+      ASSERT_TRUE(g->prefs().SetInt("levelNumberToDisplay", level));
+      ASSERT_TRUE(g->prefs().SetInt("levelNumberToBuildLevel", level));
+      Status s = g->world().scenes().LoadScene(kGame);
+      ASSERT_TRUE(s) << s.error();
+      g->tw.Frames(1);
+      ASSERT_EQ(LevelManager::instance(g->world())->buildIndex(), level);
+      EXPECT_TRUE(LevelManager::instance(g->world())->levels[static_cast<size_t>(level)]->level->activeInHierarchy());
+    }
+    // The 14 levels nobody saw are most of the scene.
+    const size_t objects = kept.world().objectCount();
+    EXPECT_GT(kept.world().scenes().keptObjects(), objects * 3 / 4);
+    EXPECT_LT(kept.world().scenes().keptObjects(), objects);
+    EXPECT_EQ(rebuilt.world().scenes().keptObjects(), 0u);
+    EXPECT_EQ(objects, rebuilt.world().objectCount());
+    EXPECT_EQ(kept.world().StateHash(), rebuilt.world().StateHash());
+  }
 }
 
 TEST(LevelFlow, AFailedLevelIsPlayedAgainAfterTheRetry) {
