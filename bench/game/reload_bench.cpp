@@ -1,6 +1,7 @@
 // Loading the shipped game scene: its first load in a fresh World (nothing
 // parsed yet) and the next-level reload the game does (the same scene again,
-// built from its compiled form), each with allocations per load, against
+// built from its compiled form, keeping what the last build left untouched;
+// and building all of it again), each with allocations per load, against
 // parsing the scene file and every template and route it can place with no
 // engine. And a scene generated here with the game's mix of behaviours and
 // fields, built three ways: parsed and read from JSON each time (uncached),
@@ -43,9 +44,12 @@ void PerLoad(benchmark::State& state, size_t allocs, size_t loads) {
   state.counters["allocs_per_load"] = static_cast<double>(allocs) / static_cast<double>(loads ? loads : 1);
 }
 
-void BM_GameSceneNextLevel(benchmark::State& state) {
+// `keep`: what the last build left untouched stays (how the game reloads);
+// off, every reload builds the whole scene again.
+void NextLevel(benchmark::State& state, bool keep) {
   auto world = GameWorld("game");
   if (!world) return state.SkipWithError("the game scene did not load");
+  world->scenes().SetKeepAsBuilt(keep);
   world->Step(1.f / 60.f);
   const int index = world->scenes().activeBuildIndex();
   size_t allocs = 0;
@@ -57,8 +61,12 @@ void BM_GameSceneNextLevel(benchmark::State& state) {
   }
   PerLoad(state, allocs, state.iterations());
   state.counters["objects"] = static_cast<double>(world->objectCount());
+  state.counters["kept"] = static_cast<double>(world->scenes().keptObjects());
 }
+void BM_GameSceneNextLevel(benchmark::State& state) { NextLevel(state, true); }
 BENCHMARK(BM_GameSceneNextLevel)->Unit(benchmark::kMillisecond);
+void BM_GameSceneNextLevelBuildingAll(benchmark::State& state) { NextLevel(state, false); }
+BENCHMARK(BM_GameSceneNextLevelBuildingAll)->Unit(benchmark::kMillisecond);
 
 void BM_GameSceneFirstLoad(benchmark::State& state) {
   size_t allocs = 0;
@@ -190,6 +198,7 @@ BENCHMARK(BM_SyntheticPrototype)->Unit(benchmark::kMillisecond);
 WYRM_BENCH_MAIN("game scene: nlohmann::json::parse of scenes/game.json and every template and route file (no "
                 "objects made); generated scene: building it by reading the parsed JSON each time",
                 {{"BM_GameSceneNextLevel", "BM_BareParseGameFiles", "goal: <= 5 ms absolute"},
+                 {"BM_GameSceneNextLevel", "BM_GameSceneNextLevelBuildingAll", "keeping what was not touched"},
                  {"BM_GameSceneFirstLoad", "BM_BareParseGameFiles", "goal: <= 25 ms absolute"},
                  {"BM_SyntheticPrototype", "BM_SyntheticReadJsonEachBuild", "cached (compiled)"},
                  {"BM_SyntheticParseAndBuild", "BM_SyntheticReadJsonEachBuild", "uncached (parsed each time)"}})
