@@ -61,6 +61,8 @@ struct Round {
   double worstMs = 0;   // the slowest frame from the first death to 6 s after
   double meanMs = 0;    // the mean frame over the same span
   size_t allocs = 0;    // allocations from the first death to 6 s after
+  int worstFrame = 0;   // frames after the first death the slowest came
+  int allocFrame = -1;  // ... and the first allocating frame
   size_t steadyAllocs = 0;
   size_t peakMoving = 0;  // bodies the physics moved in the busiest step
   size_t movingAt2s = 0, movingAt4s = 0;  // ... 2 and 4 s after the first death
@@ -120,12 +122,15 @@ Round RunRound(World& world, int round) {
     }
     world.Step(kDt);
     const double ms = NowMs() - t0;
-    r.allocs += test::Allocations() - a0;
+    const size_t allocs = test::Allocations() - a0;
+    if (allocs && r.allocFrame < 0) r.allocFrame = frame;
+    r.allocs += allocs;
     const size_t moving = physics.movedBodies().size();
     r.peakMoving = std::max(r.peakMoving, moving);
     if (frame == 2 * 60) r.movingAt2s = moving;
     if (frame == 4 * 60) r.movingAt4s = moving;
     if (frame < kSoldiers * kFramesPerDeath) r.dyingMs = std::max(r.dyingMs, ms);
+    if (ms > r.worstMs) r.worstFrame = frame;
     r.worstMs = std::max(r.worstMs, ms);
     r.meanMs += ms / (kSoldiers * kFramesPerDeath + kAfterFrames);
   }
@@ -155,9 +160,10 @@ int Run(int rounds, const char* assets) {
   for (int i = 0; i <= rounds; ++i) {
     Round r = RunRound(world, i);
     std::printf("round %d%s: steady %.3f ms (%zu allocations in 60 frames), slowest dying frame %.3f ms,"
-                " slowest frame to 6 s after %.3f ms (mean %.3f ms), allocations %zu; bodies moving: %zu at the"
+                " slowest frame to 6 s after %.3f ms (frame %d; mean %.3f ms), allocations %zu (first in frame %d); bodies moving: %zu at the"
                 " busiest, %zu 2 s and %zu 4 s after the first death\n",
-                i, i == 0 ? " (warm-up)" : "", r.steadyMs, r.steadyAllocs, r.dyingMs, r.worstMs, r.meanMs, r.allocs,
+                i, i == 0 ? " (warm-up)" : "", r.steadyMs, r.steadyAllocs, r.dyingMs, r.worstMs, r.worstFrame, r.meanMs, r.allocs,
+                r.allocFrame,
                 r.peakMoving, r.movingAt2s, r.movingAt4s);
     if (i > 0) measured.push_back(r);
   }

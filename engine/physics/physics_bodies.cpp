@@ -114,7 +114,6 @@ void PhysicsScene::DestroyBody(BodyId id) {
   // solved against freed memory.
   while (!b->joints.empty()) _impl->RemoveJoint(_impl->jointIds.IdAt(b->joints.back()));
   btTransform pose = b->rb->getWorldTransform();
-  if (b->rb->isInWorld()) _impl->world.removeRigidBody(b->rb.get());
   // Its colliders stay where the body left them, as standalone colliders.
   for (uint32_t ci : b->attached) {
     Impl::ColliderRec& c = _impl->colliders[ci];
@@ -126,14 +125,34 @@ void PhysicsScene::DestroyBody(BodyId id) {
     c.body = {};
     if (c.enabled) {
       _impl->RemoveStandalone(c);
-      _impl->AddStandalone(ci);
+      c.placePending = true;
+      _impl->toPlace.push_back(ci);
     }
   }
   _impl->SetStepped(id.index, false);
   b->attached.clear();  // keeps its room for the slot's next body
+  if (b->rb->isInWorld()) {
+    // Touches nothing and is met by nothing until Settle takes it out.
+    b->rb->setUserIndex(kBuried | kEmpty);
+    _impl->buried.push_back({std::move(b->rb), std::move(b->compound)});
+  }
   b->rb.reset();
   b->compound.reset();
   _impl->bodyIds.Free(id);
+}
+
+void PhysicsScene::Impl::Settle() {
+  if (!buried.empty()) {
+    struct Drop : btOverlapCallback {
+      bool processOverlap(btBroadphasePair& p) override { return PairCache::Buried(p.m_pProxy0) || PairCache::Buried(p.m_pProxy1); }
+    } drop;
+    pairCache.processAllOverlappingPairs(&drop, &dispatcher);
+    for (Buried& b : buried) world.removeRigidBody(b.rb.get());
+    buried.clear();  // keeps its room
+  }
+  for (uint32_t ci : toPlace)
+    if (colliders[ci].placePending) AddStandalone(ci);
+  toPlace.clear();
 }
 
 bool PhysicsScene::alive(BodyId id) const { return _impl->Get(id) != nullptr; }
@@ -320,6 +339,7 @@ void PhysicsScene::Step(float dt) {
   _events.clear();
   _moved.clear();
   _impl->resets.clear();
+  _impl->Settle();
   if (!(dt > 0) || !Finite(dt)) return;
   auto& bodies = _impl->bodies;
   for (auto& b : bodies) {

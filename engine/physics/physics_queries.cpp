@@ -112,6 +112,7 @@ bool ValidRay(Vec3 origin, Vec3 direction, float maxDistance, Vec3& dirOut, floa
 
 void PhysicsScene::Impl::Overlap(Vec3 center, float radius, uint32_t mask, bool triggers,
                                  ScratchVector<std::pair<float, uint32_t>>& found) {
+  Settle();
   querySphere.setUnscaledRadius(std::max(radius, 1e-4f));
   queryObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
   OverlapCallback cb(*this, &queryObject, mask, triggers, found);
@@ -128,6 +129,7 @@ std::optional<RayHit> PhysicsScene::Raycast(Vec3 origin, Vec3 direction, float m
   if (!ValidRay(origin, direction, maxDistance, dir, dist)) return std::nullopt;
   btVector3 from = ToBt(origin), to = ToBt(origin + dir * dist);
   ClosestRay cb(*_impl, mask, _impl->WantTriggers(triggers, _settings.queriesHitTriggers));
+  _impl->Settle();
   _impl->world.rayTest(from, to, cb);
   if (cb.collider < 0) return std::nullopt;
   RayHit h;
@@ -148,6 +150,7 @@ void PhysicsScene::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, st
   FrameArena::Scope scope(*_impl->arena);
   ScratchVector<AllRay::H> hits(_impl->arena);
   AllRay cb(*_impl, mask, _impl->WantTriggers(triggers, _settings.queriesHitTriggers), hits);
+  _impl->Settle();
   _impl->world.rayTest(ToBt(origin), ToBt(origin + dir * dist), cb);
   std::sort(hits.begin(), hits.end(), [](const AllRay::H& a, const AllRay::H& b) {
     return a.collider != b.collider ? a.collider < b.collider : a.fraction < b.fraction;
@@ -190,6 +193,7 @@ std::optional<RayHit> PhysicsScene::SphereCast(Vec3 origin, float radius, Vec3 d
   btSphereShape sphere(radius);
   SweepCallback cb(*_impl, mask, _impl->WantTriggers(triggers, _settings.queriesHitTriggers), false);
   btTransform from(btQuaternion::getIdentity(), ToBt(origin)), to(btQuaternion::getIdentity(), ToBt(origin + dir * dist));
+  _impl->Settle();
   _impl->world.convexSweepTest(&sphere, from, to, cb);
   if (cb.collider < 0) return std::nullopt;
   RayHit h;
@@ -214,12 +218,14 @@ void PhysicsScene::SweepTouches(Vec3 from, Vec3 to, float radius, std::vector<Co
     if (radius <= 0) {
       ScratchVector<AllRay::H> hits(_impl->arena);
       AllRay cb(*_impl, mask, trig, hits);
-      _impl->world.rayTest(ToBt(from), ToBt(to), cb);
+      _impl->Settle();
+  _impl->world.rayTest(ToBt(from), ToBt(to), cb);
       for (auto& h : hits) touched.emplace_back(h.fraction, uint32_t(h.collider));
     } else {
       btSphereShape sphere(radius);
       SweepCallback cb(*_impl, mask, trig, true);
       cb.touched = &touched;
+      _impl->Settle();
       _impl->world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), ToBt(from)),
                                    btTransform(btQuaternion::getIdentity(), ToBt(to)), cb);
     }

@@ -21,6 +21,8 @@ PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings
   _impl->pairs.reserve(512);
   _impl->pending.reserve(512);  // a group put away at once leaves all its contacts together
   _impl->scratch.reserve(512);
+  _impl->buried.reserve(512);    // thirty soldiers' limbs and gear put away together
+  _impl->toPlace.reserve(1024);
   _moved.reserve(256);
   _events.reserve(1024);
   _impl->pending.reserve(256);
@@ -42,6 +44,7 @@ void PhysicsScene::TopUpBlockPool() {
 
 PhysicsScene::~PhysicsScene() {
   // Bullet objects reference shapes; take everything out of the world first.
+  _impl->Settle();
   for (uint32_t i = 0; i < _impl->jointIds.capacity(); ++i) _impl->RemoveJoint(_impl->jointIds.IdAt(i));
   for (uint32_t i = 0; i < _impl->bodyIds.capacity(); ++i)
     if (Impl::BodyRec* b = _impl->Get(_impl->IdOfBody(i)); b && b->rb && b->rb->isInWorld()) _impl->world.removeRigidBody(b->rb.get());
@@ -60,6 +63,7 @@ void PhysicsScene::SetGravity(Vec3 g) {
 
 void PhysicsScene::SetLayerCollision(int a, int b, bool collide) {
   if (a < 0 || a > 31 || b < 0 || b > 31 || layersCollide(a, b) == collide) return;
+  _impl->Settle();  // remaking a buried body's proxy would leave its pairs behind
   auto& masks = _impl->filter.layerMasks;
   const uint32_t bitA = 1u << a, bitB = 1u << b;
   if (collide) {
@@ -89,6 +93,9 @@ bool PhysicsScene::layersCollide(int a, int b) const {
 
 size_t PhysicsScene::bodyCount() const { return _impl->bodyIds.liveCount(); }
 size_t PhysicsScene::colliderCount() const { return _impl->colliderIds.liveCount(); }
-void* PhysicsScene::nativeWorld() const { return &_impl->world; }
+void* PhysicsScene::nativeWorld() const {
+  _impl->Settle();
+  return &_impl->world;
+}
 
 }  // namespace wyrm

@@ -132,6 +132,7 @@ void PhysicsScene::Impl::AddStandalone(uint32_t index) {
   o.setFriction(kFriction);
   world.addCollisionObject(&o, StandaloneGroup(c), -1);
   c.inWorld = true;
+  c.placePending = false;
 }
 
 // --- colliders ----------------------------------------------------------------
@@ -243,7 +244,7 @@ Status PhysicsScene::SetColliderShape(ColliderId id, const ShapeDesc& shape, Vec
   trial.scale = scale;
   if (Status s = _impl->BuildShape(trial); !s) return s;
   bool standalone = _impl->Standalone(*c);
-  bool wasIn = c->inWorld;
+  bool wasIn = c->inWorld || c->placePending;
   if (standalone) _impl->RemoveStandalone(*c);
   else if (c->enabled && _impl->bodies[c->body.index].rb->isInWorld()) _impl->world.removeRigidBody(_impl->bodies[c->body.index].rb.get());
   c->shapeDesc = shape;

@@ -29,6 +29,7 @@ enum ObjectFlags : int {
   kDynamic = 8,
   kKinematic = 16,
   kEmpty = 32,  // a body with no solid collider: integrates, touches nothing
+  kBuried = 64,  // removed, waiting for `Settle` to take it out of the world
 };
 
 constexpr float kMaxRayDistance = 1e6f;
@@ -79,6 +80,7 @@ struct PhysicsScene::Impl {
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
     std::unique_ptr<btCollisionObject> object;  // standalone: a trigger or a collider without a body
     bool inWorld = false;
+    bool placePending = false;  // left standalone by its body; `Settle` adds it
   };
   struct BodyRec {
     std::unique_ptr<btRigidBody> rb;
@@ -168,6 +170,17 @@ struct PhysicsScene::Impl {
       m_next.resize(kPairRoom);
       for (int i = 0; i < kPairRoom; ++i) m_hashTable[i] = m_next[i] = BT_NULL_PAIR;
     }
+    static bool Buried(const btBroadphaseProxy* p) {
+      return static_cast<const btCollisionObject*>(p->m_clientObject)->getUserIndex() & kBuried;
+    }
+    // Each of these scans every pair; `Settle` has already dropped a buried
+    // object's pairs in one scan for all of them.
+    void cleanProxyFromPairs(btBroadphaseProxy* p, btDispatcher* d) override {
+      if (!Buried(p)) btHashedOverlappingPairCache::cleanProxyFromPairs(p, d);
+    }
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* p, btDispatcher* d) override {
+      if (!Buried(p)) btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(p, d);
+    }
   };
   struct Dispatcher : btCollisionDispatcher {
     explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) { m_manifoldsPtr.reserve(kPairRoom / 2); }
@@ -193,6 +206,20 @@ struct PhysicsScene::Impl {
   std::vector<BodyId> resets;
   std::vector<uint32_t> stepped;  // the bodies in the library's world
   void SetStepped(uint32_t index, bool in);
+
+  // Removed bodies still in the library's world, and colliders their bodies
+  // left standalone, until `Settle`: a group put away at once removes
+  // hundreds, and each removal on its own scans every pair, and a collider
+  // re-added only to be removed next costs two more.
+  struct Buried {
+    std::unique_ptr<btRigidBody> rb;
+    std::unique_ptr<btCompoundShape> compound;
+  };
+  std::vector<Buried> buried;
+  std::vector<uint32_t> toPlace;
+  /// Takes the buried bodies out of the world (one pair scan for all) and
+  /// adds the colliders left standalone. Before every step and query.
+  void Settle();
   PhysicsScene::ColliderFilter queryFilter = nullptr;
   const void* queryContext = nullptr;
 
@@ -255,6 +282,7 @@ struct PhysicsScene::Impl {
   void RemoveStandalone(ColliderRec& c) {
     if (c.object && c.inWorld) world.removeCollisionObject(c.object.get());
     c.inWorld = false;
+    c.placePending = false;
   }
 
   void AddStandalone(uint32_t index);

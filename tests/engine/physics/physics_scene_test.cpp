@@ -339,6 +339,51 @@ TEST(PhysicsSceneBodies, DroppedBodyLandsOnFloor) {
   }
 }
 
+// A group put away at once: a pile of boxes resting on each other loses most
+// of its bodies, then their colliders, within one frame. The ones that stay
+// rest on where they lay, a box whose body went stays solid where the body
+// left it (even reshaped before the next step), and the removed ones are met
+// by nothing, with their exits heard.
+TEST(PhysicsSceneBodies, APileRemovedAtOnceLeavesTheRestStandingOnWhatStays) {
+  PhysicsScene ps;
+  AddStatic(ps, Box({20, 1, 20}), {0, -0.5f, 0});
+  constexpr int kStacks = 4, kHigh = 3;
+  BodyId box[kStacks][kHigh];
+  ColliderId col[kStacks][kHigh];
+  for (int s = 0; s < kStacks; ++s)
+    for (int h = 0; h < kHigh; ++h) box[s][h] = AddBody(ps, Box(Vec3(1)), {s * 3.f, 0.5f + h, 0}, 1, false, &col[s][h]);
+  for (int i = 0; i < 100; ++i) ps.Step(0.02f);
+  // Stacks 0 and 1 go whole; stack 2 keeps its bottom box as a bare
+  // collider, reshaped to a slab before the step; stack 3 stays.
+  for (int s = 0; s < 3; ++s)
+    for (int h = 0; h < kHigh; ++h) ps.DestroyBody(box[s][h]);
+  for (int s = 0; s < 3; ++s)
+    for (int h = 0; h < kHigh; ++h)
+      if (s < 2 || h > 0) ps.DestroyCollider(col[s][h]);
+  ASSERT_TRUE(ps.SetColliderShape(col[2][0], Box({1, 2, 1}), Vec3(1)).ok());
+  auto hit = ps.Raycast({0, 10, 0}, {0, -1, 0}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.y, 0, 1e-3f) << "stack 0 is gone: the ray meets the floor";
+  hit = ps.Raycast({6, 10, 0}, {0, -1, 0}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, col[2][0]);
+  EXPECT_EQ(hit->body, BodyId{});
+  EXPECT_NEAR(hit->point.y, 1.5f, 1e-3f) << "the slab stands where the box lay, 2 high";
+  ps.Step(0.02f);
+  int exits = 0;
+  for (auto& e : ps.events()) exits += e.kind == ContactKind::CollisionExit;
+  EXPECT_EQ(exits, 9) << "each contact of a removed box is heard ending";
+  // A ball dropped on the slab lands on it; one dropped where stack 0 was
+  // lands on the floor; stack 3 still stands.
+  BodyId onSlab = AddBody(ps, Sphere(0.25f), {6, 4, 0});
+  BodyId onFloor = AddBody(ps, Sphere(0.25f), {0, 4, 0});
+  for (int i = 0; i < 150; ++i) ps.Step(0.02f);
+  EXPECT_NEAR(ps.bodyPosition(onSlab).y, 1.75f, 0.06f);
+  EXPECT_NEAR(ps.bodyPosition(onFloor).y, 0.25f, 0.06f);
+  for (int h = 0; h < kHigh; ++h) EXPECT_NEAR(ps.bodyPosition(box[3][h]).y, 0.5f + h, 0.05f);
+  EXPECT_EQ(ps.bodyCount(), size_t(kHigh + 2));
+}
+
 // A body that has landed stops costing steps soon after, not seconds later,
 // and stays where it lay; a push wakes it.
 TEST(PhysicsSceneBodies, ALandedBodySleepsSoonAndWakesWhenPushed) {
