@@ -11,6 +11,7 @@
 //
 //   game_deaths_bench [ROUNDS=4] [ASSETS]
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -60,6 +61,7 @@ struct Round {
   double dyingMs = 0;   // the slowest frame of the second the 30 die in
   double worstMs = 0;   // the slowest frame from the first death to 6 s after
   double meanMs = 0;    // the mean frame over the same span
+  double putAwayMs = 0;  // the slowest frame about 5 s after the last death, when the group is put away
   size_t allocs = 0;    // allocations from the first death to 6 s after
   int worstFrame = 0;   // frames after the first death the slowest came
   int allocFrame = -1;  // ... and the first allocating frame
@@ -71,6 +73,10 @@ struct Round {
 // One death every other frame: the 30 fall within one second.
 constexpr int kFramesPerDeath = 2;
 constexpr int kAfterFrames = 6 * 60;
+// The group is put away 5 s after its last death; the frame it happens in
+// is looked for a few frames either side.
+constexpr int kPutAwayFrame = (kSoldiers - 1) * kFramesPerDeath + 5 * 60;
+constexpr int kPutAwaySpan = 6;
 
 Round RunRound(World& world, int round) {
   GameObject& stop = world.CreateObject("Bench Waypoint " + std::to_string(round));
@@ -130,6 +136,7 @@ Round RunRound(World& world, int round) {
     if (frame == 2 * 60) r.movingAt2s = moving;
     if (frame == 4 * 60) r.movingAt4s = moving;
     if (frame < kSoldiers * kFramesPerDeath) r.dyingMs = std::max(r.dyingMs, ms);
+    if (std::abs(frame - kPutAwayFrame) <= kPutAwaySpan) r.putAwayMs = std::max(r.putAwayMs, ms);
     if (ms > r.worstMs) r.worstFrame = frame;
     r.worstMs = std::max(r.worstMs, ms);
     r.meanMs += ms / (kSoldiers * kFramesPerDeath + kAfterFrames);
@@ -167,19 +174,21 @@ int Run(int rounds, const char* assets) {
                 r.peakMoving, r.movingAt2s, r.movingAt4s);
     if (i > 0) measured.push_back(r);
   }
-  std::vector<double> dying, worst, mean, allocs;
+  std::vector<double> dying, worst, mean, putAway, allocs;
   for (const Round& r : measured) {
     dying.push_back(r.dyingMs / r.steadyMs);
     worst.push_back(r.worstMs / r.steadyMs);
     mean.push_back(r.meanMs / r.steadyMs);
+    putAway.push_back(r.putAwayMs / r.steadyMs);
     allocs.push_back(static_cast<double>(r.allocs));
   }
-  bench::Spread k = bench::SpreadOf(dying), w = bench::SpreadOf(worst), m = bench::SpreadOf(mean), a = bench::SpreadOf(allocs);
+  bench::Spread k = bench::SpreadOf(dying), w = bench::SpreadOf(worst), m = bench::SpreadOf(mean), p = bench::SpreadOf(putAway), a = bench::SpreadOf(allocs);
   std::printf("\nbaseline: the median frame of the same 30 soldiers fighting, same level, same round\n");
   std::printf("ratios (ours / baseline, per round):                     min    median\n");
   std::printf("  %-52s  %7.2fx %7.2fx   goal <= 2x\n", "the slowest frame of the second 30 soldiers die in", k.min, k.median);
   std::printf("  %-52s  %7.2fx %7.2fx   goal <= 2x\n", "the slowest frame from the first death to 6 s after", w.min, w.median);
   std::printf("  %-52s  %7.2fx %7.2fx\n", "the mean frame over the same span", m.min, m.median);
+  std::printf("  %-52s  %7.2fx %7.2fx   goal <= 2x\n", "the frame the dead are put away in, 5 s after", p.min, p.median);
   std::printf("allocations from the first death to 6 s after:         %7.0f  %7.0f    goal 0\n", a.min, a.median);
   std::filesystem::remove_all(data);
   return 0;
