@@ -36,7 +36,10 @@ PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings
 
 void PhysicsScene::TopUpBlockPool() {
   // (Small blocks by the hundred: the pairs' child arrays and algorithms.)
-  block_pool::TopUp(1024, 256);  // thirty ragdolls piled up meet in many pairs at once
+  // Thirty ragdolls piled up meet in many pairs at once: such a burst can take
+  // more than half of 1024 blocks of a small class, and the pool then refilled
+  // in its busiest frame.
+  block_pool::TopUp(2048, 256);
   block_pool::TopUp(256, 1024);
   block_pool::TopUp(96, 4096);
   block_pool::TopUp(8, 16384);  // a big compound's per-pair arrays
