@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/button.h"
@@ -64,6 +65,20 @@ constexpr float kPullLeast = 0.75f;
 constexpr float kPullMost = 1.35f;
 // The share of barrels a seed's player thinks of shooting.
 constexpr float kNoticeBarrel = 0.7f;
+// A soldier behind something (a broken crate's planks, another soldier)
+// still draws the aim, but far less than one in the open.
+constexpr float kHiddenPull = 0.05f;
+// Right on a target this long with nothing landing: look elsewhere a while.
+constexpr double kStallSeconds = 1.5;
+constexpr double kShunSeconds = 4.0;
+constexpr float kOnAimDegrees = 3.f;
+constexpr size_t kMostShunned = 16;
+
+float DegreesBetween(Vec3 a, Vec3 b) {
+  const float la = glm::length(a), lb = glm::length(b);
+  if (la < 1e-6f || lb < 1e-6f) return 180.f;
+  return glm::degrees(std::acos(std::clamp(glm::dot(a / la, b / lb), -1.f, 1.f)));
+}
 
 Vec2 ScreenCentreOf(GameObject& o) {
   Vec2 c[4];
@@ -115,6 +130,7 @@ Autoplay& Autoplay::Install(World& world, Settings settings) {
 Autoplay::Autoplay(World& world, Settings settings)
     : _world(world), _settings(settings), _random(settings.seed ^ 0x5eedb07ull) {
   _steps.reserve(64);
+  _shunned.reserve(kMostShunned);
   _eggs.reserve(16);
   _elements.reserve(16);
   _reports.reserve(std::max(settings.levels, 1) * 2);
@@ -243,6 +259,9 @@ void Autoplay::NewAttempt(World& w) {
   _switching = false;
   _targetKind = TargetKind::None;
   _targetEnemy = {};
+  _aimed = {};
+  _watched = {};
+  _shunned.clear();
   _blastUntil = -1;
   _reported = false;
   _current = LevelReport{};
@@ -565,6 +584,7 @@ void Autoplay::Fight(World& w) {
     Hold(screen * Vec2(0.5f, 0.5f));
     return;
   }
+  WatchForStall(w, point);
   AimAt(w, point);
 }
 
@@ -576,6 +596,7 @@ bool Autoplay::PickTarget(World& w, Vec3& point) {
   Waypoint& wp = *route[static_cast<size_t>(index)].get();
   const Vec3 origin = p->rayOrigin;
   const Vec3 ahead = p->AimDirection();
+  const double now = w.time().time;
   auto living = [](Enemy* e) {
     return e && e->alive && e->gameObject().activeInHierarchy() && (!e->mainCollider || e->mainCollider->enabled());
   };
@@ -590,13 +611,15 @@ bool Autoplay::PickTarget(World& w, Vec3& point) {
       float reach = kDefaultBlastReach;
       if (auto* s = dynamic_cast<const SphereCollider*>(t->sphereCollider.get()))
         reach = s->radius * s->transform().lossyScale().x;
-      if (glm::distance(at, origin) > p->breathDistance) continue;
-      for (const Ref<Enemy>& e : wp.enemies)
-        if (living(e.get()) && glm::distance(e->transform().position(), at) < reach) {
-          _targetKind = TargetKind::Barrel;
-          point = at;
-          return true;
-        }
+      if (glm::distance(at, origin) > p->breathDistance || Shunned(t->gameObject(), now)) continue;
+      const bool nearSoldier = std::any_of(wp.enemies.begin(), wp.enemies.end(), [&](const Ref<Enemy>& e) {
+        return living(e.get()) && glm::distance(e->transform().position(), at) < reach;
+      });
+      if (!nearSoldier || !Sees(w, at, t->gameObject())) continue;
+      _targetKind = TargetKind::Barrel;
+      _aimed = Ref<GameObject>(t->gameObject());
+      point = at;
+      return true;
     }
   }
   // A captive in reach and in front.
@@ -607,28 +630,33 @@ bool Autoplay::PickTarget(World& w, Vec3& point) {
     const Vec3 d = at - origin;
     const float len = glm::length(d);
     if (len > p->breathDistance * 0.9f || len < 0.01f || glm::dot(d / len, ahead) < 0.35f) continue;
+    if (Shunned(c->gameObject(), now) || !Sees(w, at, c->gameObject())) continue;
     _targetKind = TargetKind::Cage;
+    _aimed = Ref<GameObject>(c->gameObject());
     point = at;
     return true;
   }
   // A hit soldier shrugs off the next ones for its cool-down, so the breath
   // sweeps on to the next: the most dangerous for its hit points left, the
-  // attackers before those still walking, the nearest turn first.
-  const double now = w.time().time;
+  // attackers before those still walking, the nearest turn first; one the
+  // breath cannot reach or the ray cannot see only when nothing else is.
   Enemy* target = nullptr;
   float best = 0;
   for (const Tracked& t : _tracked) {
     Enemy* e = t.enemy.get();
     if (!living(e) || e->waypoint.get() != &wp) continue;
-    const Vec3 to = AimPoint(e->mainCollider.get(), e->gameObject()) - origin;
+    const Vec3 at = AimPoint(e->mainCollider.get(), e->gameObject());
+    const Vec3 to = at - origin;
     const float len = glm::length(to);
     if (len < 0.01f) continue;
-    const float angle = glm::degrees(std::acos(std::clamp(glm::dot(to / len, ahead), -1.f, 1.f)));
+    const float angle = DegreesBetween(to, ahead);
     const bool ready = now >= t.hitAt + e->cooldownTime - 0.1;
     float score = static_cast<float>(std::max(e->dmg, 1)) * (e->attackState() ? 2.f : 1.f) /
                   static_cast<float>(std::max(e->currentHitPoints, 1)) / (1.f + angle / 15.f);
     if (!ready) score *= 0.1f;
     if (e == _targetEnemy.get()) score *= 1.5f;
+    if (len > p->breathDistance || Shunned(e->gameObject(), now) || !Sees(w, at, e->gameObject()))
+      score *= kHiddenPull;
     score *= t.pull;
     if (!target || score > best) {
       target = e;
@@ -641,8 +669,47 @@ bool Autoplay::PickTarget(World& w, Vec3& point) {
   }
   _targetKind = TargetKind::Soldier;
   _targetEnemy = Ref<Enemy>(*target);
+  _aimed = Ref<GameObject>(target->gameObject());
   point = AimPoint(target->mainCollider.get(), target->gameObject());
   return true;
+}
+
+bool Autoplay::Sees(World& w, Vec3 point, const GameObject& target) const {
+  Player* p = Player::Instance(w);
+  PhysicsWorld* physics = PhysicsWorld::Find(w);
+  if (!p || !physics) return true;  // nothing to look through: take it as seen
+  const Vec3 to = point - p->rayOrigin;
+  const float len = glm::length(to);
+  if (len < 0.01f) return true;
+  RaycastHit hit;
+  if (!physics->Raycast(p->rayOrigin, to / len, hit, p->breathDistance, Player::kAimLayerMask)) return false;
+  const GameObject* o = hit.object();
+  // A barrel's tag is on the object that holds its charge.
+  return o && (o == &target || target.transform().IsChildOf(o->transform()));
+}
+
+bool Autoplay::Shunned(const GameObject& target, double now) const {
+  return std::any_of(_shunned.begin(), _shunned.end(),
+                     [&](const Shun& s) { return s.until > now && s.target.get() == &target; });
+}
+
+void Autoplay::WatchForStall(World& w, Vec3 point) {
+  Player* p = Player::Instance(w);
+  GameObject* aimed = _aimed.get();
+  const double now = w.time().time;
+  const int landed = _current.rayHits + _current.barrelsShot + _current.captivesFreed;
+  const bool onAim = DegreesBetween(point - p->rayOrigin, p->AimDirection()) <= kOnAimDegrees;
+  if (!aimed || aimed != _watched.get() || landed != _landed || !onAim) {
+    _watched = _aimed;
+    _watchedSince = now;
+    _landed = landed;
+    return;
+  }
+  if (now - _watchedSince < kStallSeconds) return;
+  std::erase_if(_shunned, [&](const Shun& s) { return s.until <= now || !s.target.get(); });
+  if (_shunned.size() < kMostShunned) _shunned.push_back({_watched, now + kShunSeconds});
+  w.log().Info("autoplay: {} s on '{}' and nothing landed; aiming elsewhere", kStallSeconds, aimed->name());
+  _watched = {};
 }
 
 void Autoplay::AimAt(World& w, Vec3 point) {

@@ -122,7 +122,15 @@ class Autoplay final : public InputSource {
   void Hold(Vec2 at);
   void Lift();
   void AimAt(World& w, Vec3 point);
+  /// The target to breathe on and the point to aim at; `_aimed` is set to it.
   bool PickTarget(World& w, Vec3& point);
+  /// The breath's ray from where it starts towards `point` meets `target`
+  /// (or, for a barrel, the tagged object holding it) before anything else.
+  bool Sees(World& w, Vec3 point, const GameObject& target) const;
+  bool Shunned(const GameObject& target, double now) const;
+  /// A hold right on one target that lands nothing for a while: that target
+  /// is left alone for a time and the aim goes elsewhere, as a player would.
+  void WatchForStall(World& w, Vec3 point);
   Skills WantedSkill(World& w) const;
   /// Of two skills used as often, the one this attempt's taste prefers.
   bool Prefers(Skills a, Skills b) const;
@@ -168,6 +176,15 @@ class Autoplay final : public InputSource {
   bool _switching = false;
   TargetKind _targetKind = TargetKind::None;
   Ref<Enemy> _targetEnemy;
+  Ref<GameObject> _aimed;    // what PickTarget chose last
+  Ref<GameObject> _watched;  // what the stall watch times
+  double _watchedSince = 0;  // on aim since, with nothing landed
+  int _landed = 0;           // ray hits, barrels and captives when the watch began
+  struct Shun {
+    Ref<GameObject> target;
+    double until = 0;
+  };
+  std::vector<Shun> _shunned;
   double _blastUntil = -1;
   bool _reported = false;
   double _resultAt = 0;
