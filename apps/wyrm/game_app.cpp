@@ -391,7 +391,8 @@ int RunWindowed(const Options& given, bool offscreen) {
     // A picture is taken after a fixed number of fixed-length frames, so
     // the same command gives the same image.
     ro.screenshotPath = o.screenshot;
-    ro.screenshotFrame = o.frames > 0 ? o.frames : 3;
+    // The bot's run is pictured as it ends, not three frames into it.
+    ro.screenshotFrame = o.frames > 0 ? o.frames : (autoplay ? 0 : 3);
     ro.fixedDelta = 1.f / 60.f;
   }
   if (autoplay && !o.shots.empty()) {

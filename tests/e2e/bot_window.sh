@@ -2,12 +2,14 @@
 # The bot plays level 1 in a small window (a display is needed: ctest runs
 # under xvfb-run) and writes a picture at three moments; each shows the
 # screen a player would see then, told apart by a few colours of the HUD.
+# --screenshot in the same run pictures its last frame: the bot's win, not
+# the third frame of a run cut short there.
 set -euo pipefail
 wyrm="$1"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-  "$wyrm" --autoplay --levels 1 --size 270x480 --shots "$tmp/l1" --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err" || {
+  "$wyrm" --autoplay --levels 1 --size 270x480 --shots "$tmp/l1" --screenshot "$tmp/l1-end.png" --data-dir "$tmp/data" >"$tmp/out" 2>"$tmp/err" || {
   cat "$tmp/out" "$tmp/err"; echo "FAIL: the window run failed"; exit 1; }
 grep -q -F "wyrm: autoplay won 1 of 1 levels" "$tmp/out" || { cat "$tmp/out"; echo "FAIL: level 1 was not won"; exit 1; }
 python3 - "$tmp/l1" <<'PY'
@@ -57,7 +59,7 @@ level_bar = lambda r, g, b: 35 <= r <= 65 and 45 <= g <= 75 and 85 <= b <= 120
 end_panel = lambda r, g, b: 25 <= r <= 50 and 25 <= g <= 50 and 55 <= b <= 85
 button = lambda r, g, b: g > 150 and r < 110 and b < 100
 prefix, failed = sys.argv[1], []
-shots = {m: read_png(prefix + '-' + m + '.png') for m in ('gallery', 'fight', 'success')}
+shots = {m: read_png(prefix + '-' + m + '.png') for m in ('gallery', 'fight', 'success', 'end')}
 checks = [
     ('gallery', 'the level bar at the top', share(shots['gallery'], level_bar, 0, 0.1, 0, 0.75) > 0.3),
     ('gallery', 'no end panel', share(shots['gallery'], end_panel, 0.3, 0.7) < 0.05),
@@ -66,6 +68,8 @@ checks = [
     ('fight', 'no end panel', share(shots['fight'], end_panel, 0.3, 0.7) < 0.05),
     ('success', 'the end panel in the middle', share(shots['success'], end_panel, 0.3, 0.7) > 0.3),
     ('success', 'the green next button', share(shots['success'], button, 0.45, 0.95) > 0.03),
+    ('end', 'the end panel in the middle', share(shots['end'], end_panel, 0.3, 0.7) > 0.3),
+    ('end', 'the green next button', share(shots['end'], button, 0.45, 0.95) > 0.03),
 ]
 for shot, what, ok in checks:
     print(('ok  ' if ok else 'FAIL') + ' ' + shot + ': ' + what)

@@ -373,7 +373,10 @@ Status App::Run(World& world, const RunOptions& o) {
       _resumed = false;
     }
     Frame(world, dt);
-    if (!o.screenshotPath.empty() && frame + 1 >= o.screenshotFrame) {
+    // Asked once a frame: the bot's answer counts frames.
+    const bool last = (o.stopWhen && o.stopWhen()) || world.quitRequested() ||
+                      (o.maxFrames >= 0 && frame + 1 >= o.maxFrames);
+    if (!o.screenshotPath.empty() && (o.screenshotFrame > 0 ? frame + 1 >= o.screenshotFrame : last)) {
       Image shot = Capture();
       SDL_GL_SwapWindow(_sdl->window);
       result = shot.WritePng(o.screenshotPath, false);
@@ -393,17 +396,16 @@ Status App::Run(World& world, const RunOptions& o) {
         break;
       }
     }
-    if (world.quitRequested()) break;
+    if (last) break;
     // The engine's own cap: whole milliseconds of sleep, no spinning.
     if (const int cap = world.time().targetFrameRate; cap > 0) {
       const double left = now + 1.0 / cap - clock.Now();
       if (left >= 0.001) clock.SleepMilliseconds(static_cast<int>(left * 1000.0));
     }
-    if (o.stopWhen && o.stopWhen()) break;
   }
   if (!o.screenshotPath.empty() && !shotTaken)
-    result = MakeError("no screenshot written to " + o.screenshotPath + ": the run ended before frame " +
-                       std::to_string(o.screenshotFrame));
+    result = MakeError("no screenshot written to " + o.screenshotPath + ": the run ended before " +
+                       (o.screenshotFrame > 0 ? "frame " + std::to_string(o.screenshotFrame) : "its last frame"));
   if (_prefs)
     if (Status s = SaveWindowState(*_prefs); !s && result) result = s;
   return result;

@@ -56,6 +56,7 @@ struct AppDesc {
 struct RunOptions {
   int maxFrames = -1;          ///< -1: until the window closes
   std::string screenshotPath;  ///< written after frame `screenshotFrame` (then the loop ends)
+  /// <= 0: the run's last frame (stopWhen, maxFrames or a quit ends it).
   int screenshotFrame = 3;
   /// > 0: each frame advances by this instead of real time (repeatable shots).
   float fixedDelta = 0.f;
