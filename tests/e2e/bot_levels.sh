@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The bot plays the real game headless through the pointer alone, on each
-# seed given: every level won, no kill without a ray hit, every unlocked
+# seed given: every level won at its first attempt, no kill without a ray hit, every unlocked
 # skill killing, the analytics outbox holding a start and a complete for
 # each level in order; and no two seeds playing the same game.
 #   bot_levels.sh WYRM LEVELS SEED...
@@ -21,6 +21,7 @@ for seed in "$@"; do
     fail "a skill was unlocked and never used: $(echo "$out" | grep -o -E 'unlocked skills \(unused: [^)]*\)')"
   lines="$(echo "$out" | grep -E '^autoplay: level [0-9]+ \(build [0-9]+\) (won|lost) in ')"
   [ "$(echo "$lines" | grep -c ' won in ')" -eq "$levels" ] || fail "not one won line per level"
+  if grep -q ' lost in ' <<<"$lines"; then fail "a level was lost before it was won: $(grep -m1 ' lost in ' <<<"$lines")"; fi
   # Each won level: a kill at least, and a ray hit at least for every soldier
   # the breath killed (a barrel's blast kills without one).
   while read -r l; do
