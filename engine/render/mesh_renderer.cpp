@@ -218,6 +218,13 @@ void MeshRenderer::SetSharedMaterials(std::vector<std::shared_ptr<const Material
   _own.assign(_slots.size(), nullptr);
 }
 
+bool MeshRenderer::SetSharedMaterial(size_t slot, std::shared_ptr<const Material> material) {
+  if (slot >= _slots.size()) return false;
+  _slots[slot] = std::move(material);
+  if (slot < _own.size()) _own[slot] = nullptr;  // the slot no longer holds this renderer's own copy
+  return true;
+}
+
 const std::shared_ptr<const Material>& MeshRenderer::sharedMaterial() const {
   static const std::shared_ptr<const Material> kNone;
   return _slots.empty() ? kNone : _slots[0];

@@ -51,6 +51,9 @@ class MeshRenderer : public Behaviour {
   /// The list as drawn, shared or own.
   const std::vector<std::shared_ptr<const Material>>& sharedMaterials() const { return _slots; }
   void SetSharedMaterials(std::vector<std::shared_ptr<const Material>> materials);
+  /// One slot of the list, swapped in place so no list is copied; false
+  /// (and nothing changed) when the list has no such slot.
+  bool SetSharedMaterial(size_t slot, std::shared_ptr<const Material> material);
   const std::shared_ptr<const Material>& sharedMaterial() const;
   /// This renderer's own materials: each shared slot is copied once, on the
   /// first call; later calls return the same copies.

@@ -34,7 +34,7 @@ Status RobotTongueSMR::Prepare() {
   MeshRenderer* r = skinnedMeshRenderer.get();
   if (!r) return MakeError(at + ": field \"skinnedMeshRenderer\" is not set");
   // The list is read from the renderer once it has woken and loaded it.
-  _materials = r->sharedMaterials();
+  const size_t slots = r->sharedMaterials().size();
   std::string problems;
   auto load = [&](const std::string& path, const char* field, std::shared_ptr<const Material>& out) {
     if (path.empty()) {
@@ -47,8 +47,8 @@ Status RobotTongueSMR::Prepare() {
   };
   load(laser, "laser", _laser);
   load(electric, "electric", _electric);
-  if (_materials.size() <= kEmitterSlot)
-    problems += fmt::format("{}: the renderer has {} material slots; the emitter needs slot {}; ", at, _materials.size(),
+  if (slots <= kEmitterSlot)
+    problems += fmt::format("{}: the renderer has {} material slots; the emitter needs slot {}; ", at, slots,
                             kEmitterSlot);
   if (r->mesh() && r->mesh()->subMeshes.size() <= kEmitterSlot)
     problems += fmt::format("{}: the tongue's mesh has {} parts by slot; the emitter needs slot {}; ", at,
@@ -76,8 +76,12 @@ void RobotTongueSMR::SetEmitter(const std::shared_ptr<const Material>& m, const 
                            gameObject().path(), which));
     return;
   }
-  _materials[kEmitterSlot] = m;
-  r->SetSharedMaterials(_materials);
+  // In place: a skill change mid-fight copies no list.
+  if (!r->SetSharedMaterial(kEmitterSlot, m))
+    log().Once(LogLevel::Warning, "RobotTongueSMR.slots",
+               fmt::format("RobotTongueSMR on '{}': the renderer's list lost the emitter's slot; the {} material is "
+                           "not shown",
+                           gameObject().path(), which));
 }
 
 }  // namespace wyrm::game

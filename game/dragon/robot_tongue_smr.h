@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/core/result.h"
 #include "engine/scene/behaviour.h"
@@ -28,8 +27,9 @@ class RobotTongueSMR : public Behaviour {
 
   void ElectricMaterial();
   void LaserMaterial();
-  /// Loads the two materials and copies the renderer's list (Start does
-  /// it, or the first material call before it). Errors name the field.
+  /// Loads the two materials and checks the renderer's list has the
+  /// emitter's slot (Start does it, or the first material call before it).
+  /// Errors name the field.
   Status Prepare();
 
   Ref<MeshRenderer> skinnedMeshRenderer;
@@ -43,7 +43,6 @@ class RobotTongueSMR : public Behaviour {
 
   bool _prepared = false;
   bool _ready = false;
-  std::vector<std::shared_ptr<const Material>> _materials;
   std::shared_ptr<const Material> _laser, _electric;
 };
 

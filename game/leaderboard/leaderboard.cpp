@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "engine/platform/task_pool.h"
 #include "engine/scene/record_text.h"
@@ -204,6 +205,7 @@ void Leaderboard::Start() {
   DeleteNeedless();
   LoadCards();
   ActivatePlayerCard();
+  if (_climbing && !_pending) SubmitCards(_climbK);
 }
 
 Status Leaderboard::CashOutSpriteArrays() {
@@ -417,7 +419,8 @@ void Leaderboard::MainAction(int numberOfCardsToPass) {
   StartRoutine(MainActionEnumerator(numberOfCardsToPass));
 }
 
-void Leaderboard::AsyncGenerateCards(int numberOfCardsToPass) {
+void Leaderboard::SubmitCards(int k) {
+  _pending.reset();
   TaskPool* pool = world().FindService<TaskPool>();
   if (!pool || !_ready) {
     _asyncFailed = true;
@@ -425,14 +428,18 @@ void Leaderboard::AsyncGenerateCards(int numberOfCardsToPass) {
     return;
   }
   _pending = std::make_shared<PendingCards>();
-  _pending->task = pool->Run([in = Inputs::Of(*this), k = numberOfCardsToPass]() mutable {
-    return GenerateOnWorker(std::move(in), k);
-  });
+  _pendingK = k;
+  _pending->task = pool->Run([in = Inputs::Of(*this), k]() mutable { return GenerateOnWorker(std::move(in), k); });
+}
+
+void Leaderboard::AsyncGenerateCards(int numberOfCardsToPass) {
+  if (!_pending || _pendingK != numberOfCardsToPass) SubmitCards(numberOfCardsToPass);
+  if (!_pending) return;
   StartRoutine(CollectCards(numberOfCardsToPass));
 }
 
 Routine Leaderboard::CollectCards(int k) {
-  std::shared_ptr<PendingCards> pending = _pending;
+  std::shared_ptr<PendingCards> pending = std::exchange(_pending, nullptr);
   auto result = co_await pending->task;
   if (!result) {
     _asyncFailed = true;
@@ -455,8 +462,13 @@ Routine Leaderboard::MainActionEnumerator(int k) {
   _climbing = true;
   _climbK = k;
   _positionsWritten = _numbersChanged = _reported = false;
+  // The copies and the hand-over take the heap: done as the board wakes (its
+  // Start, or now when it is awake), frames that make objects anyway, not a
+  // second into the screen. Nothing the worker reads changes in between.
+  _asyncFailed = false;
+  if (_ready) SubmitCards(k);
   co_await WaitSeconds(1);
-  AsyncGenerateCards(k);
+  if (!_asyncFailed) AsyncGenerateCards(k);
   co_await WaitSeconds(0.5f);
   while (!asynchReady) {
     if (_asyncFailed) {

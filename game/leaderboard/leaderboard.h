@@ -53,7 +53,8 @@ class Leaderboard : public Behaviour {
   /// Shows the player's card with its rank (see the first-run rule).
   void ActivatePlayerCard();
   /// Builds k cards above the top on a worker; collected on the main thread,
-  /// then asynchReady is set.
+  /// then asynchReady is set. A climb hands the worker its k at its start
+  /// (SubmitCards), and this then only collects them.
   void AsyncGenerateCards(int numberOfCardsToPass);
   /// Activates the leaderboard and starts the climb past k cards.
   void MainAction(int numberOfCardsToPass);
@@ -110,6 +111,8 @@ class Leaderboard : public Behaviour {
   void PickName(Card& c);
 
   // Climb steps.
+  /// Hands the worker the k cards' inputs (or marks the climb failed).
+  void SubmitCards(int k);
   Routine MainActionEnumerator(int k);
   Routine CollectCards(int k);
   void TakeOutPlayerCard();
@@ -160,6 +163,7 @@ class Leaderboard : public Behaviour {
   struct PendingCards;
   struct Inputs;  // the worker's copy of what it reads
   std::shared_ptr<PendingCards> _pending;
+  int _pendingK = 0;  // the k the pending cards were asked for
 };
 
 }  // namespace wyrm::game

@@ -71,6 +71,15 @@ TEST_F(RenderBehaviours, MaterialsAreCopiedOnFirstWriteOnly) {
   a.SetMaterials(list);
   EXPECT_EQ(a.sharedMaterials()[0], mats[0]);
   EXPECT_EQ(a.sharedMaterials()[1], electric);
+  // One shared slot swapped in place: the rest stays, and a later write
+  // copies the new slot rather than changing the asset.
+  EXPECT_TRUE(a.SetSharedMaterial(0, shared));
+  EXPECT_EQ(a.sharedMaterials()[0], shared);
+  EXPECT_EQ(a.sharedMaterials()[1], electric);
+  a.materials()[0]->SetColor({0, 0, 1, 1});
+  EXPECT_EQ(shared->color(), Color(1));
+  EXPECT_FALSE(a.SetSharedMaterial(2, shared)) << "no third slot";
+  EXPECT_EQ(a.sharedMaterials().size(), 2u);
   // Null entries never leave a hole.
   b.SetMaterials({nullptr});
   ASSERT_NE(b.sharedMaterials()[0], nullptr);

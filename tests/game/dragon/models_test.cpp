@@ -12,6 +12,7 @@
 #include "game/dragon/robot_tongue_smr.h"
 #include "game/enemies/route.h"
 #include "tests/game/ui/hud.h"
+#include "tests/support/alloc_counter.h"
 
 namespace wyrm::test {
 namespace {
@@ -111,6 +112,32 @@ TEST(MouthSwap, ElectricThenLaserIsOneSwapAndTheButtonsWaitForIt) {
   p.gameObject().SetActive(false);
   m.tw.Frames(1);
   EXPECT_FALSE(m.TransitionBlocks());
+}
+
+// Electric and Laser change the robot part's emitter in the middle of a
+// fight: the slot is swapped in place, the rest of the list kept, and the
+// heap left alone.
+TEST(MouthSwap, TheEmitterChangesInPlaceWithoutAllocating) {
+  Mouth m(true);
+  game::RobotTongueSMR* tongue = m.world().FindObjectOfType<game::RobotTongueSMR>(true);
+  ASSERT_TRUE(tongue);
+  tongue->ElectricMaterial();  // the first call reads the list
+  ASSERT_EQ(m.Emitter(), "Robot Electric");
+  const auto before = m.dragon().robotTongue->sharedMaterials();
+  const size_t n = CountAllocations([&] {
+    tongue->LaserMaterial();
+    tongue->ElectricMaterial();
+    tongue->LaserMaterial();
+  });
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(m.Emitter(), "Robot Laser");
+  const auto& after = m.dragon().robotTongue->sharedMaterials();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (i != game::RobotTongueSMR::kEmitterSlot) {
+      EXPECT_EQ(after[i], before[i]) << "slot " << i;
+    }
+  }
 }
 
 // The rig's two moves: the travel view shows the dragon, the aiming view its

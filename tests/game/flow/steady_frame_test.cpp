@@ -19,7 +19,9 @@ namespace {
 // half (its load, Start and the level's setup a second in). Every other
 // frame (flying, aiming, fighting, waiting on the screens) must leave the
 // heap alone. The first level is the warm-up: pools and lists grow to a
-// level's size there once.
+// level's size there once. The success screens (the reward cards, the
+// leaderboard's climb) are held to the same rule apart: only their frames
+// that make or free objects may allocate.
 TEST(SteadyFrame, TheShippedGameSceneAllocatesNothingOutsideTransitions) {
   TempDir dir;
   app::Options o;
@@ -40,6 +42,8 @@ TEST(SteadyFrame, TheShippedGameSceneAllocatesNothingOutsideTransitions) {
   bool winShown = false;  // from a win to the next scene: the success screens
   std::string frames, traces;
   int distinct = 0;
+  int screenFrames = 0, screenAllocating = 0;
+  std::string screenTraces;
   uint32_t scene = world.scenes().activeSceneId();
   for (int frame = 0; frame < 18000 * kLevels && !bot.done(); ++frame) {
     uint64_t changes = world.structuralChanges();
@@ -52,10 +56,17 @@ TEST(SteadyFrame, TheShippedGameSceneAllocatesNothingOutsideTransitions) {
       sinceSwitch = 0;
       winShown = false;
     }
-    if (bot.won() != won) winShown = true;
-    bool transition = world.structuralChanges() != changes || winShown || world.scenes().loadPending() ||
+    const bool winNow = bot.won() != won;
+    if (winNow) winShown = true;
+    bool transition = world.structuralChanges() != changes || winNow || world.scenes().loadPending() ||
                       sinceSwitch++ <= kAfterSwitch;
     if (transition || bot.won() < 1) continue;
+    if (winShown) {
+      ++screenFrames;
+      if (n > 0 && ++screenAllocating <= 4)
+        screenTraces += "  frame " + std::to_string(frame) + " (" + std::to_string(n) + "):\n" + TracedAllocation();
+      continue;
+    }
     ++steady;
     if (n == 0) continue;
     if (++allocatingFrames <= 20) frames += " " + std::to_string(frame) + ":" + std::to_string(n);
@@ -72,6 +83,10 @@ TEST(SteadyFrame, TheShippedGameSceneAllocatesNothingOutsideTransitions) {
   EXPECT_EQ(allocatingFrames, 0) << allocatingFrames << " of " << steady << " steady frames allocated (frame:count)"
                                  << frames << "\nwhat made the first allocation of such frames:\n"
                                  << traces;
+  EXPECT_GT(screenFrames, 100) << "too few frames on the success screens to say anything";
+  EXPECT_EQ(screenAllocating, 0) << screenAllocating << " of " << screenFrames
+                                 << " settled frames on the success screens allocated; the first:\n"
+                                 << screenTraces;
 }
 
 }  // namespace
