@@ -7,6 +7,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/scene/show.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "game/core/dragon_links.h"
@@ -125,7 +126,7 @@ void Enemy::Start() {
 
 Routine Enemy::SetLookRotation() {
   co_await WaitSeconds(kLookDelay);
-  if (NavMeshAgent* agent = navMeshAgent.get()) agent->SetEnabled(true);
+  Enable(navMeshAgent, true);
   if (Waypoint* w = waypoint.get()) {
     transform().LookAt(w->transform().position());
     _lookAtTransform = Ref<GameObject>(&w->gameObject());
@@ -149,7 +150,7 @@ void Enemy::Trigger(const AnimParam& which) {
 }
 
 void Enemy::SetMover(bool on) {
-  if (AgentMover* m = agentMover.get()) m->SetEnabled(on);
+  Enable(agentMover, on);
 }
 
 void Enemy::SetAgentSpeed(float speed) {
@@ -223,7 +224,7 @@ void Enemy::Die(Skills skill, bool tnt, Vec3 direction) {
   if (Animator* a = animator.get()) a->WriteHeldPose();
   SetMover(false);
   SetAgentSpeed(0);
-  if (Canvas* c = enemyCanvas.get()) c->SetEnabled(false);
+  Enable(enemyCanvas, false);
   if (tnt) Ragdoll(direction);
   if (!alive) return;
   Sounds::Of(world()).PlayAt(DeathSound(skill), transform().position());
@@ -231,7 +232,7 @@ void Enemy::Die(Skills skill, bool tnt, Vec3 direction) {
   const float len = glm::length(d);
   d = len > 0.00001f ? d / len : Vec3(0);
   if (skill == Skills::Sonic || skill == Skills::Teeth) Ragdoll(d * kCameraThrow);
-  if (Collider* c = mainCollider.get()) c->SetEnabled(false);
+  Enable(mainCollider, false);
   if (Waypoint* w = waypoint.get()) w->EnemyDied();
   const int index = static_cast<int>(skill);
   if (index >= 0 && index < kSkillCount && _deathDictionary[index]) {
@@ -246,11 +247,11 @@ void Enemy::Die(Skills skill, bool tnt, Vec3 direction) {
 
 void Enemy::Ragdoll(Vec3 direction) {
   if (Animator* a = animator.get()) a->SetEnabled(false);
-  if (Collider* c = mainCollider.get()) c->SetEnabled(false);
+  Enable(mainCollider, false);
   for (const Ref<Rigidbody>& r : ragdollRigidbodies)
     if (Rigidbody* b = r.get()) b->SetKinematic(false);
   for (const Ref<Collider>& r : ragdollColliders)
-    if (Collider* c = r.get()) c->SetEnabled(true);
+    Enable(r, true);
   if (!ragdollRigidbodies.empty())
     if (Rigidbody* first = ragdollRigidbodies.front().get()) first->AddForce(direction * kRagdollImpulse, ForceMode::Impulse);
 }

@@ -7,6 +7,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/shader.h"
+#include "engine/scene/show.h"
 #include "engine/tween/tween.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/knight_helmet.h"
@@ -22,10 +23,6 @@ const Color kRed(1, 0, 0, 1);
 constexpr int kDissolveSlots = 13;
 constexpr float kMagicSwell = 100;
 const Vec3 kMagicScale(2.5f, 2.5f, 2.5f);
-
-void Show(const Ref<GameObject>& o, bool on) {
-  if (GameObject* g = o.get()) g->SetActive(on);
-}
 }  // namespace
 
 bool Enemy::IsKnightKind() const {
@@ -49,17 +46,17 @@ void Enemy::Tint(Color color, float seconds, bool rampOff) {
 }
 
 void Enemy::FreezePose() {
-  if (Collider* c = mainCollider.get()) c->SetEnabled(false);
+  Enable(mainCollider, false);
   for (const Ref<Collider>& r : ragdollColliders)
-    if (Collider* c = r.get()) c->SetEnabled(false);
+    Enable(r, false);
   for (const Ref<Rigidbody>& r : ragdollRigidbodies)
     if (Rigidbody* b = r.get()) b->SetKinematic(true);
   if (Animator* a = animator.get()) a->SetSpeed(0);
 }
 
 void Enemy::HideBody() {
-  if (MeshRenderer* r = meshRenderer.get()) r->SetEnabled(false);
-  if (MeshRenderer* r = accessoriesRenderer.get()) r->SetEnabled(false);
+  Enable(meshRenderer, false);
+  Enable(accessoriesRenderer, false);
 }
 
 // Fire and laser read the same to the player: one path for both.

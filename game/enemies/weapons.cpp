@@ -5,6 +5,7 @@
 #include "engine/nav/nav_world.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/scene/show.h"
 #include "engine/tween/tween.h"
 #include "game/core/dragon_links.h"
 #include "game/core/sounds.h"
@@ -61,8 +62,8 @@ void Arrow::TravelToPlayer() {
 
 void Arrow::Arrive() {
   _inFlight = false;
-  if (MeshRenderer* r = _renderer.get()) r->SetEnabled(false);
-  if (MeshRenderer* streak = trail.get()) streak->SetEnabled(false);
+  Enable(_renderer, false);
+  Enable(trail, false);
   // The archer fell while it flew: it was put away with the archer and lands
   // nowhere. A dead dragon ignores the blow itself.
   if (!ArcherStands()) return;
