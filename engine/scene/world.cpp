@@ -394,9 +394,12 @@ void World::FreeObject(GameObject& o) {
       _behaviourIds.Free(b->_handle);
       ++_structuralChanges;
     }
-    x->_transform._children.clear();
+    // x waits in its slot for reuse holding no lists: slots are reused in a
+    // changing order, so each kept list would be the most that slot ever
+    // held, and the heap would creep up with every reload.
+    std::vector<GameObject*>().swap(x->_transform._children);
     _objectIds.Free(x->_handle);
-    x->_behaviours.clear();  // frees them; x waits in its slot for reuse
+    decltype(x->_behaviours)().swap(x->_behaviours);  // frees them
     ++_structuralChanges;
   }
 }

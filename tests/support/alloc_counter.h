@@ -28,6 +28,9 @@ size_t CountAllocations(F&& fn) {
   return Allocations() - before;
 }
 
+/// Bytes the heap holds for live allocations of every thread now.
+size_t HeapBytesInUse();
+
 /// Remembers the call stack of the next allocation on this thread, so a
 /// test that finds one can say who made it. Re-arming forgets the last one.
 void TraceNextAllocation();

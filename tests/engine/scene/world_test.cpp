@@ -224,6 +224,28 @@ TEST(World, ASteadyFrameOfASmallSceneAllocatesNothing) {
   EXPECT_EQ(n, 0u);
 }
 
+TEST(World, ObjectsMadeAndFreedOverAndOverDoNotCreepTheHeapUp) {
+  // Each round makes the same 81 objects, one of them a parent of 40, but
+  // the parent lands in another freed slot each time.
+  TestWorld tw(RegisterTestTypes);
+  auto round = [&](int before) {
+    std::vector<GameObject*> made;
+    for (int i = 0; i < before; ++i) made.push_back(&tw->CreateObject("leaf"));
+    GameObject& parent = tw->CreateObject("parent");
+    for (int i = 0; i < 40; ++i) tw->CreateObject("child", &parent.transform()).AddComponent<Wanderer>();
+    for (int i = before; i < 40; ++i) made.push_back(&tw->CreateObject("leaf"));
+    for (GameObject* o : made) tw->Destroy(*o);
+    tw->Destroy(parent);
+    tw.Frames(1);
+  };
+  for (int r = 0; r < 3; ++r) round(r);
+  const size_t settled = HeapBytesInUse();
+  for (int r = 3; r < 40; ++r) round(r);
+  const auto grown = static_cast<long>(HeapBytesInUse()) - static_cast<long>(settled);
+  EXPECT_LT(grown, 2048) << "bytes still held after 37 more rounds of the same objects";
+  EXPECT_EQ(tw->objectCount(), 0u);
+}
+
 TEST(World, TheAllocationCounterSeesTheWholeMallocFamily) {
   // Libraries allocate through the C functions, not operator new.
   void* volatile keep = nullptr;
