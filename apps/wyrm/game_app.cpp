@@ -24,6 +24,7 @@
 #include "engine/nav/nav_world.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_world.h"
+#include "engine/scene/scene_file.h"
 #include "engine/spline/spline_path.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/world_picker.h"
@@ -56,6 +57,11 @@ const TypeRegistry& AllTypes() {
 std::filesystem::path DefaultAssetsDir() {
   if (const char* env = std::getenv("WYRM_ASSETS")) return env;
   return WYRM_DEFAULT_ASSETS;
+}
+
+std::filesystem::path DefaultCompiledDir() {
+  if (const char* env = std::getenv("WYRM_COMPILED")) return env;
+  return WYRM_DEFAULT_COMPILED;
 }
 
 Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless, game::SoundSynthesis* sounds) {
@@ -106,6 +112,7 @@ Result<std::unique_ptr<World>> MakeGameWorld(const Options& o, bool headless, ga
   game::Settings::Install(*world);
   game::InstallUiSounds(*world);
   game::InstallGameAssets(*world);
+  world->templates().SetCompiledDir(DefaultCompiledDir(), &world->log());
   if (Status s = world->scenes().LoadBuildList(); !s) return MakeError(s.error());
   Status loaded = o.scene.empty() ? world->scenes().LoadScene(0)
                                   : world->scenes().LoadSceneFile("scenes/" + o.scene + ".json");

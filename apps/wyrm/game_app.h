@@ -23,6 +23,9 @@ inline constexpr const char* kStoreNoticeTemplate = "templates/store_notice.json
 /// Every behaviour type of the engine and the game.
 const TypeRegistry& AllTypes();
 std::filesystem::path DefaultAssetsDir();
+/// Where the build wrote the scenes' compiled files (WYRM_COMPILED
+/// overrides; empty: none, every scene is read from its JSON).
+std::filesystem::path DefaultCompiledDir();
 
 /// A World with the game's services installed and its first scene loaded;
 /// `sounds`, when given, is the game's sound synthesis already under way.

@@ -3,10 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "engine/scene/assets.h"
+#include "engine/core/log.h"
 #include "engine/scene/behaviour.h"
+#include "engine/scene/compiled_scene.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/type_info.h"
 
@@ -90,6 +94,7 @@ struct SceneParser {
   std::vector<std::string> errors;
   size_t objects = 0;
   int depth = 0;
+  std::set<std::string> sources;
   bool overLimit = false;  // a limit was crossed: parse no further
 
   // Counts `n` more objects at `level`; false (with the error) past a limit.
@@ -263,6 +268,7 @@ struct SceneParser {
     auto t = lib.GetNested(path, stack);
     if (!t) return Error(where, t.error());
     const SceneDesc& tpl = *t.value();
+    sources.insert(tpl.sources.begin(), tpl.sources.end());
     if (tpl.roots.size() != 1) return Error(where, "template '" + path + "' must hold exactly one root object");
     if (!Admit(tpl.objectCount, level - 1 + tpl.depth, where + " (template '" + path + "')")) return;
     o = tpl.roots[0];
@@ -337,6 +343,8 @@ struct SceneParser {
     desc.objectCount = objects;
     desc.depth = depth;
     desc.scopeCount = nextScope;
+    sources.insert(file);
+    desc.sources.assign(sources.begin(), sources.end());
     if (!errors.empty()) {
       std::string all;
       for (auto& e : errors) all += (all.empty() ? "" : "\n") + e;
@@ -392,6 +400,27 @@ Result<SceneDesc> TemplateLibrary::ParseScene(std::string_view text, const std::
 
 Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::LoadScene(const std::string& path) {
   if (auto it = _scenes.find(path); it != _scenes.end()) return it->second;
+  if (!_compiledDir.empty() && !_refused.count(path)) {
+    const std::filesystem::path file = CompiledScenePath(_compiledDir, path);
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+      std::string bytes;
+      if (std::ifstream in(file, std::ios::binary); in) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      CompiledRead read = ReadCompiledScene(bytes, _assets, _types);
+      if (read.scene) {
+        std::shared_ptr<const SceneDesc> shared = std::move(read.scene->desc);
+        _prototypes[shared.get()] = std::move(read.scene->proto);
+        _scenes[path] = shared;
+        return shared;
+      }
+      if (_log && read.stale)
+        _log->Info("compiled scene '{}' is {}: reading its JSON", file.string(), read.error);
+      else if (_log)
+        _log->Warn("compiled scene '{}' is unusable ({}): reading its JSON", file.string(), read.error);
+    }
+  }
   auto text = _assets.ReadText(path);
   if (!text) return MakeError(text.error());
   auto desc = ParseScene(text.value(), path);
@@ -404,8 +433,23 @@ Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::LoadScene(const std::s
 ScenePrototype& TemplateLibrary::PrototypeOf(const SceneDesc& desc) {
   // The trees are cached for the library's life, so their address names them.
   auto& p = _prototypes[&desc];
-  if (!p) p = std::make_unique<ScenePrototype>(desc.roots);
+  if (!p) {
+    p = std::make_unique<ScenePrototype>(desc.roots);
+    p->keepElements = _keepElements;
+  }
   return *p;
+}
+
+void TemplateLibrary::SetCompiledDir(std::filesystem::path dir, Log* log) {
+  _compiledDir = std::move(dir);
+  _log = log;
+}
+
+void TemplateLibrary::RefuseCompiled(const SceneDesc& desc) {
+  _refused.insert(desc.file);
+  if (auto it = _scenes.find(desc.file); it != _scenes.end() && it->second.get() == &desc) _scenes.erase(it);
+  // The desc itself lives on with whoever holds it; its prototype goes.
+  _prototypes.erase(&desc);
 }
 
 }  // namespace wyrm

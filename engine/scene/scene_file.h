@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,8 @@
 #include "engine/scene/scene_prototype.h"
 
 namespace wyrm {
+
+class Log;
 
 // Limits that keep a hostile or careless file from exhausting the stack or
 // the memory; each is checked before the work it bounds.
@@ -82,6 +86,9 @@ struct SceneDesc {
   size_t objectCount = 0;
   /// Levels of objects under the roots (a lone root is 1).
   int depth = 0;
+  /// Every file it was made of: its own and each template it places,
+  /// however deep, sorted.
+  std::vector<std::string> sources;
 };
 
 /// Parses and caches templates for one World; detects templates that
@@ -95,6 +102,15 @@ class TemplateLibrary {
   Result<std::shared_ptr<const SceneDesc>> LoadScene(const std::string& path);
   /// The compiled form of a tree this library returned, made once.
   ScenePrototype& PrototypeOf(const SceneDesc& desc);
+  /// Scenes are read from their compiled files under `dir` (written by the
+  /// tool at build time) when these match their sources; otherwise, and
+  /// with no `dir`, from their JSON. What is wrong with a file is logged.
+  void SetCompiledDir(std::filesystem::path dir, Log* log);
+  /// A scene read from its compiled file that could not be built: it is
+  /// forgotten and read from its JSON from now on.
+  void RefuseCompiled(const SceneDesc& desc);
+  /// Prototypes made from now on record what a compiled file needs.
+  void SetKeepElements(bool keep) { _keepElements = keep; }
 
  private:
   friend struct SceneParser;
@@ -107,6 +123,10 @@ class TemplateLibrary {
   /// once, not once per instance (nested instances multiply).
   std::map<std::string, std::string> _failed;
   std::unordered_map<const SceneDesc*, std::unique_ptr<ScenePrototype>> _prototypes;
+  std::filesystem::path _compiledDir;
+  Log* _log = nullptr;
+  std::set<std::string> _refused;
+  bool _keepElements = false;
 };
 
 }  // namespace wyrm

@@ -95,6 +95,16 @@ Status SceneManager::Switch(std::shared_ptr<const SceneDesc> desc, int buildInde
   _activeDesc = desc;
   auto made = _world.Build(proto, nullptr, _activeSceneId, nullptr, &_rebuild);
   _rebuild.kept.clear();
+  if (!made && proto.fromFile) {
+    // The compiled file no longer fits the types: the JSON is the source.
+    _rebuild = {};
+    _rebuildOf = nullptr;
+    _world.log().Warn("scene '{}': its compiled form did not build ({}); reading its JSON", desc->file, made.error());
+    _world.templates().RefuseCompiled(*desc);
+    auto json = _world.templates().LoadScene(desc->file);
+    if (!json) return MakeError(json.error());
+    return Switch(json.value(), buildIndex);
+  }
   if (!made) {
     _rebuild = {};  // nothing of a failed build is kept
     _rebuildOf = nullptr;

@@ -91,6 +91,7 @@ void ScenePrototype::FindClosedSubtrees() {
 void ScenePrototype::ForgetFields() {
   closed.clear();
   compiled = false;
+  wholes.clear();
   for (auto& b : behaviours) b.fields.ops.clear(), b.overrides.ops.clear();
 }
 
@@ -167,7 +168,7 @@ void FieldProgramWriter::Vec3List(std::string_view n, std::vector<Vec3>& v) {
   else if (_defaults) v.clear();
 }
 
-void FieldProgramWriter::Assign(RefBase& r, ProtoRef p) {
+void FieldProgramWriter::Assign(RefBase& r, ProtoRef p, const TypeInfo* type) {
   if (p.object < 0 || static_cast<size_t>(p.object) >= _built.size()) return r.Reset();
   GameObject& o = *_built[static_cast<size_t>(p.object)];
   if (p.slot < 0) {
@@ -179,20 +180,48 @@ void FieldProgramWriter::Assign(RefBase& r, ProtoRef p) {
     _diverged = true;
     return;
   }
-  r.Assign(&_world, o.behaviours()[static_cast<size_t>(p.slot)]->handle());
+  const Behaviour& b = *o.behaviours()[static_cast<size_t>(p.slot)];
+  // A Ref holds only its own type: a behaviour of another is never put in.
+  if (!type || !b.Type().IsA(*type)) {
+    _diverged = true;
+    return;
+  }
+  r.Assign(&_world, b.handle());
 }
 
-void FieldProgramWriter::Reference(std::string_view n, RefBase& r, const TypeInfo*) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::Reference)) Assign(r, op->refs[0]);
+void FieldProgramWriter::Reference(std::string_view n, RefBase& r, const TypeInfo* type) {
+  if (const FieldOp* op = Next(n, FieldOp::Kind::Reference)) Assign(r, op->refs[0], type);
   else if (_defaults) r.Reset();
 }
-void FieldProgramWriter::ReferenceList(std::string_view n, RefListAccess& l, const TypeInfo*) {
+void FieldProgramWriter::ReferenceList(std::string_view n, RefListAccess& l, const TypeInfo* type) {
   if (const FieldOp* op = Next(n, FieldOp::Kind::ReferenceList)) {
     l.resize(op->refs.size());
-    for (size_t i = 0; i < op->refs.size(); ++i) Assign(l.at(i), op->refs[i]);
+    for (size_t i = 0; i < op->refs.size(); ++i) Assign(l.at(i), op->refs[i], type);
   } else if (_defaults) {
     l.resize(0);
   }
+}
+
+bool FieldProgramWriter::MakeWhole(const FieldOp& op, StructAccess& s) {
+  if (!_wholes || static_cast<size_t>(op.wholeAt) >= _wholes->size()) return false;
+  ProtoWhole& w = (*_wholes)[static_cast<size_t>(op.wholeAt)];
+  if (!w.made) {
+    if (w.list != s.isList()) return false;
+    if (w.list) s.resize(w.elems.size());
+    if (s.size() != w.elems.size()) return false;
+    for (size_t i = 0; i < w.elems.size(); ++i) {
+      FieldProgramWriter sub(_world, w.elems[i], true, _built, false, _wholes);
+      s.Visit(i, sub);
+      if (sub.diverged()) return false;
+    }
+    w.made = s.Copy();
+    w.type = &s.valueType();
+    if (!w.made) return false;
+    w.elems.clear();
+  }
+  op.whole = w.made;
+  op.wholeType = w.type;
+  return true;
 }
 
 void FieldProgramWriter::Struct(std::string_view n, StructAccess& s) {
@@ -202,7 +231,11 @@ void FieldProgramWriter::Struct(std::string_view n, StructAccess& s) {
     if (_defaults) DefaultsVisitor().Struct(n, s);
     return;
   }
-  if (_referencesOnly && op->whole) return;  // kept whole: it holds none
+  if (_referencesOnly && (op->whole || op->wholeAt >= 0)) return;  // kept whole: it holds none
+  if (!op->whole && op->wholeAt >= 0 && !MakeWhole(*op, s)) {
+    _diverged = true;
+    return;
+  }
   if (op->whole && (op->list || _defaults)) {
     if (*op->wholeType == s.valueType()) return s.ShareFrom(op->whole);
     _diverged = true;
@@ -219,7 +252,8 @@ void FieldProgramWriter::Struct(std::string_view n, StructAccess& s) {
     return;
   }
   for (size_t i = 0; i < op->elems.size(); ++i) {
-    FieldProgramWriter sub(_world, op->elems[i], (op->list || _defaults) && !_referencesOnly, _built, _referencesOnly);
+    FieldProgramWriter sub(_world, op->elems[i], (op->list || _defaults) && !_referencesOnly, _built, _referencesOnly,
+                           _wholes);
     s.Visit(i, sub);
     if (sub.diverged()) _diverged = true;
   }

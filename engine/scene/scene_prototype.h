@@ -49,13 +49,25 @@ struct FieldOp {
   std::vector<FieldProgram> elems;  // a struct's fields: one, or one per list element
   /// A struct (list) read whole and holding no references, or a shared
   /// list of texts: put back as a copy (or the shared block) instead of
-  /// visiting its fields.
-  std::shared_ptr<const void> whole;
-  const std::type_info* wholeType = nullptr;
+  /// visiting its fields. A prototype read from a compiled file makes it at
+  /// its first build, from `ScenePrototype::wholes[wholeAt]`: only a build
+  /// knows the struct's type.
+  mutable std::shared_ptr<const void> whole;
+  mutable const std::type_info* wholeType = nullptr;
+  int32_t wholeAt = -1;
 };
 
 struct FieldProgram {
   std::vector<FieldOp> ops;
+};
+
+/// A struct (list) kept whole, as its fields' programs until a build makes
+/// the value; the ops sharing one share the value.
+struct ProtoWhole {
+  bool list = false;
+  std::vector<FieldProgram> elems;
+  std::shared_ptr<const void> made;
+  const std::type_info* type = nullptr;
 };
 
 struct ProtoBehaviour {
@@ -108,6 +120,14 @@ class ScenePrototype {
   std::string_view TagOf(const ProtoObject& o) const { return std::string_view(text).substr(o.tagAt, o.tagSize); }
   /// Set by the first build that succeeds; until then builds read the JSON.
   bool compiled = false;
+  /// Read from a compiled file: no parsed trees behind it (every `desc` is
+  /// null), so a build that cannot replay it fails instead of reading JSON.
+  bool fromFile = false;
+  std::string file;  // the scene's, for errors of a prototype read from a file
+  /// The first build records the fields of structs kept whole too, so the
+  /// prototype can be written out (the tool's compile step).
+  bool keepElements = false;
+  std::vector<ProtoWhole> wholes;
 
   void ForgetFields();
   void FindClosedSubtrees();
@@ -121,9 +141,9 @@ class ScenePrototype {
 class FieldProgramWriter final : public FieldVisitor {
  public:
   FieldProgramWriter(World& world, const FieldProgram& program, bool defaults, const std::vector<GameObject*>& built,
-                     bool referencesOnly = false)
+                     bool referencesOnly = false, std::vector<ProtoWhole>* wholes = nullptr)
       : _world(world), _p(program), _defaults(defaults && !referencesOnly), _built(built),
-        _referencesOnly(referencesOnly) {}
+        _referencesOnly(referencesOnly), _wholes(wholes) {}
 
   bool diverged() const { return _diverged || _cursor != _p.ops.size(); }
 
@@ -143,13 +163,15 @@ class FieldProgramWriter final : public FieldVisitor {
 
  private:
   const FieldOp* Next(std::string_view n, FieldOp::Kind k);
-  void Assign(RefBase& r, ProtoRef p);
+  void Assign(RefBase& r, ProtoRef p, const TypeInfo* type);
+  bool MakeWhole(const FieldOp& op, StructAccess& s);
 
   World& _world;
   const FieldProgram& _p;
   bool _defaults;
   const std::vector<GameObject*>& _built;
   bool _referencesOnly;
+  std::vector<ProtoWhole>* _wholes;
   size_t _cursor = 0;
   uint32_t _visit = 0;
   bool _diverged = false;

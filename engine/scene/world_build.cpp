@@ -27,6 +27,7 @@ struct BuildContext {
   std::map<Key, uint32_t> paths;
   std::map<Key, uint32_t> ids;
   std::vector<std::string> errors;
+  bool keepElements = false;  // see ScenePrototype::keepElements
   // One block per distinct shared list of texts, so the copies of a
   // template placed many times read the same memory.
   std::map<std::vector<std::string>, std::shared_ptr<const void>> textLists;
@@ -267,14 +268,15 @@ class JsonFieldReader final : public FieldVisitor {
       // A struct that cannot hold a reference is kept whole: no programs.
       const bool whole = op && s.size() > 0 && !MayHoldReferences(s);
       if (op) op->list = true, op->i = static_cast<int>(j->size());
-      if (op && !whole) op->elems.resize(j->size());
+      const bool elems = op && (!whole || _ctx.keepElements);
+      if (elems) op->elems.resize(j->size());
       for (size_t i = 0; i < j->size(); ++i) {
         if (!(*j)[i].is_object()) {
           Err(fmt::format("{}[{}]", n, i), "expected an object");
           continue;
         }
         JsonFieldReader sub(_world, (*j)[i], true, _ctx, _built, _scope, fmt::format("{}: field '{}[{}]'", _where, n, i),
-                            op && !whole ? &op->elems[i] : nullptr);
+                            elems ? &op->elems[i] : nullptr);
         s.Visit(i, sub);
         sub.Finish();
       }
@@ -291,9 +293,10 @@ class JsonFieldReader final : public FieldVisitor {
       FieldOp* op = Record(n, FieldOp::Kind::Struct);
       const bool whole = op && _defaults && !MayHoldReferences(s);
       if (op) op->i = 1;
-      if (op && !whole) op->elems.resize(1);
+      const bool elems = op && (!whole || _ctx.keepElements);
+      if (elems) op->elems.resize(1);
       JsonFieldReader sub(_world, *j, _defaults, _ctx, _built, _scope, fmt::format("{}: field '{}'", _where, n),
-                          op && !whole ? &op->elems[0] : nullptr);
+                          elems ? &op->elems[0] : nullptr);
       s.Visit(0, sub);
       sub.Finish();
       if (op && _defaults) KeepWhole(*op, s);
@@ -430,7 +433,10 @@ Result<std::vector<GameObject*>> World::Build(const std::vector<ObjectDesc>& roo
 
 Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* parent, uint32_t sceneId,
                                               const RootPose* pose, SceneRebuild* rebuild) {
+  if (proto.fromFile && !proto.compiled)
+    return MakeError(proto.file + ": its compiled form failed once; it is built from its JSON");
   BuildContext ctx;
+  ctx.keepElements = proto.keepElements;
   std::vector<GameObject*> built;
   built.reserve(proto.objects.size());
   const bool replay = proto.compiled;
@@ -510,9 +516,9 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
           const ProtoBehaviour& pb = proto.behaviours[q.firstBehaviour + k];
           if (!pb.hasReferences) continue;
           Behaviour& b = *built[j]->_behaviours[k];
-          FieldProgramWriter fields(*this, pb.fields, true, built, true);
+          FieldProgramWriter fields(*this, pb.fields, true, built, true, &proto.wholes);
           b.Fields(fields);
-          FieldProgramWriter over(*this, pb.overrides, false, built, true);
+          FieldProgramWriter over(*this, pb.overrides, false, built, true, &proto.wholes);
           if (pb.hasOverrides) b.Fields(over);
           if (fields.diverged() || (pb.hasOverrides && over.diverged())) diverged = true;
         }
@@ -525,16 +531,22 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
       ProtoBehaviour& pb = proto.behaviours[p.firstBehaviour + k];
       Behaviour& b = *o._behaviours[k];
       if (replay) {
-        FieldProgramWriter fields(*this, pb.fields, true, built);
+        FieldProgramWriter fields(*this, pb.fields, true, built, false, &proto.wholes);
         b.Fields(fields);
         bool differs = fields.diverged();
         if (!differs && pb.hasOverrides) {
-          FieldProgramWriter over(*this, pb.overrides, false, built);
+          FieldProgramWriter over(*this, pb.overrides, false, built, false, &proto.wholes);
           b.Fields(over);
           differs = over.diverged();
         }
         if (!differs) continue;
         diverged = true;
+        if (proto.fromFile) {
+          // No file behind it to read instead: the caller reads the JSON.
+          ctx.errors.push_back(fmt::format("{}: object {}: behaviour '{}' declares other fields than when compiled",
+                                           proto.file, proto.NameOf(p), b.Type().name));
+          continue;
+        }
         // Fields() declared other fields than when recorded: read the file.
         if (!haveNames)
           for (size_t j = 0; j < proto.objects.size(); ++j) ctx.Add(*proto.objects[j].desc, static_cast<uint32_t>(j));

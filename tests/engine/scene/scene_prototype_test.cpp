@@ -4,8 +4,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "engine/scene/compiled_scene.h"
+#include "engine/scene/scene_file.h"
+#include "tests/engine/platform/temp_dir.h"
 #include "tests/engine/scene/test_types.h"
 #include "tests/support/test_world.h"
 
@@ -295,6 +301,141 @@ TEST(ScenePrototypes, AReloadKeepsOnlyWhatStayedAsBuiltAndIsTheFileAgain) {
   EXPECT_EQ(tw->scenes().keptObjects(), 20u) << "the two left alone this time";
   EXPECT_EQ(Describe(*tw), files);
   EXPECT_EQ(tw->StateHash(), fresh->StateHash());
+}
+
+// Compiled files: the fixture's scene files copied where a test may edit
+// them, and the scene compiled from them as the build's step does.
+struct CompiledFixture {
+  TempDir dir;
+  std::filesystem::path assets = dir / "assets";
+  std::filesystem::path compiled = dir / "compiled";
+  static constexpr const char* kScene = "scene/prototype.json";
+
+  CompiledFixture() {
+    std::filesystem::create_directories(assets);
+    std::filesystem::copy(FixturesDir() / "scene", assets / "scene", std::filesystem::copy_options::recursive);
+    TestWorld tw(RegisterTestTypes, assets);
+    auto bytes = CompileScene(*tw, kScene);
+    EXPECT_TRUE(bytes) << bytes.error();
+    if (bytes) Write(bytes.value());
+  }
+  std::filesystem::path file() const { return CompiledScenePath(compiled, kScene); }
+  void Write(const std::string& bytes) const {
+    std::filesystem::create_directories(file().parent_path());
+    std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes;
+  }
+  // A World reading compiled files, its log captured.
+  TestWorld Reader() const {
+    TestWorld tw(RegisterTestTypes, assets);
+    tw->templates().SetCompiledDir(compiled, &tw->log());
+    return tw;
+  }
+  static bool FromFile(World& w) { return w.templates().PrototypeOf(*w.scenes().activeSceneDesc()).fromFile; }
+};
+
+TEST(CompiledScenes, ALoadThroughTheCompiledFileIsTheLoadOfItsJson) {
+  CompiledFixture f;
+  TestWorld json(RegisterTestTypes, f.assets);
+  TestWorld tw = f.Reader();
+  for (int load = 0; load < 3; ++load) {
+    SCOPED_TRACE(load == 0 ? "first load" : "reload");
+    for (World* w : {&*json, &*tw}) {
+      ASSERT_TRUE(w->scenes().LoadSceneFile(CompiledFixture::kScene).ok()) << w->log().captured().back();
+      w->StepFrames(1);
+    }
+    EXPECT_TRUE(CompiledFixture::FromFile(*tw));
+    EXPECT_FALSE(CompiledFixture::FromFile(*json));
+    EXPECT_EQ(Describe(*tw), Describe(*json));
+    EXPECT_EQ(tw->StateHash(), json->StateHash());
+    EXPECT_EQ(tw->objectCount(), json->objectCount());
+    EXPECT_EQ(tw->Find("Watcher")->GetComponent<Shifty>()->legs[1].to.get(), tw->Find("Watcher/Eye"));
+    // Equal lists of one field type are one block, as a JSON build makes them.
+    EXPECT_TRUE(tw->Find("Red")->GetComponent<Fielded>()->reserves.SharesWith(
+        tw->Find("Blue")->GetComponent<Fielded>()->reserves));
+  }
+  EXPECT_EQ(tw->log().CountCaptured("compiled"), 0) << tw->log().captured().back();
+  // Templates placed later are read from their files, as before.
+  auto squad = tw->Instantiate("scene/templates/squad.json");
+  ASSERT_TRUE(squad.ok()) << squad.error();
+  EXPECT_EQ(squad.value()->GetComponent<Fielded>()->waves.size(), 2u);
+}
+
+// Whatever is wrong with the compiled file, the scene is its JSON's and
+// the log says why the file was not used.
+TEST(CompiledScenes, ADamagedOrStaleFileIsReadFromTheJsonInstead) {
+  CompiledFixture f;
+  const std::string good = ReadFile(f.file());
+  ASSERT_GT(good.size(), 64u);
+  std::string flipped = good;
+  flipped[flipped.size() / 2] ^= 0x10;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* logged;
+  } cases[] = {
+      {"truncated", good.substr(0, good.size() / 2), "unusable"},
+      {"cut to its header", good.substr(0, 12), "unusable"},
+      {"a byte flipped", flipped, "unusable"},
+      {"not a compiled scene", "{\"objects\": []}", "unusable"},
+      {"empty", "", "unusable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.Write(c.bytes);
+    TestWorld json(RegisterTestTypes, f.assets);
+    TestWorld tw = f.Reader();
+    ASSERT_TRUE(json->scenes().LoadSceneFile(CompiledFixture::kScene).ok());
+    ASSERT_TRUE(tw->scenes().LoadSceneFile(CompiledFixture::kScene).ok()) << tw->log().captured().back();
+    EXPECT_FALSE(CompiledFixture::FromFile(*tw));
+    EXPECT_EQ(tw->log().CountCaptured(c.logged), 1);
+    EXPECT_EQ(Describe(*tw), Describe(*json));
+    EXPECT_EQ(tw->StateHash(), json->StateHash());
+  }
+  // Damage the checksum cannot see (it is rewritten): whatever the reader
+  // makes of it, the load ends in a scene, never out of bounds.
+  for (size_t k = 1; k < 48; ++k) {
+    std::string forged = good;
+    const size_t at = 8 + (forged.size() - 16) * k / 48;
+    forged[at] = static_cast<char>(forged[at] ^ 0x5a);
+    const uint64_t sum = HashBytes(forged.data(), forged.size() - sizeof sum);
+    std::memcpy(forged.data() + forged.size() - sizeof sum, &sum, sizeof sum);
+    f.Write(forged);
+    TestWorld tw = f.Reader();
+    EXPECT_TRUE(tw->scenes().LoadSceneFile(CompiledFixture::kScene).ok()) << "byte " << at;
+    tw.Frames(1);
+  }
+  // A template edited after compiling: the file is stale and the edit shows.
+  f.Write(good);
+  const std::filesystem::path squad = f.assets / "scene/templates/squad.json";
+  std::string text = ReadFile(squad);
+  const size_t at = text.find("\"label\": \"lead\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 15, "\"label\": \"head\"");
+  std::ofstream(squad, std::ios::trunc) << text;
+  TestWorld tw = f.Reader();
+  ASSERT_TRUE(tw->scenes().LoadSceneFile(CompiledFixture::kScene).ok());
+  EXPECT_FALSE(CompiledFixture::FromFile(*tw));
+  EXPECT_EQ(tw->log().CountCaptured("older than its sources"), 1);
+  EXPECT_EQ(tw->Find("Red/Lead")->GetComponent<Fielded>()->label, "head");
+}
+
+// A behaviour whose Fields() declares other fields than when the file was
+// compiled cannot be replayed from it: the scene is read from its JSON.
+TEST(CompiledScenes, ABehaviourDeclaringOtherFieldsSendsTheLoadToTheJson) {
+  CompiledFixture f;
+  TestWorld json(RegisterTestTypes, f.assets);
+  TestWorld tw = f.Reader();
+  for (World* w : {&*json, &*tw}) {
+    w->Persistent<ShiftyFields>().extra = true;
+    ASSERT_TRUE(w->scenes().LoadSceneFile(CompiledFixture::kScene).ok());
+  }
+  EXPECT_EQ(tw->log().CountCaptured("its compiled form did not build"), 1);
+  EXPECT_FALSE(CompiledFixture::FromFile(*tw));
+  EXPECT_EQ(tw->Find("Watcher")->GetComponent<Shifty>()->bonus, 1);
+  EXPECT_EQ(Describe(*tw), Describe(*json));
+  EXPECT_EQ(tw->StateHash(), json->StateHash());
+  ASSERT_TRUE(tw->scenes().LoadSceneFile(CompiledFixture::kScene).ok());
+  EXPECT_EQ(tw->log().CountCaptured("compiled"), 1) << "refused once, the file is not tried again";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "engine/render/render_world.h"
+#include "engine/scene/compiled_scene.h"
+#include "engine/scene/scene_file.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/tween.h"
 #include "game/cameras/camera_script_main.h"
@@ -86,6 +88,16 @@ TEST(LevelFlow, OneWonLevelFromElementsToTheNextLevelAfterTheReload) {
   EXPECT_EQ(g.ProgressionEvents().back(), "start Level 1");
 }
 
+// The game scene loaded again, as the next level, into `level`.
+void ReloadInto(Game& g, int level) {
+  ASSERT_TRUE(g.prefs().SetInt("levelNumberToDisplay", level));
+  ASSERT_TRUE(g.prefs().SetInt("levelNumberToBuildLevel", level));
+  Status s = g.world().scenes().LoadScene(kGame);
+  ASSERT_TRUE(s) << s.error();
+  g.tw.Frames(1);
+  ASSERT_EQ(LevelManager::instance(g.world())->buildIndex(), level);
+}
+
 // A reload keeps what of the last build nobody woke or moved (most of the
 // levels not played): whichever level it goes to, the game is then the same
 // as after the same reload building everything again.
@@ -97,12 +109,7 @@ TEST(LevelFlow, AReloadIntoAnyLevelIsTheSameGameAsOneBuildingItAllAgain) {
   for (int level : {1, 9, 14}) {
     SCOPED_TRACE(fmt::format("level {}", level));
     for (Game* g : {&kept, &rebuilt}) {
-      ASSERT_TRUE(g->prefs().SetInt("levelNumberToDisplay", level));
-      ASSERT_TRUE(g->prefs().SetInt("levelNumberToBuildLevel", level));
-      Status s = g->world().scenes().LoadScene(kGame);
-      ASSERT_TRUE(s) << s.error();
-      g->tw.Frames(1);
-      ASSERT_EQ(LevelManager::instance(g->world())->buildIndex(), level);
+      ASSERT_NO_FATAL_FAILURE(ReloadInto(*g, level));
       EXPECT_TRUE(LevelManager::instance(g->world())->levels[static_cast<size_t>(level)]->level->activeInHierarchy());
     }
     // The 14 levels nobody saw are most of the scene.
@@ -113,6 +120,33 @@ TEST(LevelFlow, AReloadIntoAnyLevelIsTheSameGameAsOneBuildingItAllAgain) {
     EXPECT_EQ(objects, rebuilt.world().objectCount());
     EXPECT_EQ(kept.world().StateHash(), rebuilt.world().StateHash());
   }
+}
+
+// The build compiles the game scene; loaded through that file it is the
+// same game as loaded from its JSON, on its first load and on reloads into
+// other levels.
+TEST(LevelFlow, TheCompiledGameSceneIsTheGameItsJsonMakes) {
+  const std::filesystem::path file = CompiledScenePath(app::DefaultCompiledDir(), "scenes/game.json");
+  ASSERT_TRUE(std::filesystem::exists(file)) << file << " is missing: the build's compile step writes it";
+  Game compiled, json;
+  compiled.world().templates().SetCompiledDir(app::DefaultCompiledDir(), &compiled.world().log());
+  for (Game* g : {&compiled, &json}) ASSERT_NO_FATAL_FAILURE(g->Load(kGame));
+  auto fromFile = [](World& w) { return w.templates().PrototypeOf(*w.scenes().activeSceneDesc()).fromFile; };
+  ASSERT_TRUE(fromFile(compiled.world())) << compiled.world().log().captured().back();
+  EXPECT_FALSE(fromFile(json.world()));
+  EXPECT_EQ(compiled.world().objectCount(), json.world().objectCount());
+  EXPECT_EQ(compiled.world().StateHash(), json.world().StateHash());
+  for (int level : {3, 9, 14}) {
+    SCOPED_TRACE(fmt::format("level {}", level));
+    for (Game* g : {&compiled, &json}) ASSERT_NO_FATAL_FAILURE(ReloadInto(*g, level));
+    EXPECT_GT(compiled.world().scenes().keptObjects(), compiled.world().objectCount() * 3 / 4);
+    EXPECT_EQ(compiled.world().scenes().keptObjects(), json.world().scenes().keptObjects());
+    EXPECT_EQ(compiled.world().objectCount(), json.world().objectCount());
+    EXPECT_EQ(compiled.world().StateHash(), json.world().StateHash());
+    EXPECT_EQ(compiled.world().Find("Levels")->transform().childCount(),
+              json.world().Find("Levels")->transform().childCount());
+  }
+  EXPECT_EQ(compiled.world().log().CountCaptured("compiled scene"), 0);
 }
 
 TEST(LevelFlow, AFailedLevelIsPlayedAgainAfterTheRetry) {
