@@ -1,5 +1,6 @@
 // Loading the shipped game scene: its first load in a fresh World (nothing
-// parsed yet) and the next-level reload the game does (the same scene again,
+// parsed yet; read from the file the build compiled it into, and from its
+// JSON) and the next-level reload the game does (the same scene again,
 // built from its compiled form, keeping what the last build left untouched;
 // and building all of it again), each with allocations per load, against
 // parsing the scene file and every template and route it can place with no
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -68,24 +70,39 @@ BENCHMARK(BM_GameSceneNextLevel)->Unit(benchmark::kMillisecond);
 void BM_GameSceneNextLevelBuildingAll(benchmark::State& state) { NextLevel(state, false); }
 BENCHMARK(BM_GameSceneNextLevelBuildingAll)->Unit(benchmark::kMillisecond);
 
-void BM_GameSceneFirstLoad(benchmark::State& state) {
+// `compiled`: read from the file the build compiled it into (how the game
+// loads it); off, parsed and read from its JSON.
+void FirstLoad(benchmark::State& state, bool compiled) {
   size_t allocs = 0;
+  static double firstInProcess[2] = {-1, -1};
   for (auto _ : state) {
     state.PauseTiming();
     // The game's services, the intro on screen, the game scene not parsed yet.
     auto fresh = GameWorld("intro");
     if (!fresh) return state.SkipWithError("the intro scene did not load");
+    if (!compiled) fresh->templates().SetCompiledDir({}, nullptr);
     state.ResumeTiming();
     size_t a0 = test::Allocations();
+    const auto t0 = std::chrono::steady_clock::now();
     if (!fresh->scenes().LoadSceneFile("scenes/game.json")) return state.SkipWithError("the game scene did not load");
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     allocs += test::Allocations() - a0;
     state.PauseTiming();
+    const bool fromFile = fresh->templates().PrototypeOf(*fresh->scenes().activeSceneDesc()).fromFile;
+    if (fromFile != compiled)
+      return state.SkipWithError(compiled ? "the compiled game scene was not used (is the build's compile step run?)"
+                                          : "the compiled game scene was used");
+    if (firstInProcess[compiled] < 0) firstInProcess[compiled] = ms;
     fresh.reset();
     state.ResumeTiming();
   }
   PerLoad(state, allocs, state.iterations());
+  state.counters["first_in_process_ms"] = firstInProcess[compiled];
 }
+void BM_GameSceneFirstLoad(benchmark::State& state) { FirstLoad(state, true); }
 BENCHMARK(BM_GameSceneFirstLoad)->Unit(benchmark::kMillisecond);
+void BM_GameSceneFirstLoadFromJson(benchmark::State& state) { FirstLoad(state, false); }
+BENCHMARK(BM_GameSceneFirstLoadFromJson)->Unit(benchmark::kMillisecond);
 
 void BM_BareParseGameFiles(benchmark::State& state) {
   std::vector<std::string> texts;
@@ -200,5 +217,6 @@ WYRM_BENCH_MAIN("game scene: nlohmann::json::parse of scenes/game.json and every
                 {{"BM_GameSceneNextLevel", "BM_BareParseGameFiles", "goal: <= 5 ms absolute"},
                  {"BM_GameSceneNextLevel", "BM_GameSceneNextLevelBuildingAll", "keeping what was not touched"},
                  {"BM_GameSceneFirstLoad", "BM_BareParseGameFiles", "goal: <= 25 ms absolute"},
+                 {"BM_GameSceneFirstLoad", "BM_GameSceneFirstLoadFromJson", "compiled at build time"},
                  {"BM_SyntheticPrototype", "BM_SyntheticReadJsonEachBuild", "cached (compiled)"},
                  {"BM_SyntheticParseAndBuild", "BM_SyntheticReadJsonEachBuild", "uncached (parsed each time)"}})
