@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <set>
 
 #include "engine/scene/assets.h"
@@ -405,8 +404,11 @@ Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::LoadScene(const std::s
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
       std::string bytes;
-      if (std::ifstream in(file, std::ios::binary); in) {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      // Read at once: megabytes a character at a time would cost more than the rest.
+      if (std::ifstream in(file, std::ios::binary | std::ios::ate); in) {
+        bytes.resize(static_cast<size_t>(in.tellg()));
+        in.seekg(0);
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) bytes.clear();
       }
       CompiledRead read = ReadCompiledScene(bytes, _assets, _types);
       if (read.scene) {
