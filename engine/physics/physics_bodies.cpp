@@ -101,6 +101,7 @@ Result<BodyId> PhysicsScene::CreateBody(const BodyDesc& d) {
   btRigidBody::btRigidBodyConstructionInfo info(b.mass, nullptr, &_impl->emptyShape);
   info.m_startWorldTransform = ToBt(d.position, *rot);
   b.rb = std::make_unique<btRigidBody>(info);
+  b.rb->setUserIndex3(0);  // in no jointed group
   b.lastGood = info.m_startWorldTransform;
   _impl->RebuildBody(index);
   return id;
@@ -112,7 +113,7 @@ void PhysicsScene::DestroyBody(BodyId id) {
   _impl->ExitPairsOfBody(id.index);
   // Its joints go with it: a constraint left on a deleted body would be
   // solved against freed memory.
-  while (!b->joints.empty()) _impl->RemoveJoint(_impl->jointIds.IdAt(b->joints.back()));
+  while (!b->joints.empty()) _impl->RemoveJoint(_impl->jointIds.IdAt(b->joints.back()), id.index);
   btTransform pose = b->rb->getWorldTransform();
   // Its colliders stay where the body left them, as standalone colliders.
   for (uint32_t ci : b->attached) {

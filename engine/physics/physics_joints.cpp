@@ -36,16 +36,61 @@ Status ValidateJoint(const JointDesc& d) {
 
 }  // namespace
 
-void PhysicsScene::Impl::RemoveJoint(JointId id) {
+void PhysicsScene::Impl::Regroup(uint32_t start, uint32_t going) {
+  grouped.clear();
+  if (start == going || !bodies[start].rb) return;
+  const uint32_t stamp = ++walkStamp;
+  groupWalk.clear();
+  groupWalk.push_back(start);
+  bodies[start].visited = stamp;
+  uint32_t lowest = start;
+  while (!groupWalk.empty()) {
+    const uint32_t i = groupWalk.back();
+    groupWalk.pop_back();
+    grouped.push_back(i);
+    lowest = std::min(lowest, i);
+    for (uint32_t ji : bodies[i].joints) {
+      const JointRec& j = joints[ji];
+      if (j.collideConnected || !j.b) continue;
+      const uint32_t other = j.a.index == i ? j.b.index : j.a.index;
+      BodyRec& o = bodies[other];
+      if (other == going || !o.rb || o.visited == stamp) continue;
+      o.visited = stamp;
+      groupWalk.push_back(other);
+    }
+  }
+  const int id = grouped.size() > 1 ? int(lowest) + 1 : 0;
+  for (uint32_t i : grouped) bodies[i].rb->setUserIndex3(id);
+}
+
+void PhysicsScene::Impl::RemoveJoint(JointId id, uint32_t going) {
   JointRec* j = Get(id);
   if (!j) return;
   if (j->inWorld) world.removeConstraint(j->constraint.get());
   j->inWorld = false;
   for (BodyId b : {j->a, j->b})
     if (BodyRec* rec = Get(b)) std::erase(rec->joints, id.index);
+  const bool grouping = !j->collideConnected && Get(j->a) && Get(j->b);
+  const uint32_t a = j->a.index, b = j->b.index;
   j->constraint.reset();
   j->a = j->b = {};
   jointIds.Free(id);
+  if (!grouping) return;
+  Regroup(b, going);
+  std::swap(grouped, groupedOther);
+  Regroup(a, going);
+  const int groupA = grouped.empty() ? 0 : bodies[a].rb->getUserIndex3();
+  if (grouped.empty() || groupedOther.empty() || (groupA > 0 && groupA == bodies[b].rb->getUserIndex3())) return;
+  // Split in two: pairs the filter refused while they were one group are
+  // found now, not only once a body next leaves its bounds.
+  for (uint32_t x : grouped)
+    for (uint32_t y : groupedOther) {
+      btBroadphaseProxy* px = bodies[x].rb->getBroadphaseHandle();
+      btBroadphaseProxy* py = bodies[y].rb->getBroadphaseHandle();
+      if (px && py && bodies[x].rb->isInWorld() && bodies[y].rb->isInWorld() &&
+          TestAabbAgainstAabb2(px->m_aabbMin, px->m_aabbMax, py->m_aabbMin, py->m_aabbMax))
+        pairCache.addOverlappingPair(px, py);
+    }
 }
 
 void PhysicsScene::Impl::UpdateJointsOf(const BodyRec& b) {
@@ -100,6 +145,14 @@ Result<JointId> PhysicsScene::CreateJoint(const JointDesc& d) {
   j.inWorld = false;
   a->joints.push_back(id.index);
   if (b) b->joints.push_back(id.index);
+  if (b && !d.collideConnected) {
+    const int groupA = a->rb->getUserIndex3(), groupB = b->rb->getUserIndex3();
+    _impl->Regroup(d.a.index, Impl::kNoBody);
+    bool live = false;
+    for (uint32_t i : _impl->grouped) live |= _impl->bodies[i].rb->isInWorld();
+    // Two groups made one: the pairs between them go.
+    if (live && !(groupA > 0 && groupA == groupB)) _impl->DropRefusedPairs();
+  }
   _impl->UpdateJointsOf(*a);
   // A sleeping body would not feel its new joint.
   a->rb->activate(true);

@@ -23,6 +23,7 @@ PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings
   _impl->scratch.reserve(512);
   _impl->buried.reserve(512);    // thirty soldiers' limbs and gear put away together
   _impl->toPlace.reserve(1024);
+  for (auto* v : {&_impl->grouped, &_impl->groupedOther, &_impl->groupWalk}) v->reserve(64);
   _moved.reserve(256);
   _events.reserve(1024);
   _impl->pending.reserve(256);
@@ -81,12 +82,16 @@ void PhysicsScene::SetLayerCollision(int a, int b, bool collide) {
   }
   masks[a] &= ~bitB;
   masks[b] &= ~bitA;
+  _impl->DropRefusedPairs();
+}
+
+void PhysicsScene::Impl::DropRefusedPairs() {
   struct Drop : btOverlapCallback {
-    const Impl::Filter* filter;
+    const Filter* filter;
     bool processOverlap(btBroadphasePair& p) override { return !filter->needBroadphaseCollision(p.m_pProxy0, p.m_pProxy1); }
   } drop;
-  drop.filter = &_impl->filter;
-  _impl->pairCache.processAllOverlappingPairs(&drop, &_impl->dispatcher);
+  drop.filter = &filter;
+  pairCache.processAllOverlappingPairs(&drop, &dispatcher);
 }
 
 bool PhysicsScene::layersCollide(int a, int b) const {

@@ -93,6 +93,7 @@ struct PhysicsScene::Impl {
     btTransform lastGood;
     std::vector<uint32_t> joints;  // joints holding this body
     int steppedSlot = -1;          // in `stepped`, while in the library's world
+    uint32_t visited = 0;          // `Regroup`'s walk
   };
   struct JointRec {
     std::unique_ptr<btTypedConstraint> constraint;
@@ -138,6 +139,8 @@ struct PhysicsScene::Impl {
         int of = t0 ? f1 : f0;
         return !((of & kIsBody) && t->getUserIndex3() == o->getUserIndex2() + 1);
       }
+      // One jointed group (a ragdoll) does not meet itself.
+      if ((f0 & f1 & kIsBody) && o0->getUserIndex3() > 0 && o0->getUserIndex3() == o1->getUserIndex3()) return false;
       return ((f0 | f1) & kDynamic) != 0;
     }
   };
@@ -220,6 +223,8 @@ struct PhysicsScene::Impl {
   /// Takes the buried bodies out of the world (one pair scan for all) and
   /// adds the colliders left standalone. Before every step and query.
   void Settle();
+  /// Drops every pair the filter now refuses (one pass over the pairs).
+  void DropRefusedPairs();
   PhysicsScene::ColliderFilter queryFilter = nullptr;
   const void* queryContext = nullptr;
 
@@ -243,8 +248,18 @@ struct PhysicsScene::Impl {
   BodyId IdOfBody(uint32_t i) const { return bodyIds.IdAt(i); }
   JointRec* Get(JointId id) { return jointIds.alive(id) ? &joints[id.index] : nullptr; }
   const JointRec* Get(JointId id) const { return const_cast<Impl*>(this)->Get(id); }
-  /// Takes a joint out of the world and off its bodies' lists.
-  void RemoveJoint(JointId id);
+  /// Takes a joint out of the world and off its bodies' lists. `going`: a
+  /// body on its way out, left out of the groups that remain.
+  static constexpr uint32_t kNoBody = ~0u;
+  void RemoveJoint(JointId id, uint32_t going = kNoBody);
+  /// Bodies joined through joints that keep collision off (a ragdoll's
+  /// limbs) share a group, kept in each library body's third user index
+  /// (0: none), and the filter keeps them apart. `Regroup` gives the group
+  /// reached from `start` (not crossing `going`) one id, its lowest body
+  /// index + 1, and leaves the walked bodies in `grouped`.
+  void Regroup(uint32_t start, uint32_t going);
+  std::vector<uint32_t> grouped, groupedOther, groupWalk;
+  uint32_t walkStamp = 0;
   /// A joint is in the library's world only while a body it holds is
   /// dynamic: an animated (kinematic) skeleton's joints cost nothing.
   void UpdateJointsOf(const BodyRec& b);

@@ -799,6 +799,59 @@ TEST(PhysicsSceneJoints, DestroyingABodyTakesItsJointsAndTheRestStepsOn) {
   EXPECT_NEAR(after.z, before.z, 1e-3f);
 }
 
+// A ragdoll's limbs: A jointed to B, B to C, and C lying half inside A.
+// Bodies joined through joints that keep collision off are one group that
+// never meets itself (the limbs of one ragdoll); a joint letting its two
+// bodies collide does not join them, and a group split in two meets itself
+// again from the next step, even where nothing moves.
+TEST(PhysicsSceneJoints, AJointedGroupPassesThroughItselfButMeetsTheRest) {
+  struct Case {
+    const char* what;
+    bool abCollide;  // the A-B joint lets its bodies collide
+    bool split;      // the B-C joint is taken away after a few steps
+    bool meet;       // A and C meet in the end
+  } cases[] = {
+      {"one group", false, false, false},
+      {"a joint that collides joins nothing", true, false, true},
+      {"a group split in two", false, true, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    PhysicsScene ps;
+    ps.SetGravity(Vec3(0));
+    ColliderId ca, cc, cd;
+    BodyId a = AddBody(ps, Box(Vec3(0.5f)), {0, 0, 0}, 1, false, &ca);
+    BodyId b = AddBody(ps, Box(Vec3(0.5f)), {1, 0, 0});
+    BodyId c = AddBody(ps, Box(Vec3(0.5f)), {0.2f, 0, 0.2f}, 1, false, &cc);
+    // Not jointed to any of them, and half inside A only.
+    AddBody(ps, Box(Vec3(0.5f)), {0, 0, -0.4f}, 1, false, &cd);
+    JointDesc ab{.a = a, .b = b, .positionA = {0.5f, 0, 0}, .positionB = {-0.5f, 0, 0}, .collideConnected = k.abCollide};
+    JointDesc bc{.a = c, .b = b, .positionA = {0.4f, 0, -0.1f}, .positionB = {-0.4f, 0, 0.1f}};
+    ASSERT_TRUE(ps.CreateJoint(ab).ok());
+    auto joint = ps.CreateJoint(bc);
+    ASSERT_TRUE(joint.ok());
+    auto meets = [&](ColliderId x, ColliderId y) {
+      for (const ContactEvent& e : ps.events())
+        if (e.kind == ContactKind::CollisionEnter && ((e.a == x && e.b == y) || (e.a == y && e.b == x))) return true;
+      return false;
+    };
+    bool metA = false, metD = false;
+    for (int step = 0; step < 5; ++step) {
+      ps.Step(0.02f);
+      metA |= meets(ca, cc);
+      metD |= meets(ca, cd);
+    }
+    EXPECT_TRUE(metD) << "a body outside the group meets it";
+    if (k.split) {
+      EXPECT_FALSE(metA);
+      ps.DestroyJoint(joint.value());
+      ps.Step(0.02f);
+      metA = meets(ca, cc);
+    }
+    EXPECT_EQ(metA, k.meet);
+  }
+}
+
 TEST(PhysicsSceneJoints, BadJointsAreRefusedAndNothingIsMade) {
   PhysicsScene ps;
   BodyId a = AddBody(ps, Box(Vec3(1)), {0, 0, 0}), b = AddBody(ps, Box(Vec3(1)), {0, 2, 0});
