@@ -113,6 +113,12 @@ Status PhysicsScene::Impl::BuildShape(ColliderRec& c) {
   return {};
 }
 
+void PhysicsScene::Impl::MarkMoving(ColliderRec& c) {
+  if (c.moves || c.trigger) return;
+  c.moves = true;
+  if (c.object) c.object->forceActivationState(ACTIVE_TAG);
+}
+
 void PhysicsScene::Impl::AddStandalone(uint32_t index) {
   ColliderRec& c = colliders[index];
   if (!c.object) c.object = std::make_unique<btCollisionObject>();
@@ -128,6 +134,7 @@ void PhysicsScene::Impl::AddStandalone(uint32_t index) {
     o.setActivationState(DISABLE_DEACTIVATION);
   } else {
     o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    o.forceActivationState(c.moves ? ACTIVE_TAG : ISLAND_SLEEPING);
   }
   o.setFriction(kFriction);
   world.addCollisionObject(&o, StandaloneGroup(c), -1);
@@ -164,6 +171,7 @@ Result<ColliderId> PhysicsScene::CreateCollider(const ColliderDesc& d) {
   c.layer = d.layer;
   c.user = d.user;
   c.inWorld = false;
+  c.moves = false;
   if (c.body) _impl->Get(c.body)->attached.push_back(index);
   if (c.enabled) {
     if (_impl->Standalone(c)) _impl->AddStandalone(index);
@@ -215,9 +223,11 @@ bool PhysicsScene::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
   Impl::ColliderRec* c = _impl->Get(id);
   auto rot = CleanRotation(rotation);
   if (!c || !IsFinite(position) || !rot) return false;
+  const bool moved = c->position != position || c->rotation != *rot;
   c->position = position;
   c->rotation = *rot;
   if (_impl->Standalone(*c)) {
+    if (moved) _impl->MarkMoving(*c);
     if (c->inWorld) {
       c->object->setWorldTransform(ToBt(position, *rot) * _impl->CenterOffset(*c));
       _impl->world.updateSingleAabb(c->object.get());
@@ -254,6 +264,7 @@ Status PhysicsScene::SetColliderShape(ColliderId id, const ShapeDesc& shape, Vec
   c->meshVertices = std::move(trial.meshVertices);
   c->meshIndices = std::move(trial.meshIndices);
   if (standalone) {
+    _impl->MarkMoving(*c);
     if (wasIn) _impl->AddStandalone(id.index);
   } else {
     _impl->RebuildBody(c->body.index);

@@ -81,6 +81,7 @@ struct PhysicsScene::Impl {
     std::unique_ptr<btCollisionObject> object;  // standalone: a trigger or a collider without a body
     bool inWorld = false;
     bool placePending = false;  // left standalone by its body; `Settle` adds it
+    bool moves = false;         // a standalone solid collider moved or resized since it was made
   };
   struct BodyRec {
     std::unique_ptr<btRigidBody> rb;
@@ -301,6 +302,10 @@ struct PhysicsScene::Impl {
   }
 
   void AddStandalone(uint32_t index);
+  /// A solid standalone collider that never moved is still to the library,
+  /// so a sleeping body resting on it costs no contact test each step; once
+  /// it moves or is resized it is a mover, and bodies it reaches are tested.
+  void MarkMoving(ColliderRec& c);
 
   // --- bodies -------------------------------------------------------------
 

@@ -409,6 +409,35 @@ TEST(PhysicsSceneBodies, ALandedBodySleepsSoonAndWakesWhenPushed) {
   EXPECT_GT(ps.bodyPosition(b).z, rest.z);
 }
 
+// A body asleep on a floor that never moved still rests on it (no exit),
+// and a wall moved onto it still meets it.
+TEST(PhysicsSceneBodies, ABodyAsleepOnTheFloorKeepsItsContactAndAMovedWallMeetsIt) {
+  PhysicsScene ps;
+  ColliderId floor = AddStatic(ps, Box({20, 1, 20}), {0, -0.5f, 0});
+  ColliderId wall = AddStatic(ps, Box({1, 2, 4}), {3, 1, 0});
+  ColliderId box;
+  BodyId b = AddBody(ps, Box(Vec3(0.5f)), {0, 1, 0}, 1, false, &box);
+  auto count = [&](ContactKind kind, ColliderId other) {
+    int n = 0;
+    for (const ContactEvent& e : ps.events())
+      n += e.kind == kind && ((e.a == box && e.b == other) || (e.a == other && e.b == box));
+    return n;
+  };
+  int steps = 0;
+  while (!ps.isSleeping(b) && steps++ < 200) ps.Step(0.02f);
+  ASSERT_TRUE(ps.isSleeping(b));
+  int exits = 0;
+  for (int step = 0; step < 50; ++step) {
+    ps.Step(0.02f);
+    exits += count(ContactKind::CollisionExit, floor);
+  }
+  EXPECT_EQ(exits, 0) << "asleep, it still lies on the floor";
+  EXPECT_NEAR(ps.bodyPosition(b).y, 0.25f, 0.03f);
+  ASSERT_TRUE(ps.SetColliderPose(wall, {0.6f, 1, 0}, Quat(1, 0, 0, 0)));
+  ps.Step(0.02f);
+  EXPECT_EQ(count(ContactKind::CollisionEnter, wall), 1) << "a wall moved onto a sleeping body meets it";
+}
+
 // Dropped gear on a layer set apart from the limbs and from itself falls
 // through both onto the floor; turned back on, the two layers meet again.
 TEST(PhysicsSceneBodies, LayersSetApartPassThroughEachOtherButNotTheFloor) {
