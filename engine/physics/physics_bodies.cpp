@@ -113,7 +113,7 @@ void PhysicsScene::DestroyBody(BodyId id) {
   _impl->ExitPairsOfBody(id.index);
   // Its joints go with it: a constraint left on a deleted body would be
   // solved against freed memory.
-  while (!b->joints.empty()) _impl->RemoveJoint(_impl->jointIds.IdAt(b->joints.back()), id.index);
+  while (!b->joints.empty()) _impl->RemoveJoint(_impl->jointIds.IdAt(b->joints.back()));
   btTransform pose = b->rb->getWorldTransform();
   // Its colliders stay where the body left them, as standalone colliders.
   for (uint32_t ci : b->attached) {
@@ -154,6 +154,7 @@ void PhysicsScene::Impl::Settle() {
   for (uint32_t ci : toPlace)
     if (colliders[ci].placePending) AddStandalone(ci);
   toPlace.clear();
+  if (!ungrouped.empty()) SettleGroups();
 }
 
 bool PhysicsScene::alive(BodyId id) const { return _impl->Get(id) != nullptr; }

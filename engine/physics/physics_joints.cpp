@@ -36,9 +36,9 @@ Status ValidateJoint(const JointDesc& d) {
 
 }  // namespace
 
-void PhysicsScene::Impl::Regroup(uint32_t start, uint32_t going) {
+void PhysicsScene::Impl::Regroup(uint32_t start) {
   grouped.clear();
-  if (start == going || !bodies[start].rb) return;
+  if (!bodies[start].rb) return;
   const uint32_t stamp = ++walkStamp;
   groupWalk.clear();
   groupWalk.push_back(start);
@@ -54,7 +54,7 @@ void PhysicsScene::Impl::Regroup(uint32_t start, uint32_t going) {
       if (j.collideConnected || !j.b) continue;
       const uint32_t other = j.a.index == i ? j.b.index : j.a.index;
       BodyRec& o = bodies[other];
-      if (other == going || !o.rb || o.visited == stamp) continue;
+      if (!o.rb || o.visited == stamp) continue;
       o.visited = stamp;
       groupWalk.push_back(other);
     }
@@ -63,34 +63,48 @@ void PhysicsScene::Impl::Regroup(uint32_t start, uint32_t going) {
   for (uint32_t i : grouped) bodies[i].rb->setUserIndex3(id);
 }
 
-void PhysicsScene::Impl::RemoveJoint(JointId id, uint32_t going) {
+void PhysicsScene::Impl::SettleGroups() {
+  for (auto [a, b] : ungrouped) {
+    if (!bodies[a].rb || !bodies[b].rb) {
+      // One end went: the parts it left regroup from the other.
+      if (bodies[a].rb) Regroup(a);
+      if (bodies[b].rb) Regroup(b);
+      continue;
+    }
+    Regroup(b);
+    std::swap(grouped, groupedOther);
+    Regroup(a);
+    const int groupA = bodies[a].rb->getUserIndex3();
+    if (groupA > 0 && groupA == bodies[b].rb->getUserIndex3()) continue;
+    // Split in two: pairs the filter refused while they were one group are
+    // found now, not only once a body next leaves its bounds.
+    for (uint32_t x : grouped)
+      for (uint32_t y : groupedOther) {
+        btRigidBody& rx = *bodies[x].rb;
+        btRigidBody& ry = *bodies[y].rb;
+        btBroadphaseProxy* px = rx.getBroadphaseHandle();
+        btBroadphaseProxy* py = ry.getBroadphaseHandle();
+        if (px && py && rx.isInWorld() && ry.isInWorld() &&
+            TestAabbAgainstAabb2(px->m_aabbMin, px->m_aabbMax, py->m_aabbMin, py->m_aabbMax))
+          pairCache.addOverlappingPair(px, py);
+      }
+  }
+  ungrouped.clear();
+}
+
+void PhysicsScene::Impl::RemoveJoint(JointId id) {
   JointRec* j = Get(id);
   if (!j) return;
   if (j->inWorld) world.removeConstraint(j->constraint.get());
   j->inWorld = false;
   for (BodyId b : {j->a, j->b})
     if (BodyRec* rec = Get(b)) std::erase(rec->joints, id.index);
-  const bool grouping = !j->collideConnected && Get(j->a) && Get(j->b);
-  const uint32_t a = j->a.index, b = j->b.index;
+  // Regrouped at `Settle`: a soldier put away takes all its joints at once,
+  // and then there is nothing left to regroup.
+  if (!j->collideConnected && j->b) ungrouped.push_back({j->a.index, j->b.index});
   j->constraint.reset();
   j->a = j->b = {};
   jointIds.Free(id);
-  if (!grouping) return;
-  Regroup(b, going);
-  std::swap(grouped, groupedOther);
-  Regroup(a, going);
-  const int groupA = grouped.empty() ? 0 : bodies[a].rb->getUserIndex3();
-  if (grouped.empty() || groupedOther.empty() || (groupA > 0 && groupA == bodies[b].rb->getUserIndex3())) return;
-  // Split in two: pairs the filter refused while they were one group are
-  // found now, not only once a body next leaves its bounds.
-  for (uint32_t x : grouped)
-    for (uint32_t y : groupedOther) {
-      btBroadphaseProxy* px = bodies[x].rb->getBroadphaseHandle();
-      btBroadphaseProxy* py = bodies[y].rb->getBroadphaseHandle();
-      if (px && py && bodies[x].rb->isInWorld() && bodies[y].rb->isInWorld() &&
-          TestAabbAgainstAabb2(px->m_aabbMin, px->m_aabbMax, py->m_aabbMin, py->m_aabbMax))
-        pairCache.addOverlappingPair(px, py);
-    }
 }
 
 void PhysicsScene::Impl::UpdateJointsOf(const BodyRec& b) {
@@ -147,7 +161,7 @@ Result<JointId> PhysicsScene::CreateJoint(const JointDesc& d) {
   if (b) b->joints.push_back(id.index);
   if (b && !d.collideConnected) {
     const int groupA = a->rb->getUserIndex3(), groupB = b->rb->getUserIndex3();
-    _impl->Regroup(d.a.index, Impl::kNoBody);
+    _impl->Regroup(d.a.index);
     bool live = false;
     for (uint32_t i : _impl->grouped) live |= _impl->bodies[i].rb->isInWorld();
     // Two groups made one: the pairs between them go.

@@ -249,16 +249,18 @@ struct PhysicsScene::Impl {
   BodyId IdOfBody(uint32_t i) const { return bodyIds.IdAt(i); }
   JointRec* Get(JointId id) { return jointIds.alive(id) ? &joints[id.index] : nullptr; }
   const JointRec* Get(JointId id) const { return const_cast<Impl*>(this)->Get(id); }
-  /// Takes a joint out of the world and off its bodies' lists. `going`: a
-  /// body on its way out, left out of the groups that remain.
-  static constexpr uint32_t kNoBody = ~0u;
-  void RemoveJoint(JointId id, uint32_t going = kNoBody);
+  /// Takes a joint out of the world and off its bodies' lists.
+  void RemoveJoint(JointId id);
   /// Bodies joined through joints that keep collision off (a ragdoll's
   /// limbs) share a group, kept in each library body's third user index
   /// (0: none), and the filter keeps them apart. `Regroup` gives the group
-  /// reached from `start` (not crossing `going`) one id, its lowest body
-  /// index + 1, and leaves the walked bodies in `grouped`.
-  void Regroup(uint32_t start, uint32_t going);
+  /// reached from `start` one id, its lowest body index + 1, and leaves the
+  /// walked bodies in `grouped`.
+  void Regroup(uint32_t start);
+  /// The groups the joints removed since the last `Settle` held (the two
+  /// bodies of each) are walked again there; parts split apart meet.
+  void SettleGroups();
+  std::vector<std::pair<uint32_t, uint32_t>> ungrouped;
   std::vector<uint32_t> grouped, groupedOther, groupWalk;
   uint32_t walkStamp = 0;
   /// A joint is in the library's world only while a body it holds is
