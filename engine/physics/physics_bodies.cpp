@@ -343,18 +343,27 @@ void PhysicsScene::Step(float dt) {
   _impl->resets.clear();
   _impl->Settle();
   if (!(dt > 0) || !Finite(dt)) return;
+  // Only bodies in the library's world can move: a level's hundreds of
+  // animated limbs outside it are not visited. Index order, as before, so
+  // what reads the moves (and the reset log) sees them in slot order.
   auto& bodies = _impl->bodies;
-  for (auto& b : bodies) {
-    if (!b.rb || b.kinematic || !b.rb->isActive()) continue;
+  auto& order = _impl->steppedOrder;
+  order.clear();
+  for (uint32_t i : _impl->stepped)
+    if (const auto& b = bodies[i]; b.rb && !b.kinematic) order.push_back(i);
+  std::sort(order.begin(), order.end());
+  for (uint32_t i : order) {
+    auto& b = bodies[i];
+    if (!b.rb->isActive()) continue;
     if (b.drag > 0) b.rb->setLinearVelocity(b.rb->getLinearVelocity() * (1.f / (1.f + b.drag * dt)));
     if (b.angularDrag > 0) b.rb->setAngularVelocity(b.rb->getAngularVelocity() * (1.f / (1.f + b.angularDrag * dt)));
   }
   // Exactly one solver step of dt: Bullet's default arguments would drop
   // time at 0.02 s, so the step is spelled out.
   _impl->world.stepSimulation(dt, 1, dt);
-  for (uint32_t i = 0; i < bodies.size(); ++i) {
+  for (uint32_t i : order) {
     auto& b = bodies[i];
-    if (!b.rb || b.kinematic || !b.rb->isActive()) continue;
+    if (!b.rb->isActive()) continue;
     btTransform& t = b.rb->getWorldTransform();
     const btVector3& o = t.getOrigin();
     const btQuaternion q = t.getRotation();

@@ -25,6 +25,7 @@ PhysicsScene::PhysicsScene(const PhysicsSettings& settings) : _settings(settings
   _impl->toPlace.reserve(1024);
   for (auto* v : {&_impl->grouped, &_impl->groupedOther, &_impl->groupWalk}) v->reserve(64);
   _impl->ungrouped.reserve(1024);  // thirty skeletons' joints put away together
+  _impl->steppedOrder.reserve(1024);
   _moved.reserve(256);
   _events.reserve(1024);
   _impl->pending.reserve(256);

@@ -209,6 +209,7 @@ struct PhysicsScene::Impl {
   std::vector<ContactEvent> pending;
   std::vector<BodyId> resets;
   std::vector<uint32_t> stepped;  // the bodies in the library's world
+  std::vector<uint32_t> steppedOrder;  // Step's dynamic ones, by index
   void SetStepped(uint32_t index, bool in);
 
   // Removed bodies still in the library's world, and colliders their bodies

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace wyrm {
 namespace {
@@ -565,6 +566,33 @@ TEST(PhysicsSceneBodies, DragGravitySleepAndForceModes) {
   EXPECT_EQ(ps.bodyPosition(b), p);
   ps.WakeUp(b);
   EXPECT_FALSE(ps.isSleeping(b));
+}
+
+// A skeleton of bare kinematic limbs with one let go and a dynamic body made
+// after it: only the bodies that can move are stepped and reported, in slot
+// order whatever order they joined the world in.
+TEST(PhysicsSceneBodies, AStepReportsTheMovingBodiesInSlotOrderAndNoAnimatedLimb) {
+  PhysicsScene ps;
+  BodyDesc limb;
+  limb.isKinematic = true;
+  std::vector<BodyId> limbs;
+  for (int i = 0; i < 4; ++i) {
+    limb.position = Vec3(static_cast<float>(i), 5, 0);
+    limbs.push_back(ps.CreateBody(limb).value());
+  }
+  BodyId thrown = AddBody(ps, Sphere(0.5f), {10, 5, 0});
+  BodyId gone = AddBody(ps, Sphere(0.5f), {20, 5, 0});
+  ps.SetKinematic(limbs[2], false);  // joins the world after `thrown`, from a lower slot
+  ps.DestroyBody(gone);
+  for (BodyId b : {limbs[2], thrown}) {
+    ps.SetUseGravity(b, false);
+    ASSERT_TRUE(ps.SetDrag(b, 5, 0));
+    ps.SetVelocity(b, {10, 0, 0});
+  }
+  ps.Step(0.02f);
+  ASSERT_EQ(ps.movedBodies(), (std::vector<BodyId>{limbs[2], thrown}));
+  for (BodyId b : {limbs[2], thrown}) EXPECT_NEAR(ps.velocity(b).x, 10 / (1 + 5 * 0.02f), 1e-3f);
+  for (int i : {0, 1, 3}) EXPECT_EQ(ps.bodyPosition(limbs[static_cast<size_t>(i)]), Vec3(static_cast<float>(i), 5, 0));
 }
 
 // A trigger volume and a static collider moved through it.
