@@ -12,10 +12,14 @@ class Animator::Observer final : public PlayObserver {
  public:
   explicit Observer(Animator& a) : _a(a) {}
   void OnPlayed(int state, double from, double to, bool includeFrom, float weight) override {
-    int clip = _a._stateClip[static_cast<size_t>(state)];
-    if (clip < 0) return;
-    _a._pose.QueueEvents(clip, from, to, includeFrom);
-    if (_a._applyRootMotion) _a._pose.ApplyRootMotion(clip, from, to, weight);
+    // The controller's clips are shared by every figure of a kind and stay
+    // cached; this animator's own bindings are touched only when an event is
+    // crossed or the root moves.
+    const AnimationClip* c = _a._sm.controller()->states[static_cast<size_t>(state)].clip.get();
+    if (!c) return;
+    const size_t s = static_cast<size_t>(state);
+    c->ForEachEventCrossed(from, to, includeFrom, [&](int e) { _a._pose.QueueEvent(_a._stateClip[s], e); });
+    if (_a._applyRootMotion) _a._pose.ApplyRootMotion(_a._stateClip[s], from, to, weight);
   }
 
  private:

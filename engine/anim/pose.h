@@ -61,6 +61,10 @@ class PoseBinding {
 
   /// Queues the events crossed between two unwrapped times.
   void QueueEvents(int clip, double from, double to, bool includeFrom);
+  /// Queues one event of a bound clip (found crossed by the caller).
+  void QueueEvent(int clip, int event) {
+    if (clip >= 0) _pending.push_back(Pending{clip, event});
+  }
   bool hasPendingEvents() const { return !_pending.empty(); }
   /// Some track turns an object on or off (behaviour follows, not just looks).
   bool switchesObjects() const { return _switchesObjects; }
