@@ -6,6 +6,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/clip_player.h"
+#include "engine/core/prefetch.h"
 #include "engine/render/camera.h"
 #include "engine/scene/world.h"
 
@@ -54,6 +55,8 @@ constexpr float kViewMarginDegrees = 10.f;
 // 55 and 110 units away through a 60 degree lens).
 constexpr float kHalfRateSize = 0.08f;
 constexpr float kQuarterRateSize = 0.04f;
+// How many animators ahead their memory is asked for.
+constexpr size_t kAhead = 4;
 
 struct View {
   ViewVolume volume;
@@ -93,12 +96,18 @@ void AnimSystem::OnAnimate(World& world, float dt) {
   if (dt > 0) ++_frame;
   // Items enabled by a clip event start next frame.
   size_t n = _animators.size();
-  for (size_t i = 0; i < n; ++i)
+  for (size_t i = 0; i < n; ++i) {
+    // Two steps ahead: the animator, then (once it is here) its transform.
+    if (i + 2 * kAhead < n)
+      if (const Animator* far = _animators[i + 2 * kAhead].get()) Prefetch(far, sizeof(Animator));
+    if (i + kAhead < n)
+      if (const Animator* near = _animators[i + kAhead].get()) Prefetch(&near->transform(), sizeof(Transform));
     if (Animator* a = _animators[i].get(); a && a->isActiveAndEnabled()) {
       // Spread over the frames by place in the list, so the far ones do not pose all at once.
       const uint32_t every = static_cast<uint32_t>(PoseInterval(*a, view));
       a->Advance(dt, every == 1 || (every > 1 && (_frame + i) % every == 0), every > 0);
     }
+  }
   n = _players.size();
   for (size_t i = 0; i < n; ++i)
     if (ClipPlayer* p = _players[i].get(); p && p->isActiveAndEnabled()) p->Advance(dt);

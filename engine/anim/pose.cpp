@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/assert.h"
+#include "engine/core/prefetch.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 
@@ -207,6 +208,10 @@ void PoseBinding::AddClip(int clipIndex, double time, float weight, bool skipRoo
 }
 
 void PoseBinding::WritePose() {
+  // The bones' memory is asked for all at once before the writes, which
+  // would otherwise wait on each bone in turn.
+  for (const Binding& b : _bindings)
+    if (const GameObject* o = b.target.get()) Prefetch(&o->transform(), sizeof(Transform));
   for (Binding& b : _bindings) {
     bool driven = b.weight > 0.f;
     if (!driven && !b.wasDriven) continue;

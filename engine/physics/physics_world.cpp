@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/prefetch.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 
@@ -253,7 +254,12 @@ void PhysicsWorld::OnFixedStep(World&, float dt) {
     auto* b = reinterpret_cast<Rigidbody*>(_scene.steppedBodyUser(i));
     if (b && !b->destroyed()) SyncPose(*b);
   }
-  for (Collider* c : _colliders) {
+  constexpr size_t kAhead = 4;
+  for (size_t i = 0; i < _colliders.size(); ++i) {
+    // Two steps ahead: the collider, then (once it is here) its object.
+    if (i + 2 * kAhead < _colliders.size()) Prefetch(_colliders[i + 2 * kAhead], sizeof(Collider));
+    if (i + kAhead < _colliders.size()) Prefetch(&_colliders[i + kAhead]->gameObject(), sizeof(GameObject));
+    Collider* c = _colliders[i];
     if (c->destroyed()) continue;
     int layer = c->gameObject().layer();
     if (layer != c->_layer) {
