@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/prefetch.h"
 #include "engine/physics/collider.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
@@ -78,16 +79,27 @@ void NavWorld::Unregister(NavMeshAgent& agent) {
   _agents.erase(std::remove(_agents.begin(), _agents.end(), &agent), _agents.end());
 }
 
+void NavWorld::PrefetchAgent(size_t i) const {
+  // Two steps ahead: the agent, then (once it is here) its transform.
+  constexpr size_t kAhead = 4;
+  if (i + 2 * kAhead < _agents.size()) Prefetch(_agents[i + 2 * kAhead], sizeof(NavMeshAgent));
+  if (i + kAhead < _agents.size()) Prefetch(&_agents[i + kAhead]->transform(), sizeof(Transform));
+}
+
 void NavWorld::OnAnimate(World&, float dt) {
   if (!_crowd.hasMesh() || !(dt > 0)) return;
-  for (NavMeshAgent* a : _agents) {
+  for (size_t i = 0; i < _agents.size(); ++i) {
+    PrefetchAgent(i);
+    NavMeshAgent* a = _agents[i];
     if (a->_agent < 0 || a->destroyed() || !a->updatePosition) continue;
     // Moved by someone else since we placed it: follow, as a warp.
     if (a->transform().version() != a->_version && glm::length(a->transform().position() - a->_placed) > 1e-4f)
       a->Warp(a->transform().position());
   }
   _crowd.Update(dt);
-  for (NavMeshAgent* a : _agents) {
+  for (size_t i = 0; i < _agents.size(); ++i) {
+    PrefetchAgent(i);
+    NavMeshAgent* a = _agents[i];
     if (a->_agent < 0 || a->destroyed()) continue;
     Transform& t = a->transform();
     if (a->updatePosition) {

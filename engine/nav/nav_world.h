@@ -58,6 +58,7 @@ class NavWorld final : public System {
 
  private:
   void UseLatest();
+  void PrefetchAgent(size_t i) const;
   World& _world;
   NavCrowd _crowd;
   std::map<uint64_t, std::shared_ptr<const NavMeshData>> _cache;
