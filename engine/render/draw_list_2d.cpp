@@ -1,6 +1,7 @@
 #include "engine/render/draw_list_2d.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/assert.h"
 
@@ -18,6 +19,26 @@ void DrawList2D::Clear() {
   _commands.clear();
   _clipStack.clear();
   _texture = nullptr;
+  _cover = {};
+  _lastTriangle = SIZE_MAX;
+}
+
+bool DrawList2D::Hides(const Rect2D& r) const {
+  return _cover.width > 0 && _cover.height > 0 && _cover.x <= r.x && _cover.y <= r.y && _cover.xMax() >= r.xMax() &&
+         _cover.yMax() >= r.yMax();
+}
+
+void DrawList2D::NoteCover(const Vertex2D (&q)[4]) {
+  for (const Vertex2D& v : q)
+    if (v.color.a != 255) return;
+  // q[0] and q[2] opposite corners, q[1] and q[3] the other two.
+  const Vec2 a = q[0].position, c = q[2].position, b = q[1].position, d = q[3].position;
+  if (a.x == c.x || a.y == c.y) return;
+  const bool across = (b == Vec2(c.x, a.y) && d == Vec2(a.x, c.y)) || (b == Vec2(a.x, c.y) && d == Vec2(c.x, a.y));
+  if (!across) return;
+  Rect2D r{std::min(a.x, c.x), std::min(a.y, c.y), std::abs(c.x - a.x), std::abs(c.y - a.y)};
+  if (!_clipStack.empty()) r = Rect2D::Intersect(r, _clipStack.back());
+  if (r.width * r.height > _cover.width * _cover.height) _cover = r;
 }
 
 void DrawList2D::PushClipRect(const Rect2D& r) {
@@ -43,11 +64,18 @@ DrawCommand2D& DrawList2D::Current(const Image* texture) {
 void DrawList2D::AddTriangle(const Vertex2D& a, const Vertex2D& b, const Vertex2D& c) {
   DrawCommand2D& cmd = Current(_texture);
   const auto base = static_cast<uint32_t>(_vertices.size());
+  if (!_texture && _lastTriangle + 3 == base && cmd.indexCount >= 3) {
+    // (p0, p1, p2) then (p0, p2, c): one quad split along its diagonal.
+    const Vertex2D* p = &_vertices[_lastTriangle];
+    auto same = [](const Vertex2D& x, const Vertex2D& y) { return x.position == y.position && x.color == y.color; };
+    if (same(p[0], a) && same(p[2], b)) NoteCover({p[0], p[1], p[2], c});
+  }
   _vertices.push_back(a);
   _vertices.push_back(b);
   _vertices.push_back(c);
   _indices.insert(_indices.end(), {base, base + 1, base + 2});
   cmd.indexCount += 3;
+  _lastTriangle = base;
 }
 
 void DrawList2D::AddQuad(Vec2 mn, Vec2 mx, Vec2 uvTL, Vec2 uvBR, Color32 color) {
@@ -59,6 +87,7 @@ void DrawList2D::AddQuad(Vec2 mn, Vec2 mx, Vec2 uvTL, Vec2 uvBR, Color32 color) 
   _vertices.push_back({{mn.x, mx.y}, {uvTL.x, uvTL.y}, color});
   _indices.insert(_indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   cmd.indexCount += 6;
+  if (!_texture) NoteCover({_vertices[base], _vertices[base + 1], _vertices[base + 2], _vertices[base + 3]});
 }
 
 void DrawList2D::AddRectFilled(Vec2 mn, Vec2 mx, Color32 color) {

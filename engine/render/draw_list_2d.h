@@ -68,17 +68,29 @@ class DrawList2D {
   const std::vector<uint32_t>& indices() const { return _indices; }
   const std::vector<DrawCommand2D>& commands() const { return _commands; }
   bool empty() const { return _indices.empty(); }
+  /// True when an opaque, untextured, axis-aligned rectangle on the list
+  /// (AddQuad, AddRectFilled, or two triangles sharing a diagonal; within
+  /// the clip in force) covers all of `r`: whatever lies under the list
+  /// there cannot show.
+  bool Hides(const Rect2D& r) const;
 
  private:
   /// The command the next triangles go into, started anew when the
   /// texture or the clip changed.
   DrawCommand2D& Current(const Image* texture);
+  /// Keeps the quad `corners` (in order round it, untextured) as the
+  /// cover if it is an opaque rectangle larger than the one kept.
+  void NoteCover(const Vertex2D (&corners)[4]);
 
   std::vector<Vertex2D> _vertices;
   std::vector<uint32_t> _indices;
   std::vector<DrawCommand2D> _commands;
   std::vector<Rect2D> _clipStack;
   const Image* _texture = nullptr;
+  Rect2D _cover;  // the largest opaque rectangle drawn
+  // The last AddTriangle's first vertex, while it is the last thing added:
+  // its pair may complete a rectangle.
+  size_t _lastTriangle = SIZE_MAX;
 };
 
 }  // namespace wyrm

@@ -516,17 +516,25 @@ void GlRenderer::Render(World& world) {
   glClearColor(rs.fogColor.r, rs.fogColor.g, rs.fogColor.b, 1.f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+  // A screen the 2D overlay covers with an opaque rectangle (a loading
+  // panel) shows none of the views: they are not drawn, and a launch whose
+  // first frames are such a screen does not wait for the scene's programs.
+  const DrawList2D& ui = rw.overlay();
+  const Rect2D pixelCentres{0.5f, 0.5f, screen.width - 1.f, screen.height - 1.f};
+  const bool viewsHidden = ui.Hides(pixelCentres);
+
   // Every view's instance matrices and particle quads go up once.
   const std::vector<Mat4>& instances = m.queue.instances();
   glBindBuffer(GL_ARRAY_BUFFER, m.instanceVbo);
-  glBufferData(GL_ARRAY_BUFFER, instances.size() * sizeof(Mat4), instances.data(), GL_STREAM_DRAW);
+  if (!viewsHidden) glBufferData(GL_ARRAY_BUFFER, instances.size() * sizeof(Mat4), instances.data(), GL_STREAM_DRAW);
   const std::vector<ParticleVertex>& particleVerts = m.queue.particleVertices();
-  if (!particleVerts.empty()) {
+  if (!particleVerts.empty() && !viewsHidden) {
     glBindBuffer(GL_ARRAY_BUFFER, m.particleVbo);
     glBufferData(GL_ARRAY_BUFFER, particleVerts.size() * sizeof(ParticleVertex), particleVerts.data(), GL_STREAM_DRAW);
   }
 
   for (const CameraView& view : m.queue.views()) {
+    if (viewsHidden) break;
     const bool drawsScene = view.sky || !view.opaqueRuns.empty() || !view.transparentRuns.empty() ||
                             !view.particles.empty() || !rw.worldOverlay().empty();
     if (drawsScene && !m.sceneLinked) {
@@ -672,7 +680,6 @@ void GlRenderer::Render(World& world) {
   _stats.objects = m.queue.stats().objects;
 
   // The 2D overlay, over every camera.
-  const DrawList2D& ui = rw.overlay();
   glViewport(0, 0, screen.width, screen.height);
   glDisable(GL_SCISSOR_TEST);
   if (!ui.empty()) {

@@ -12,10 +12,16 @@
 #include "engine/platform/app/app.h"
 #include "engine/platform/preferences.h"
 #include "engine/platform/services.h"
+#include "engine/render/camera.h"
+#include "engine/render/gl/gl_renderer.h"
+#include "engine/render/material.h"
 #include "engine/render/render_world.h"
+#include "engine/render/shader.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "tests/engine/platform/temp_dir.h"
 #include "tests/support/window_shot.h"
@@ -156,6 +162,49 @@ TEST(AppWindow, F11AndAltEnterToggleBorderlessFullscreen) {
   EXPECT_FALSE(f.app->fullscreen());
   f.PressKey(SDLK_RETURN);
   EXPECT_FALSE(f.app->fullscreen()) << "Enter alone is the game's";
+}
+
+// A loading screen: a panel over the whole window in front of a camera
+// with a sky. Under an opaque panel the sky is not drawn at all (the
+// picture is the same); through a see-through one, or round a smaller
+// one, it shows.
+TEST(AppWindow, ViewsUnderAnOpaquePanelOverTheWholeWindowAreNotDrawn) {
+  const Color panelColour(0.12f, 0.13f, 0.22f, 1.f), zenith(0.9f, 0.2f, 0.1f, 1.f);
+  struct Case {
+    const char* what;
+    float alpha;
+    float inset;  // canvas units kept clear at each side
+    bool skyDrawn;
+  } cases[] = {{"opaque over the whole window", 1.f, 0.f, false},
+               {"see-through", 0.5f, 0.f, true},
+               {"opaque with a margin", 1.f, 20.f, true}};
+  for (const Case& c : cases) {
+    Fixture f({}, Sized(360, 640));
+    ASSERT_TRUE(f.app);
+    auto sky = std::make_shared<Material>(*FindShader("Sky"));
+    sky->SetColor(props::kZenithColor, zenith);
+    sky->SetColor(props::kHorizonColor, zenith);
+    sky->SetColor(props::kGroundColor, zenith);
+    sky->SetColor(props::kSunColor, Color(0, 0, 0, 1));
+    RenderWorld::Find(*f.world)->settings().skybox = sky;
+    f.world->CreateObject("Camera").AddComponent<Camera>();
+    GameObject& panel = f.world->CreateObject("Panel", &f.canvas->transform());
+    auto* rect = panel.AddComponent<RectTransform>();
+    rect->anchorMin = Vec2(0);
+    rect->anchorMax = Vec2(1);
+    rect->sizeDelta = Vec2(-2 * c.inset);
+    panel.AddComponent<UIImage>()->color = Color(Vec3(panelColour), c.alpha);
+    auto shot = test::Screenshot(*f.app, *f.world, "covered.png", 2);
+    ASSERT_TRUE(shot.ok()) << shot.error();
+    const Color centre = shot->GetPixel(shot->width() / 2, shot->height() / 2).ToColor();
+    const Color expected = glm::mix(zenith, panelColour, c.alpha);
+    EXPECT_LT(glm::length(Vec3(centre) - Vec3(expected)), 0.02f) << c.what;
+    const Color corner = shot->GetPixel(1, 1).ToColor();
+    EXPECT_EQ(corner.r > 0.6f, c.inset > 0) << c.what << ": the sky round a smaller panel";
+    auto* renderer = f.world->FindService<GlRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->stats().drawCalls, c.skyDrawn ? 2 : 1) << c.what << ": the sky, then the panel";
+  }
 }
 
 TEST(AppWindow, TheLastWindowIsRememberedAndComesBackWhileItFits) {
