@@ -6,7 +6,9 @@
 // the bench.
 //
 // `--against EXE` times another build of the game in the same rounds (a
-// before/after comparison under the same load).
+// before/after comparison under the same load). The game is also timed
+// launching into an empty data folder each round (a player's first launch:
+// no store yet, no programs kept by an earlier launch), as its own line.
 //
 //   xvfb-run -a startup_bench [--rounds N] [--against EXE]
 #include <fcntl.h>
@@ -104,20 +106,27 @@ int main(int argc, char** argv) {
   // One save folder for every run, made by the warm-up: a player's start-up
   // finds its store there.
   std::filesystem::path data = std::filesystem::temp_directory_path() / ("wyrm-startup-bench-" + std::to_string(getpid()));
-  const std::vector<std::string> game = {WYRM_EXE, "--frames", "1", "--size", "720x1280", "--first-swap-stamp",
+  std::vector<std::string> game = {WYRM_EXE, "--frames", "1", "--size", "720x1280", "--first-swap-stamp",
                                          "--data-dir", data.string()};
-  const std::vector<std::string> bare = {BARE_WINDOW_EXE};
+  std::vector<std::string> bare = {BARE_WINDOW_EXE};
   std::vector<std::string> other = game;
   other[0] = against;
+  std::vector<std::string> first = game;  // its data folder is new each launch
+  const size_t firstDir = first.size() - 1;
+  int firstLaunches = 0;
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   std::printf("audio driver: %s\n", driver ? driver : "(SDL's choice: SDL_AUDIODRIVER unset)");
   // Each round starts the programs in a shuffled order.
-  std::vector<const std::vector<std::string>*> programs = {&game, &bare};
+  std::vector<std::vector<std::string>*> programs = {&game, &bare, &first};
   if (!against.empty()) programs.push_back(&other);
+  auto launch = [&](std::vector<std::string>& argv) {
+    if (&argv == &first) argv[firstDir] = (data / ("first-" + std::to_string(firstLaunches++))).string();
+    return TimeToFirstSwap(argv);
+  };
   bool ok = true;
-  for (const auto* p : programs) ok = ok && TimeToFirstSwap(*p);
+  for (auto* p : programs) ok = ok && launch(*p);
   std::vector<std::vector<double>> ms(programs.size());
-  std::vector<double> ratios, otherRatios;
+  std::vector<double> ratios, otherRatios, firstRatios;
   std::mt19937 order(1);
   std::vector<size_t> turn(programs.size());
   for (int r = 0; ok && r < rounds; ++r) {
@@ -125,7 +134,7 @@ int main(int argc, char** argv) {
     std::shuffle(turn.begin(), turn.end(), order);
     std::vector<double> round(programs.size());
     for (size_t i : turn) {
-      std::optional<double> t = TimeToFirstSwap(*programs[i]);
+      std::optional<double> t = launch(*programs[i]);
       if (!t) {
         ok = false;
         break;
@@ -135,7 +144,8 @@ int main(int argc, char** argv) {
     if (!ok) break;
     for (size_t i = 0; i < round.size(); ++i) ms[i].push_back(round[i]);
     ratios.push_back(round[0] / round[1]);
-    if (!against.empty()) otherRatios.push_back(round[2] / round[1]);
+    firstRatios.push_back(round[2] / round[1]);
+    if (!against.empty()) otherRatios.push_back(round[3] / round[1]);
   }
   std::error_code ec;
   std::filesystem::remove_all(data, ec);
@@ -146,8 +156,11 @@ int main(int argc, char** argv) {
   std::printf("  wyrm to first frame shown   %7.1f ms %7.1f ms\n", game_.min, game_.median);
   std::printf("  bare window to first swap   %7.1f ms %7.1f ms\n", bare_.min, bare_.median);
   std::printf("  ratio (per round)           %7.2fx  %7.2fx   goal <= 1.5x\n", ratio.min, ratio.median);
+  auto first_ = wyrm::bench::SpreadOf(ms[2]), firstRatio = wyrm::bench::SpreadOf(firstRatios);
+  std::printf("  wyrm, first launch          %7.1f ms %7.1f ms\n", first_.min, first_.median);
+  std::printf("    ratio (per round)         %7.2fx  %7.2fx\n", firstRatio.min, firstRatio.median);
   if (!against.empty()) {
-    auto other_ = wyrm::bench::SpreadOf(ms[2]), otherRatio = wyrm::bench::SpreadOf(otherRatios);
+    auto other_ = wyrm::bench::SpreadOf(ms[3]), otherRatio = wyrm::bench::SpreadOf(otherRatios);
     std::printf("  %s\n", against.c_str());
     std::printf("    to first frame shown      %7.1f ms %7.1f ms\n", other_.min, other_.median);
     std::printf("    ratio (per round)         %7.2fx  %7.2fx\n", otherRatio.min, otherRatio.median);

@@ -19,6 +19,7 @@
 
 #include "engine/core/frame_stats.h"
 #include "engine/platform/preferences.h"
+#include "engine/platform/store.h"
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/render_world.h"
 #include "engine/scene/world.h"
@@ -216,7 +217,12 @@ void App::SetWindowSize(int width, int height) {
 Status App::Attach(World& world) {
   if (_world) return MakeError("this app already draws a World");
   const bool gles = !epoxy_is_desktop_gl();
-  auto r = GlRenderer::Create(GlRendererDesc{gles, true, _contextAlive});
+  GlRendererDesc rd{gles, true, _contextAlive};
+  // The programs are kept beside the player's store, so the next launch
+  // on this machine loads them instead of compiling.
+  if (const Store* store = world.FindService<Store>(); store && !store->readOnly())
+    rd.programCache = store->dataDir() / "gl-programs";
+  auto r = GlRenderer::Create(rd);
   if (!r) return MakeError(r.error());
   _renderer = &GlRenderer::Attach(world, std::move(r.value()));
   _world = &world;

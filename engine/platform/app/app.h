@@ -95,7 +95,8 @@ class App {
   /// When the World has a preference store and the window was opened
   /// without a size, the last windowed size, position and fullscreen state
   /// come back from it (if they still fit a connected display) and are
-  /// written back when Run ends.
+  /// written back when Run ends. A World with a writable store keeps the
+  /// renderer's linked programs in its data folder (gl-programs/).
   Status Attach(World& world);
 
   void SetEventHook(EventHook hook) { _onEvent = std::move(hook); }

@@ -3,13 +3,16 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/hash.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/shaders.h"
 #include "engine/render/mesh_renderer.h"
@@ -48,11 +51,90 @@ Result<GLuint> Compile(GLenum type, const std::string& src, const char* what) {
   return s;
 }
 
-Result<GLuint> Link(const std::string& prefix, const char* vs, std::initializer_list<const char*> fs, const char* what) {
-  auto v = Compile(GL_VERTEX_SHADER, prefix + vs, what);
-  if (!v) return MakeError(v.error());
+// Linked programs kept on disk between launches, one file each: a tag, the
+// key of the driver and sources it was made from, the driver's format and
+// its bytes.
+struct ProgramCache {
+  static constexpr char kTag[8] = {'w', 'y', 'r', 'm', 'g', 'l', 'p', '1'};
+  std::filesystem::path dir;  // empty: off
+  uint64_t driver = 0;        // the driver's strings: another driver compiles afresh
+  ProgramCounts counts;
+  std::string problem;  // the first file not written, until a frame logs it
+
+  std::filesystem::path FileFor(const char* what) const {
+    std::string name = what;
+    for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+    return dir / (name + ".glprogram");
+  }
+
+  // The program, or 0 when the file is missing, damaged, from other
+  // sources or refused by the driver.
+  GLuint Load(const char* what, uint64_t key) const {
+    std::ifstream in(FileFor(what), std::ios::binary);
+    if (!in) return 0;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr size_t kHeader = sizeof kTag + sizeof(uint64_t) + sizeof(uint32_t);
+    if (bytes.size() <= kHeader || std::memcmp(bytes.data(), kTag, sizeof kTag) != 0) return 0;
+    uint64_t stored = 0;
+    uint32_t format = 0;
+    std::memcpy(&stored, bytes.data() + sizeof kTag, sizeof stored);
+    std::memcpy(&format, bytes.data() + sizeof kTag + sizeof stored, sizeof format);
+    if (stored != key) return 0;
+    GLuint p = glCreateProgram();
+    glProgramBinary(p, format, bytes.data() + kHeader, static_cast<GLsizei>(bytes.size() - kHeader));
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      glDeleteProgram(p);
+      return 0;
+    }
+    return p;
+  }
+
+  void Save(const char* what, uint64_t key, GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) return;  // the driver keeps no binary of it
+    std::string bytes(static_cast<size_t>(length), '\0');
+    GLenum format = 0;
+    glGetProgramBinary(program, length, &length, &format, bytes.data());
+    const auto format32 = static_cast<uint32_t>(format);
+    const std::filesystem::path file = FileFor(what), part = file.string() + ".part";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    {
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      out.write(kTag, sizeof kTag);
+      out.write(reinterpret_cast<const char*>(&key), sizeof key);
+      out.write(reinterpret_cast<const char*>(&format32), sizeof format32);
+      out.write(bytes.data(), length);
+      if (!out.flush()) ec = std::make_error_code(std::errc::io_error);
+    }
+    // Renamed into place whole: a launch never reads half a file.
+    if (!ec) std::filesystem::rename(part, file, ec);
+    if (ec) {
+      std::filesystem::remove(part, ec);
+      if (problem.empty()) problem = "cannot keep the program '" + std::string(what) + "' in " + dir.string();
+    }
+  }
+};
+
+Result<GLuint> Link(ProgramCache& cache, const std::string& prefix, const char* vs, std::initializer_list<const char*> fs,
+                    const char* what) {
   std::string fsrc = prefix;
   for (const char* part : fs) fsrc += part;
+  Hasher64 key;
+  key.Pod(cache.driver);
+  key.Text(prefix);
+  key.Text(vs);
+  key.Text(fsrc);
+  if (!cache.dir.empty())
+    if (GLuint p = cache.Load(what, key.value)) {
+      ++cache.counts.loaded;
+      return p;
+    }
+  auto v = Compile(GL_VERTEX_SHADER, prefix + vs, what);
+  if (!v) return MakeError(v.error());
   auto f = Compile(GL_FRAGMENT_SHADER, fsrc, what);
   if (!f) {
     glDeleteShader(*v);
@@ -61,6 +143,7 @@ Result<GLuint> Link(const std::string& prefix, const char* vs, std::initializer_
   GLuint p = glCreateProgram();
   glAttachShader(p, *v);
   glAttachShader(p, *f);
+  if (!cache.dir.empty()) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glLinkProgram(p);
   glDeleteShader(*v);
   glDeleteShader(*f);
@@ -72,6 +155,8 @@ Result<GLuint> Link(const std::string& prefix, const char* vs, std::initializer_
     glDeleteProgram(p);
     return MakeError(std::string("program '") + what + "' did not link: " + log);
   }
+  ++cache.counts.compiled;
+  if (!cache.dir.empty()) cache.Save(what, key.value, p);
   return p;
 }
 
@@ -146,6 +231,7 @@ struct GlRenderer::Impl {
   // scene, or when the app asks after its first frame (a launch shows its
   // loading screen without waiting for them).
   std::string prefix;
+  ProgramCache cache;
   bool sceneLinked = false;
   Status sceneStatus;
 
@@ -179,17 +265,17 @@ struct GlRenderer::Impl {
     for (P p : {P{&lit, gl::kLitFragment, "Lit"}, P{&dissolve, gl::kDissolveFragment, "Dissolve"},
                 P{&ice, gl::kIceFragment, "Ice"}, P{&stone, gl::kStoneFragment, "Stone"},
                 P{&unlit, gl::kUnlitFragment, "Unlit"}}) {
-      auto r = Link(prefix, gl::kMeshVertex, {gl::kLightingCommon, p.frag}, p.name);
+      auto r = Link(cache, prefix, gl::kMeshVertex, {gl::kLightingCommon, p.frag}, p.name);
       if (!r) return Fail(r.error());
       p.p->id = *r;
       p.p->Locate();
     }
-    auto o = Link(prefix, gl::kMeshVertex, {gl::kOutlineFragment}, "Outline");
+    auto o = Link(cache, prefix, gl::kMeshVertex, {gl::kOutlineFragment}, "Outline");
     if (!o) return Fail(o.error());
     outline.id = *o;
     outline.Locate();
 
-    auto sky = Link(prefix, gl::kSkyVertex, {gl::kSkyFragment}, "Sky");
+    auto sky = Link(cache, prefix, gl::kSkyVertex, {gl::kSkyFragment}, "Sky");
     if (!sky) return Fail(sky.error());
     skyProgram = *sky;
     auto su = [&](const char* n) { return glGetUniformLocation(skyProgram, n); };
@@ -202,7 +288,7 @@ struct GlRenderer::Impl {
     skySunDir = su("uSunDir");
     skySunSize = su("uSunSize");
 
-    auto pt = Link(prefix, gl::kParticleVertex, {gl::kParticleFragment}, "Particles");
+    auto pt = Link(cache, prefix, gl::kParticleVertex, {gl::kParticleFragment}, "Particles");
     if (!pt) return Fail(pt.error());
     particleProgram = *pt;
     auto pu = [&](const char* n) { return glGetUniformLocation(particleProgram, n); };
@@ -214,7 +300,7 @@ struct GlRenderer::Impl {
     ptAdditive = pu("uAdditive");
 
     // World canvases: the particles' world-space vertices, the UI's texturing.
-    auto wui = Link(prefix, gl::kParticleVertex, {gl::kUiFragment}, "World UI");
+    auto wui = Link(cache, prefix, gl::kParticleVertex, {gl::kUiFragment}, "World UI");
     if (!wui) return Fail(wui.error());
     worldUiProgram = *wui;
     worldUiViewProj = glGetUniformLocation(worldUiProgram, "uViewProj");
@@ -419,7 +505,20 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(const GlRendererDesc& des
   const std::string& prefix = impl->prefix;
   glGenBuffers(1, &impl->instanceVbo);
 
-  auto ui = Link(prefix, gl::kUiVertex, {gl::kUiFragment}, "UI");
+  // Only a driver that can hand its programs back gets a cache.
+  GLint binaryFormats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &binaryFormats);
+  if (!desc.programCache.empty() && binaryFormats > 0 &&
+      (desc.gles || version >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary"))) {
+    impl->cache.dir = desc.programCache;
+    Hasher64 driver;
+    for (GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION}) {
+      const auto* text = reinterpret_cast<const char*>(glGetString(name));
+      driver.Text(text ? text : "");
+    }
+    impl->cache.driver = driver.value;
+  }
+  auto ui = Link(impl->cache, prefix, gl::kUiVertex, {gl::kUiFragment}, "UI");
   if (!ui) return MakeError(ui.error());
   impl->uiProgram = *ui;
   impl->uiScreen = glGetUniformLocation(impl->uiProgram, "uScreen");
@@ -497,12 +596,18 @@ GlRenderer& GlRenderer::Attach(World& world, std::unique_ptr<GlRenderer> r) {
 
 void GlRenderer::SetInstancing(bool on) { _impl->desc.instancing = on; }
 
+const ProgramCounts& GlRenderer::programs() const { return _impl->cache.counts; }
+
 void GlRenderer::OnRender(World& world) { Render(world); }
 
 Status GlRenderer::LinkScenePrograms() { return _impl->LinkScene(); }
 
 void GlRenderer::Render(World& world) {
   Impl& m = *_impl;
+  if (!m.cache.problem.empty()) {
+    world.log().Warn("renderer: {}; the next launch compiles it again", m.cache.problem);
+    m.cache.problem.clear();
+  }
   ++m.frame;
   _stats = {};
   RenderWorld& rw = RenderWorld::Install(world);

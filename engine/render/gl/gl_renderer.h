@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "engine/core/result.h"
@@ -19,6 +20,17 @@ struct GlRendererDesc {
   /// False once the context is gone; GL objects are then left to die with it
   /// (null: the context outlives the renderer).
   std::shared_ptr<const bool> contextAlive;
+  /// A folder where linked programs are kept between launches: the next
+  /// launch on the same driver loads them instead of compiling. A program
+  /// the driver no longer takes, or a file that is damaged, is compiled
+  /// again and replaced; a file that cannot be written is logged as a
+  /// warning at the next frame. Empty: every program is compiled.
+  std::filesystem::path programCache;
+};
+
+struct ProgramCounts {
+  int loaded = 0;    ///< taken from the program cache
+  int compiled = 0;  ///< compiled from source (and then kept, with a cache)
 };
 
 struct RenderStats {
@@ -55,6 +67,7 @@ class GlRenderer final : public System {
 
   void SetInstancing(bool on);
   const RenderStats& stats() const { return _stats; }
+  const ProgramCounts& programs() const;
 
  private:
   struct Impl;

@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "engine/platform/app/app.h"
@@ -15,6 +17,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/gl/gl_renderer.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/render_world.h"
 #include "engine/render/shader.h"
 #include "engine/scene/game_object.h"
@@ -205,6 +209,85 @@ TEST(AppWindow, ViewsUnderAnOpaquePanelOverTheWholeWindowAreNotDrawn) {
     ASSERT_NE(renderer, nullptr);
     EXPECT_EQ(renderer->stats().drawCalls, c.skyDrawn ? 2 : 1) << c.what << ": the sky, then the panel";
   }
+}
+
+// The renderer keeps its linked programs in the store's folder: the next
+// launch loads them and draws the same picture; a damaged file, one from
+// another driver, or a folder it cannot write to costs a compile, never the
+// picture.
+TEST(AppWindow, TheNextLaunchLoadsTheProgramsTheLastOneKeptAndDrawsTheSame) {
+  test::TempDir dir;
+  const std::filesystem::path programs = dir / "gl-programs";
+  struct Launch {
+    int loaded = 0, compiled = 0;
+    Image picture;
+    int warnings = 0;
+  };
+  auto launch = [&]() {
+    Launch out;
+    Fixture f(dir.path(), Sized(360, 640));
+    if (!f.app) return out;
+    GameObject& eye = f.world->CreateObject("Camera");
+    eye.transform().SetPosition({0, 0, -6});
+    eye.AddComponent<Camera>();
+    auto sky = std::make_shared<Material>(*FindShader("Sky"));
+    RenderWorld::Find(*f.world)->settings().skybox = sky;
+    MeshBuilder b;
+    b.AddBox({2, 2, 2});
+    auto* box = f.world->CreateObject("Box").AddComponent<MeshRenderer>();
+    box->SetMesh(std::make_shared<const Mesh>(b.Build(Shading::Flat)));
+    auto lit = std::make_shared<Material>(*FindShader("Lit"));
+    lit->SetColor(props::kColor, Color(0.8f, 0.3f, 0.2f, 1));
+    box->SetMaterial(lit);
+    GameObject& strip = f.world->CreateObject("Strip", &f.canvas->transform());
+    auto* rect = strip.AddComponent<RectTransform>();
+    rect->sizeDelta = Vec2(200, 40);
+    strip.AddComponent<UIImage>()->color = Color(0.1f, 0.1f, 0.3f, 1);
+    auto shot = test::Screenshot(*f.app, *f.world, "kept_programs.png", 2);
+    EXPECT_TRUE(shot.ok()) << shot.error();
+    if (shot) out.picture = *shot;
+    const ProgramCounts& counts = f.world->FindService<GlRenderer>()->programs();
+    out.loaded = counts.loaded, out.compiled = counts.compiled;
+    out.warnings = f.world->log().CountCaptured("cannot keep the program");
+    return out;
+  };
+  auto samePicture = [](const Image& a, const Image& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           std::equal(a.pixels().begin(), a.pixels().end(), b.pixels().begin());
+  };
+
+  const Launch first = launch();
+  ASSERT_GT(first.compiled, 2) << "the UI's, the sky's and the lit meshes' programs at least";
+  EXPECT_EQ(first.loaded, 0);
+  const Launch second = launch();
+  EXPECT_EQ(second.loaded, first.compiled) << "every program kept is loaded";
+  EXPECT_EQ(second.compiled, 0);
+  EXPECT_TRUE(samePicture(second.picture, first.picture));
+
+  auto damage = [&](const char* file, auto change) {
+    std::string bytes = test::ReadFile(programs / file);
+    ASSERT_GT(bytes.size(), 40u) << file;
+    change(bytes);
+    std::ofstream(programs / file, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  damage("ui.glprogram", [](std::string& b) { b.resize(b.size() / 2); });        // cut short
+  damage("sky.glprogram", [](std::string& b) { b[b.size() / 2] ^= 0x5a; });       // a byte of the driver's changed
+  damage("lit.glprogram", [](std::string& b) { b[9] ^= 0x01; });                 // made from other sources or driver
+  const Launch mended = launch();
+  EXPECT_EQ(mended.compiled, 3) << "the three damaged programs";
+  EXPECT_EQ(mended.loaded, first.compiled - 3);
+  EXPECT_TRUE(samePicture(mended.picture, first.picture));
+  const Launch again = launch();
+  EXPECT_EQ(again.loaded, first.compiled) << "and replaced";
+
+  // A folder that cannot be made: every program is compiled, the picture
+  // is the same and the log says why.
+  std::filesystem::remove_all(programs);
+  std::ofstream(programs) << "not a folder";
+  const Launch unkept = launch();
+  EXPECT_EQ(unkept.compiled, first.compiled);
+  EXPECT_TRUE(samePicture(unkept.picture, first.picture));
+  EXPECT_GT(unkept.warnings, 0) << "the failure is logged";
 }
 
 TEST(AppWindow, TheLastWindowIsRememberedAndComesBackWhileItFits) {
