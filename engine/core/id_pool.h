@@ -44,6 +44,14 @@ class IdPool {
     --_live;
     return true;
   }
+  /// Ends `id` and gives its slot a fresh id at once: what Free then
+  /// Allocate would give, without the free list. Null when `id` is stale.
+  Id Renew(Id id) {
+    if (!alive(id)) return Id{};
+    Slot& s = _slots[id.index];
+    if (++s.generation == 0) s.generation = 1;
+    return Id{id.index, s.generation};
+  }
   bool alive(Id id) const {
     return id.index < _slots.size() && _slots[id.index].live && _slots[id.index].generation == id.generation;
   }

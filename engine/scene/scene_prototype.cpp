@@ -169,24 +169,26 @@ void FieldProgramWriter::Vec3List(std::string_view n, std::vector<Vec3>& v) {
 }
 
 void FieldProgramWriter::Assign(RefBase& r, ProtoRef p, const TypeInfo* type) {
-  if (p.object < 0 || static_cast<size_t>(p.object) >= _built.size()) return r.Reset();
-  GameObject& o = *_built[static_cast<size_t>(p.object)];
+  if (p.object < 0 || static_cast<size_t>(p.object) >= _built.objects.size()) return r.Reset();
   if (p.slot < 0) {
     if (r.namesBehaviour()) _diverged = true;
-    else r.Assign(&_world, o.handle());
+    else r.Assign(&_world, _built.objects[static_cast<size_t>(p.object)]);
     return;
   }
-  if (!r.namesBehaviour() || static_cast<size_t>(p.slot) >= o.behaviours().size()) {
+  const ProtoObject& o = _built.proto->objects[static_cast<size_t>(p.object)];
+  const BuiltHandles::Made b = static_cast<uint32_t>(p.slot) < o.behaviourCount
+                                   ? _built.behaviours[o.firstBehaviour + static_cast<uint32_t>(p.slot)]
+                                   : BuiltHandles::Made{};
+  if (!r.namesBehaviour() || !b.handle) {
     _diverged = true;
     return;
   }
-  const Behaviour& b = *o.behaviours()[static_cast<size_t>(p.slot)];
   // A Ref holds only its own type: a behaviour of another is never put in.
-  if (!type || !b.Type().IsA(*type)) {
+  if (!type || !b.type->IsA(*type)) {
     _diverged = true;
     return;
   }
-  r.Assign(&_world, b.handle());
+  r.Assign(&_world, b.handle);
 }
 
 void FieldProgramWriter::Reference(std::string_view n, RefBase& r, const TypeInfo* type) {

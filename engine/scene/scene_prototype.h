@@ -16,6 +16,7 @@
 #include "engine/core/math.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/fwd.h"
+#include "engine/scene/handle.h"
 
 namespace wyrm {
 
@@ -133,6 +134,20 @@ class ScenePrototype {
   void FindClosedSubtrees();
 };
 
+/// A build's objects and behaviours by prototype index, so a replayed
+/// reference takes its target's handle without visiting the target.
+struct BuiltHandles {
+  const ScenePrototype* proto = nullptr;
+  std::vector<ObjectHandle> objects;
+  struct Made {
+    BehaviourHandle handle;
+    const TypeInfo* type = nullptr;
+  };
+  /// By prototype behaviour, in the order its object holds them; null
+  /// where the object holds fewer.
+  std::vector<Made> behaviours;
+};
+
 /// Replays a program into a behaviour's Fields(). A Fields() that declares
 /// other fields than when the program was recorded leaves `diverged()` set;
 /// the builder then reads that behaviour's JSON instead. `referencesOnly`
@@ -140,7 +155,7 @@ class ScenePrototype {
 /// (a behaviour kept from the last build, whose handles changed).
 class FieldProgramWriter final : public FieldVisitor {
  public:
-  FieldProgramWriter(World& world, const FieldProgram& program, bool defaults, const std::vector<GameObject*>& built,
+  FieldProgramWriter(World& world, const FieldProgram& program, bool defaults, const BuiltHandles& built,
                      bool referencesOnly = false, std::vector<ProtoWhole>* wholes = nullptr)
       : _world(world), _p(program), _defaults(defaults && !referencesOnly), _built(built),
         _referencesOnly(referencesOnly), _wholes(wholes) {}
@@ -169,7 +184,7 @@ class FieldProgramWriter final : public FieldVisitor {
   World& _world;
   const FieldProgram& _p;
   bool _defaults;
-  const std::vector<GameObject*>& _built;
+  const BuiltHandles& _built;
   bool _referencesOnly;
   std::vector<ProtoWhole>* _wholes;
   size_t _cursor = 0;

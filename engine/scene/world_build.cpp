@@ -440,6 +440,20 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
   std::vector<GameObject*> built;
   built.reserve(proto.objects.size());
   const bool replay = proto.compiled;
+  BuiltHandles handles;
+  if (replay) {
+    handles.proto = &proto;
+    handles.objects.resize(proto.objects.size());
+    handles.behaviours.resize(proto.behaviours.size());
+  }
+  // What a replayed reference needs of object `i`, just made or kept.
+  auto noteHandles = [&](size_t i, const GameObject& o) {
+    if (!replay) return;
+    const ProtoObject& p = proto.objects[i];
+    handles.objects[i] = o._handle;
+    for (size_t k = 0; k < o._behaviours.size() && k < p.behaviourCount; ++k)
+      handles.behaviours[p.firstBehaviour + k] = {o._behaviours[k]->_handle, &o._behaviours[k]->Type()};
+  };
   static const std::vector<std::pair<uint32_t, GameObject*>> kNone;
   const auto& kept = rebuild && replay ? rebuild->kept : kNone;
   // The kept subtree starting at object `i`, if any (`at` walks `kept`).
@@ -465,12 +479,9 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
         // New handles (same slots): whatever held the old ones, as of any
         // object of the old scene, finds it gone.
         x->_sceneId = sceneId;
-        _objectIds.Free(x->_handle);
-        x->_handle = _objectIds.Allocate();
-        for (auto& b : x->_behaviours) {
-          _behaviourIds.Free(b->_handle);
-          b->_handle = _behaviourIds.Allocate();
-        }
+        x->_handle = _objectIds.Renew(x->_handle);
+        for (auto& b : x->_behaviours) b->_handle = _behaviourIds.Renew(b->_handle);
+        noteHandles(built.size(), *x);
         built.push_back(x);
         if (rebuild) ++rebuild->keptObjects;
         for (auto c = x->_transform._children.rbegin(); c != x->_transform._children.rend(); ++c) walk.push_back(*c);
@@ -500,6 +511,7 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
       const ProtoBehaviour& b = proto.behaviours[p.firstBehaviour + k];
       if (Behaviour* made = o.AddComponent(*b.type)) made->SetEnabled(b.enabled);  // only the flag while constructing
     }
+    noteHandles(i, o);
   }
 
   // 2. Fields, now that every object of the file exists: replayed from the
@@ -516,9 +528,9 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
           const ProtoBehaviour& pb = proto.behaviours[q.firstBehaviour + k];
           if (!pb.hasReferences) continue;
           Behaviour& b = *built[j]->_behaviours[k];
-          FieldProgramWriter fields(*this, pb.fields, true, built, true, &proto.wholes);
+          FieldProgramWriter fields(*this, pb.fields, true, handles, true, &proto.wholes);
           b.Fields(fields);
-          FieldProgramWriter over(*this, pb.overrides, false, built, true, &proto.wholes);
+          FieldProgramWriter over(*this, pb.overrides, false, handles, true, &proto.wholes);
           if (pb.hasOverrides) b.Fields(over);
           if (fields.diverged() || (pb.hasOverrides && over.diverged())) diverged = true;
         }
@@ -531,11 +543,11 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
       ProtoBehaviour& pb = proto.behaviours[p.firstBehaviour + k];
       Behaviour& b = *o._behaviours[k];
       if (replay) {
-        FieldProgramWriter fields(*this, pb.fields, true, built, false, &proto.wholes);
+        FieldProgramWriter fields(*this, pb.fields, true, handles, false, &proto.wholes);
         b.Fields(fields);
         bool differs = fields.diverged();
         if (!differs && pb.hasOverrides) {
-          FieldProgramWriter over(*this, pb.overrides, false, built, false, &proto.wholes);
+          FieldProgramWriter over(*this, pb.overrides, false, handles, false, &proto.wholes);
           b.Fields(over);
           differs = over.diverged();
         }
@@ -587,13 +599,20 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
     // What a build that read the file again made may not be what the
     // prototype says: nothing of it is kept next time.
     rebuild->built.clear();
-    if (!diverged)
+    if (!diverged && replay) rebuild->built = handles.objects;
+    else if (!diverged)
       for (GameObject* o : built) rebuild->built.push_back(o->_handle);
   }
 
   // 3. Preload everything built (a kept subtree was preloaded when first
-  // built), then wake, parents before children.
-  for (GameObject* o : built) o->_constructing = false;
+  // built, and is done constructing), then wake, parents before children.
+  for (size_t j = 0, at = 0; j < built.size(); ++j) {
+    if (keptAt(j, at)) {
+      j = proto.ends[j] - 1;
+      continue;
+    }
+    built[j]->_constructing = false;
+  }
   for (size_t j = 0, at = 0; j < built.size(); ++j) {
     if (keptAt(j, at)) {
       j = proto.ends[j] - 1;
