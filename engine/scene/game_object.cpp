@@ -19,6 +19,7 @@ void GameObject::Reuse() {
   _constructing = false;
   _destroyed = false;
   _woke = false;
+  _edited = false;
   Transform& t = _transform;
   t._localPosition = Vec3(0);
   t._localRotation = Quat(1, 0, 0, 0);
@@ -36,6 +37,7 @@ void GameObject::Reuse() {
 void GameObject::SetTag(std::string tag) {
   _tagId = HashName(tag);
   _tag = std::move(tag);
+  _edited = true;
 }
 
 void GameObject::SetLayer(int layer) {
@@ -64,6 +66,7 @@ Behaviour* GameObject::AddBehaviour(BehaviourPtr owned) {
     b->Fields(defaults);
   }
   _behaviours.push_back(std::move(owned));
+  _edited = true;
   if (!_constructing && !_destroyed && _activeInHierarchy) {
     b->_awoken = true;
     _woke = true;
@@ -107,6 +110,7 @@ Behaviour::~Behaviour() = default;
 void Behaviour::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
+  if (_object) _object->_edited = true;
   if (_destroyed || !_object || _object->_constructing || !_object->_activeInHierarchy) return;
   if (enabled) {
     if (!_awoken) {

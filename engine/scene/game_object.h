@@ -24,7 +24,10 @@ class GameObject {
   ~GameObject();
 
   const std::string& name() const { return _name; }
-  void SetName(std::string name) { _name = std::move(name); }
+  void SetName(std::string name) {
+    _name = std::move(name);
+    _edited = true;
+  }
   const std::string& tag() const { return _tag; }
   uint32_t tagId() const { return _tagId; }
   void SetTag(std::string tag);
@@ -121,6 +124,10 @@ class GameObject {
   // Some behaviour here has been woken: without, a teardown has no
   // callbacks to make here and need not look at the behaviours.
   bool _woke = false;
+  // Renamed, retagged, or a behaviour added, removed, destroyed or switched
+  // on or off since the build that made it: a reload builds it again
+  // instead of checking each behaviour and text.
+  bool _edited = false;
   Transform _transform;
   std::string _name;
   std::string _tag = "Untagged";

@@ -320,6 +320,7 @@ void World::Destroy(Behaviour& b, float delay) {
     return;
   }
   b._destroyed = true;
+  b._object->_edited = true;
   RemoveFromLists(b);
   _destroyBehaviourQueue.push_back(b._handle);
   _routines.StopOwnedBy(b._handle);
@@ -414,6 +415,7 @@ void World::DestroyBehaviourNow(Behaviour& b) {
     b.OnDestroy();
   }
   GameObject& o = *b._object;
+  o._edited = true;
   CountInLists(b.Type(), -1);
   _behaviours[b._handle.index] = nullptr;
   _behaviourIds.Free(b._handle);

@@ -612,6 +612,7 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
       continue;
     }
     built[j]->_constructing = false;
+    built[j]->_edited = false;  // its behaviours and texts are the file's
   }
   for (size_t j = 0, at = 0; j < built.size(); ++j) {
     if (keptAt(j, at)) {
@@ -634,16 +635,12 @@ bool World::AsBuilt(const ScenePrototype& proto, uint32_t index, uint32_t sceneI
   const GameObject* parent = p.parent < 0 ? nullptr : ResolveObject(rebuild.built[static_cast<size_t>(p.parent)]);
   if (!o->_transform._parent || o->_transform._parent != parent) return false;
   const Transform& t = o->_transform;
-  if (o->_activeSelf != p.active || o->_tagId != p.tagId || o->_layer != p.layer || t._localPosition != p.position ||
-      t._localRotation != p.rotation || t._localScale != p.scale || t._children.size() != p.childCount ||
-      o->_behaviours.size() != p.behaviourCount || o->_name != proto.NameOf(p) || o->_tag != proto.TagOf(p))
-    return false;
-  for (uint32_t k = 0; k < p.behaviourCount; ++k) {
-    const Behaviour& b = *o->_behaviours[k];
-    const ProtoBehaviour& pb = proto.behaviours[p.firstBehaviour + k];
-    if (&b.Type() != pb.type || b._enabled != pb.enabled || b._destroyed || b._awoken || b._live) return false;
-  }
-  return true;
+  // Nothing woke and nothing was edited (see GameObject::_edited), so its
+  // name, tag and behaviours (their types, flags, none awake or destroyed)
+  // are still what the build gave.
+  return !o->_edited && o->_activeSelf == p.active && o->_tagId == p.tagId && o->_layer == p.layer &&
+         t._localPosition == p.position && t._localRotation == p.rotation && t._localScale == p.scale &&
+         t._children.size() == p.childCount && o->_behaviours.size() == p.behaviourCount;
 }
 
 void World::KeepAsBuilt(const ScenePrototype& proto, uint32_t sceneId, SceneRebuild& rebuild) {
