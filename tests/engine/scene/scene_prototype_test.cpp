@@ -438,5 +438,48 @@ TEST(CompiledScenes, ABehaviourDeclaringOtherFieldsSendsTheLoadToTheJson) {
   EXPECT_EQ(tw->log().CountCaptured("compiled"), 1) << "refused once, the file is not tried again";
 }
 
+// Edits through the engine that the check sees by a mark, not by comparing
+// values: each leaves its subtree built again, and the scene is the file's.
+TEST(ScenePrototypes, ARenameRetagOrBehaviourChangeIsNotKept) {
+  constexpr const char* kFile = "scene/kept.json";
+  TestWorld fresh = MakeWorld();
+  ASSERT_TRUE(fresh->scenes().LoadSceneFile(kFile).ok()) << fresh->log().captured().back();
+  const std::string files = Describe(*fresh);
+  TestWorld tw = MakeWorld();
+  ASSERT_TRUE(tw->scenes().LoadSceneFile(kFile).ok());
+  ASSERT_TRUE(tw->scenes().LoadSceneFile(kFile).ok());
+  ASSERT_EQ(tw->scenes().keptObjects(), 30u) << "the three closed groups, left alone, are kept";
+  struct Edit {
+    const char* what;
+    void (*apply)(World&, GameObject&);
+  };
+  const Edit edits[] = {
+      {"renamed", [](World&, GameObject& o) { o.SetName("Renamed"); }},
+      {"retagged", [](World&, GameObject& o) { o.SetTag("Other"); }},
+      {"a behaviour switched off", [](World&, GameObject& o) { o.GetComponent<Fielded>()->SetEnabled(false); }},
+      {"a behaviour added", [](World&, GameObject& o) { o.AddComponent<Recorder>(); }},
+      {"its behaviour destroyed", [](World& w, GameObject& o) { w.Destroy(*o.GetComponent<Fielded>()); }},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    tw->Find("Level/Hidden/C1")->GetComponent<Fielded>()->calls = 7;
+    e.apply(*tw, *tw->Find("Level/Hidden/C2"));
+    ASSERT_TRUE(tw->scenes().LoadSceneFile(kFile).ok());
+    EXPECT_EQ(tw->Find("Level/Hidden/C1")->GetComponent<Fielded>()->calls, 0) << "built again";
+    EXPECT_EQ(tw->scenes().keptObjects(), 20u) << "the other two kept";
+    GameObject* c2 = tw->Find("Level/Hidden/C2");
+    ASSERT_NE(c2, nullptr);
+    EXPECT_EQ(c2->tag(), fresh->Find("Level/Hidden/C2")->tag());
+    ASSERT_EQ(c2->behaviours().size(), 1u);
+    EXPECT_NE(c2->GetComponent<Fielded>(), nullptr);
+    EXPECT_TRUE(c2->GetComponent<Fielded>()->enabled());
+    EXPECT_EQ(Describe(*tw), files);
+    EXPECT_EQ(tw->StateHash(), fresh->StateHash());
+    // Left alone from here, it is kept again by the next reload.
+    ASSERT_TRUE(tw->scenes().LoadSceneFile(kFile).ok());
+    EXPECT_EQ(tw->scenes().keptObjects(), 30u);
+  }
+}
+
 }  // namespace
 }  // namespace wyrm::test
