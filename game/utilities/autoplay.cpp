@@ -358,6 +358,8 @@ void Autoplay::Report(World& w, bool won) {
   _current.won = won;
   _current.seconds = w.time().time - _sceneStart;
   (won ? _won : _lost) += 1;
+  const Player* p = Player::Instance(w);
+  _lostWith = !won && p ? static_cast<int>(p->activeSkill) : -1;
   _reports.push_back(_current);
   const LevelReport& r = _current;
   w.log().Info(
@@ -466,8 +468,8 @@ void Autoplay::Select(World& w) {
       Vec2 at;
       const bool on = onScreen(e->transform().position(), at);
       if (!e->interactable || e->active || (!on && !anyPage)) continue;
-      const int picks = _skillPicks[static_cast<size_t>(e->skill) % kSkillCount];
-      const int best = pick ? _skillPicks[static_cast<size_t>(pick->skill) % kSkillCount] : 0;
+      const int picks = Picks(e->skill);
+      const int best = pick ? Picks(pick->skill) : 0;
       if (!pick || picks < best || (picks == best && on && !pickOn) ||
           (picks == best && on == pickOn && Prefers(e->skill, pick->skill))) {
         pick = e;
@@ -517,13 +519,18 @@ Skills Autoplay::WantedSkill(World& w) const {
   Player* p = Player::Instance(w);
   Skills best = p ? p->activeSkill : Skills::Fire;
   if (!lm) return best;
-  int fewest = _skillPicks[static_cast<size_t>(best) % kSkillCount];
+  int fewest = Picks(best);
   for (Skills s : lm->pickedSkills)
-    if (int n = _skillPicks[static_cast<size_t>(s) % kSkillCount]; n < fewest || (n == fewest && Prefers(s, best))) {
+    if (int n = Picks(s); n < fewest || (n == fewest && Prefers(s, best))) {
       best = s;
       fewest = n;
     }
   return best;
+}
+
+int Autoplay::Picks(Skills s) const {
+  const int i = static_cast<int>(s) % kSkillCount;
+  return _skillPicks[static_cast<size_t>(i)] + (i == _lostWith ? 1 << 20 : 0);
 }
 
 bool Autoplay::Prefers(Skills a, Skills b) const {

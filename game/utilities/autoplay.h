@@ -134,6 +134,9 @@ class Autoplay final : public InputSource {
   Skills WantedSkill(World& w) const;
   /// Of two skills used as often, the one this attempt's taste prefers.
   bool Prefers(Skills a, Skills b) const;
+  // How often a skill was chosen, counting the one a lost attempt died with
+  // as chosen without end until a level is won: a player tries another.
+  int Picks(Skills s) const;
   /// Taps the page button that brings a row's place at screen x `x` into
   /// view; false when no such button is up.
   bool TapPageTowards(World& w, bool eggRow, float x);
@@ -194,6 +197,7 @@ class Autoplay final : public InputSource {
   std::vector<LevelReport> _reports;
   std::array<int, kSkillCount> _skillPicks{};
   std::array<bool, kSkillCount> _skillSeen{};
+  int _lostWith = -1;  // the skill in hand when the last attempt was lost
   int _won = 0;
   int _lost = 0;
   int _arrivals = 0;
