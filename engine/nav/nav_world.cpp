@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "engine/core/prefetch.h"
 #include "engine/physics/collider.h"
@@ -11,6 +16,74 @@
 namespace wyrm {
 
 // ------------------------------------------------------------------ NavWorld
+
+// Meshes asked for ahead, built one after another on one thread so that they
+// never crowd the frame's own cores; the results wait here by content hash
+// until a build of equal content takes them.
+class NavWorld::Ahead {
+ public:
+  using Built = Result<std::shared_ptr<const NavMeshData>>;
+
+  ~Ahead() {
+    {
+      std::lock_guard lock(_mutex);
+      _stop = true;
+      _jobs.clear();  // not started: their futures report a broken promise, unread
+    }
+    _wake.notify_all();
+    if (_thread.joinable()) _thread.join();
+  }
+
+  bool Has(uint64_t hash) const { return _results.count(hash) != 0; }
+
+  void Start(uint64_t hash, NavGeometry geometry, const NavAgentSettings& settings) {
+    std::packaged_task<Built()> task(
+        [g = std::move(geometry), settings] { return BuildNavMesh(g, settings); });
+    _results.emplace(hash, task.get_future());
+    {
+      std::lock_guard lock(_mutex);
+      _jobs.push_back(std::move(task));
+    }
+    if (!_thread.joinable()) _thread = std::thread([this] { Work(); });
+    _wake.notify_one();
+  }
+
+  /// The mesh built ahead for `hash`, waiting for it if it is still being
+  /// built; nothing if none was asked for.
+  std::optional<Built> Take(uint64_t hash) {
+    auto it = _results.find(hash);
+    if (it == _results.end()) return std::nullopt;
+    std::future<Built> f = std::move(it->second);
+    _results.erase(it);
+    return f.get();
+  }
+
+  void Finish() {
+    for (auto& [hash, f] : _results) f.wait();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::packaged_task<Built()> job;
+      {
+        std::unique_lock lock(_mutex);
+        _wake.wait(lock, [&] { return _stop || !_jobs.empty(); });
+        if (_stop) return;
+        job = std::move(_jobs.front());
+        _jobs.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::map<uint64_t, std::future<Built>> _results;  // main thread only
+  std::mutex _mutex;
+  std::condition_variable _wake;
+  std::deque<std::packaged_task<Built()>> _jobs;
+  bool _stop = false;
+  std::thread _thread;
+};
 
 NavWorld& NavWorld::Install(World& world) {
   if (NavWorld* n = world.FindService<NavWorld>()) return *n;
@@ -30,11 +103,42 @@ NavWorld::~NavWorld() {
 Result<std::shared_ptr<const NavMeshData>> NavWorld::Build(const NavGeometry& geometry, const NavAgentSettings& settings) {
   uint64_t hash = NavContentHash(geometry, settings);
   if (auto it = _cache.find(hash); it != _cache.end()) return it->second;
-  auto built = BuildNavMesh(geometry, settings);
+  std::optional<Ahead::Built> ahead = _ahead ? _ahead->Take(hash) : std::nullopt;
+  if (ahead) ++_takenFromAhead;
+  auto built = ahead ? std::move(*ahead) : BuildNavMesh(geometry, settings);
   if (!built) return built;
   ++_builds;
   _cache[hash] = built.value();
   return built;
+}
+
+namespace {
+// The sources `root` would hold if it were switched on: its own active flag
+// is left out, everything below counts as it stands.
+void SourcesAsIfActive(const GameObject& o, bool root, std::vector<NavMeshSource*>& out) {
+  if (o.destroyed() || (!root && !o.activeSelf())) return;
+  o.GetComponents(out);
+  const Transform& t = o.transform();
+  for (int i = 0; i < t.childCount(); ++i) SourcesAsIfActive(t.GetChild(i)->gameObject(), false, out);
+}
+}  // namespace
+
+Status NavWorld::BuildAhead(GameObject& root, const std::string& settingsPath) {
+  auto settings = LoadSettings(settingsPath);
+  if (!settings) return MakeError(settings.error());
+  NavGeometry geometry;
+  std::vector<NavMeshSource*> sources;
+  SourcesAsIfActive(root, true, sources);
+  for (NavMeshSource* s : sources) s->Collect(geometry);
+  const uint64_t hash = NavContentHash(geometry, settings.value());
+  if (_cache.count(hash) || (_ahead && _ahead->Has(hash))) return {};
+  if (!_ahead) _ahead = std::make_unique<Ahead>();
+  _ahead->Start(hash, std::move(geometry), settings.value());
+  return {};
+}
+
+void NavWorld::FinishBuildingAhead() {
+  if (_ahead) _ahead->Finish();
 }
 
 Result<NavAgentSettings> NavWorld::LoadSettings(const std::string& path) {

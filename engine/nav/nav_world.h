@@ -47,7 +47,18 @@ class NavWorld final : public System {
   /// Builds (or takes from the cache) the mesh of the active NavMeshSources
   /// at and below `root`, with the agent settings at `settingsPath`.
   Result<std::shared_ptr<const NavMeshData>> BuildBelow(GameObject& root, const std::string& settingsPath);
+  /// Starts building, on a thread of the nav world's own, the mesh that
+  /// `BuildBelow(root, …)` would build once `root` is switched on (its
+  /// sources as they stand now, `root`'s own active flag aside), so that
+  /// switching a level on later only takes it. A mesh whose sources changed
+  /// in between is built again there: only equal content is taken.
+  Status BuildAhead(GameObject& root, const std::string& settingsPath);
+  /// Waits until every mesh asked for ahead is built (tests, benchmarks).
+  void FinishBuildingAhead();
+  /// Meshes built so far, here or ahead.
   int buildCount() const { return _builds; }
+  /// Meshes that were taken from those built ahead.
+  int takenFromAhead() const { return _takenFromAhead; }
 
   NavMeshInstance Add(std::shared_ptr<const NavMeshData> data);
   void Remove(NavMeshInstance instance);
@@ -62,6 +73,9 @@ class NavWorld final : public System {
   World& _world;
   NavCrowd _crowd;
   std::map<uint64_t, std::shared_ptr<const NavMeshData>> _cache;
+  class Ahead;
+  std::unique_ptr<Ahead> _ahead;
+  int _takenFromAhead = 0;
   std::vector<std::pair<NavMeshInstance, std::shared_ptr<const NavMeshData>>> _instances;
   std::vector<NavMeshAgent*> _agents;
   uint32_t _nextInstance = 1;

@@ -66,6 +66,12 @@ void NavMeshHandler::OnEnable() {
   m_NavMeshInstance = nav.Add(m_NavMeshData);
 }
 
+void NavMeshHandler::BuildAhead() {
+  if (m_NavMeshData) return;
+  if (Status s = NavWorld::Install(world()).BuildAhead(gameObject(), agentSettings); !s)
+    log().Error("NavMeshHandler on '{}': {}", gameObject().path(), s.error());
+}
+
 void NavMeshHandler::OnDisable() {
   if (NavWorld* nav = NavWorld::Find(world()); nav && m_NavMeshInstance) nav->Remove(m_NavMeshInstance);
   m_NavMeshInstance = {};

@@ -18,6 +18,9 @@ class NavMeshHandler : public Behaviour {
   void Fields(FieldVisitor& v) override { v.Field("agentSettings", agentSettings, "nav/agent.json"); }
   void OnEnable() override;
   void OnDisable() override;
+  /// Has the nav module build this level's mesh on its own thread now, while
+  /// the level is still off, so that switching it on only takes the mesh.
+  void BuildAhead();
 
   std::string agentSettings = "nav/agent.json";
   std::shared_ptr<const NavMeshData> m_NavMeshData;

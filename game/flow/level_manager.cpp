@@ -1,5 +1,7 @@
 #include "game/flow/level_manager.h"
 
+#include <utility>
+
 #include "engine/render/material.h"
 #include "engine/render/render_world.h"
 #include "engine/scene/world.h"
@@ -12,6 +14,7 @@
 #include "game/core/singleton.h"
 #include "game/core/sounds.h"
 #include "game/dragon/player.h"
+#include "game/enemies/nav_mesh_handler.h"
 #include "game/enemies/waypoint.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/loading.h"
@@ -174,9 +177,24 @@ void LevelManager::ShowElementScreen() {
   } else {
     log().Warn("LevelManager: level '{}' has no content root", level->gameObject().path());
   }
+  BuildLevelsAhead();
   StartRoutine(ElementGetterRoutine());
   log().Info("LevelManager: element phase, level {} (build index {})", gm ? int64_t{gm->levelNumberToDisplay} + 1 : 1,
              _buildIndex);
+}
+
+// The other levels' meshes are built on the nav module's own thread while
+// this one is played, so that the next level's first showing builds nothing
+// in its frame. Once per world: its meshes outlive the scene's reloads.
+void LevelManager::BuildLevelsAhead() {
+  struct Asked {
+    bool done = false;
+  };
+  if (std::exchange(world().Persistent<Asked>().done, true)) return;
+  for (const Ref<Level>& r : levels)
+    if (Level* l = r.get(); l && l != currentLevel.get())
+      if (GameObject* content = l->level.get())
+        if (auto* handler = content->GetComponentInChildren<NavMeshHandler>(true)) handler->BuildAhead();
 }
 
 void LevelManager::ApplyLook(const Level& level) {

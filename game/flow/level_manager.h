@@ -78,6 +78,7 @@ class LevelManager : public Behaviour {
   void BuildLevel();
   void Unsubscribe();
   void ApplyLook(const Level& level);
+  void BuildLevelsAhead();
 
   Ref<Levels> levelsScript;
   Ref<::wyrm::game::ElementScreen> startScene;

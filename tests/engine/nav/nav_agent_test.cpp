@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/physics/physics_world.h"
 #include "engine/scene/world.h"
@@ -24,18 +27,19 @@ struct Level {
   GameObject& root = w.CreateObject("Level 1");
   NavMeshSurface* surface = nullptr;
 
-  Level(bool withWall = true) {
+  explicit Level(bool withWall = true, bool switchOn = true) {
     root.SetActive(false);
     Part("Floor", {0, -0.5f, 0}, {20, 1, 20});
     if (withWall) Part("Wall", {0, 1, 0}, {12, 2, 1});
     surface = root.AddComponent<NavMeshSurface>();
-    root.SetActive(true);  // the level's content is activated
+    root.SetActive(switchOn);  // the level's content is activated
   }
-  void Part(const char* name, Vec3 pos, Vec3 size) {
+  GameObject& Part(const char* name, Vec3 pos, Vec3 size) {
     GameObject& o = w.CreateObject(name, &root.transform());
     o.transform().SetPosition(pos);
     o.AddComponent<BoxCollider>()->size = size;
     o.AddComponent<NavMeshSource>();
+    return o;
   }
   NavMeshAgent& Agent(const char* name, Vec3 pos, float stopping = 0.5f) {
     GameObject& o = w.CreateObject(name);
@@ -188,6 +192,50 @@ TEST(NavMeshSurface, ReactivationUsesTheCacheAndDisablingRemovesTheMesh) {
   level.Part("Rock", {5, 0.5f, 5}, {2, 1, 2});
   level.root.SetActive(true);
   EXPECT_EQ(nav.buildCount(), 2);
+}
+
+// A level still off has its mesh built ahead; switching it on takes that
+// mesh only if its sources are still what they were, and always ends with
+// the mesh a build in the frame would have made.
+TEST(NavMeshSurface, AMeshBuiltAheadIsTakenOnlyWhileItsSourcesStayAsTheyWere) {
+  Level plain;
+  const std::vector<uint8_t> expected = plain.surface->data()->bytes();
+  auto none = [](Level&) {};
+  struct Case {
+    const char* name;
+    std::function<void(Level&)> before, after;  // the sources, before and after the build ahead
+    int taken;
+  };
+  const Case cases[] = {
+      {"left alone", none, none, 1},
+      {"a part off below counts as off, both times",
+       [](Level& l) { l.Part("Hidden", {5, 0.5f, 5}, {2, 1, 2}).SetActive(false); }, none, 1},
+      {"a part added after", none, [](Level& l) { l.Part("Rock", {5, 0.5f, 5}, {2, 1, 2}); }, 0},
+      {"a part moved after", none, [](Level& l) { l.root.transform().GetChild(1)->SetPosition({0, 1, 4}); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Level level(true, false);
+    c.before(level);
+    NavWorld& nav = NavWorld::Install(level.w);
+    ASSERT_TRUE(nav.BuildAhead(level.root, level.surface->agentSettings));
+    c.after(level);
+    nav.FinishBuildingAhead();
+    EXPECT_EQ(nav.buildCount(), 0);  // nothing is taken before it is asked for
+    level.root.SetActive(true);
+    ASSERT_TRUE(level.surface->data());
+    EXPECT_EQ(nav.takenFromAhead(), c.taken);
+    EXPECT_EQ(nav.buildCount(), 1);
+    EXPECT_EQ(level.surface->data()->bytes() == expected, c.taken == 1);
+    NavMeshAgent& agent = level.Agent("Knight", {0, 0, -5});
+    EXPECT_TRUE(agent.isOnNavMesh());
+  }
+  // A world that ends while a mesh is still being built waits for it, and
+  // one never asked for ahead builds in the frame as before.
+  { Level level(true, false); ASSERT_TRUE(NavWorld::Install(level.w).BuildAhead(level.root, "nav/agent.json")); }
+  EXPECT_EQ(NavWorld::Find(plain.w)->takenFromAhead(), 0);
+  Level missing(true, false);
+  EXPECT_FALSE(NavWorld::Install(missing.w).BuildAhead(missing.root, "nav/none.json"));
 }
 
 TEST(NavMeshSurface, EmptyOrBadLevelsAreReportedByName) {

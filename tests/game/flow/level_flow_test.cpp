@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "engine/nav/nav_world.h"
 #include "engine/render/render_world.h"
 #include "engine/scene/compiled_scene.h"
 #include "engine/scene/scene_file.h"
@@ -119,6 +120,14 @@ TEST(LevelFlow, AReloadIntoAnyLevelIsTheSameGameAsOneBuildingItAllAgain) {
     EXPECT_EQ(rebuilt.world().scenes().keptObjects(), 0u);
     EXPECT_EQ(objects, rebuilt.world().objectCount());
     EXPECT_EQ(kept.world().StateHash(), rebuilt.world().StateHash());
+    // The first level shown built its mesh in the frame; every level after
+    // it takes the one built ahead on the nav module's thread.
+    for (Game* g : {&kept, &rebuilt}) {
+      const NavWorld* nav = NavWorld::Find(g->world());
+      ASSERT_TRUE(nav);
+      EXPECT_EQ(nav->buildCount(), nav->takenFromAhead() + 1);
+      EXPECT_GE(nav->takenFromAhead(), 1);
+    }
   }
 }
 
