@@ -241,6 +241,7 @@ void LevelManager::LevelComplete() {
     log().Warn("LevelManager: LevelComplete after the level was lost; ignored");
     return;
   }
+  _won = true;
   log().Info("LevelManager: level complete");
   if (SDKManager* sdk = SDKManager::instance(world())) sdk->LevelComplete();
   if (GameManager* gm = InstanceFor<GameManager>(world(), "GameManager", "LevelUp")) {
@@ -254,6 +255,12 @@ void LevelManager::LevelComplete() {
 }
 
 void LevelManager::LevelFailed() {
+  // A won level stays won: a stray blow after the win (an arrow let go
+  // before the last soldier fell) must not report a failure over it.
+  if (_won) {
+    log().Warn("LevelManager: LevelFailed after the level was won; ignored");
+    return;
+  }
   _lost = true;
   log().Info("LevelManager: level failed");
   if (SDKManager* sdk = SDKManager::instance(world())) sdk->LevelFailed();

@@ -86,6 +86,7 @@ class LevelManager : public Behaviour {
   int _buildIndex = -1;
   bool _repairedIndex = false;  // the stored index was outside the list
   bool _lost = false;
+  bool _won = false;
 };
 
 }  // namespace wyrm::game

@@ -61,6 +61,17 @@ TEST(LevelFlow, OneWonLevelFromElementsToTheNextLevelAfterTheReload) {
   EXPECT_EQ(g.prefs().GetInt("levelNumberToDisplay"), 1);
   // Analytics report the display number of the level just won.
   EXPECT_EQ(g.ProgressionEvents(), (std::vector<std::string>{"start Level 0", "complete Level 0"}));
+  // A blow that lands after the win (an arrow let go before the last
+  // soldier fell) kills the dragon but does not lose the level won.
+  game::Player* dragon = game::Player::Instance(w);
+  ASSERT_NE(dragon, nullptr);
+  dragon->TakeDamage(dragon->totalHitPoints);
+  EXPECT_TRUE(dragon->dead());
+  EXPECT_TRUE(ui->successScreen->activeSelf());
+  EXPECT_FALSE(ui->failScreen->activeSelf());
+  EXPECT_FALSE(ui->retry->gameObject().activeSelf());
+  EXPECT_EQ(g.ProgressionEvents(), (std::vector<std::string>{"start Level 0", "complete Level 0"}));
+  EXPECT_EQ(w.log().CountCaptured("LevelFailed after the level was won"), 1);
 
   lm->ReLoadScene();
   Loading* loading = Loading::Instance(w);
