@@ -1,6 +1,7 @@
 // Route checks of `wyrm-tool validate`: every level of a scene's level list
 // has a route the dragon can finish — at least one waypoint, each reached by
-// flying and holding a group, a chest at the last stop, a fly-in path that
+// flying, each but the last holding a group, a chest and nobody to fight at
+// the last stop (the dragon finishes on arriving there), a fly-in path that
 // ends over the first stop, and soldiers' tuning within a fightable
 // range. (Not a command of its own: validate runs it.)
 #include <string>
@@ -55,7 +56,12 @@ void CheckRoute(game::Level& level, std::vector<std::string>& out) {
     const std::string stop = where + ": waypoint '" + w.gameObject().path() + "'";
     std::vector<game::Enemy*> group;
     w.gameObject().GetComponentsInChildren(group, true);
-    if (group.empty()) out.push_back(stop + ": its enemy group is empty, so the route never moves on from it");
+    const bool last = i + 1 == stops.size();
+    if (!last && group.empty()) out.push_back(stop + ": its enemy group is empty, so the route never moves on from it");
+    if (last && !group.empty())
+      out.push_back(stop + ": the last waypoint holds " + std::to_string(group.size()) +
+                    " soldiers, who are never fought: the dragon finishes on arriving there, and they would strike "
+                    "it after the win");
     if (w.movementType != game::MovementType::Fly)
       out.push_back(stop + ": movementType must be Fly (2); walking and jumping never arrive");
   }

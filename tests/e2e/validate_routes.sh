@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # wyrm-tool validate accepts the shipped routes and rejects broken ones:
-# a level without waypoints, an empty group, a walking leg, a missing chest,
+# a level without waypoints, an empty group, soldiers at the finish, a
+# walking leg, a missing chest,
 # a fly-in that ends beside the first waypoint, soldiers' tuning out of range
 # and numbers beyond the world.
 set -euo pipefail
@@ -44,6 +45,10 @@ def tuning(r):
     t["knight"]["dmg"] = 500
     t["archer"]["attackSpeed"] = 0
 edit(11, tuning)
+def soldiers_at_the_chest(r):
+    stops = [c for c in r["children"] if c["name"].startswith("Waypoint")]
+    stops[-1]["children"] += [c for c in stops[0]["children"] if "template" in c and "knight" in c["template"]]
+edit(13, soldiers_at_the_chest)
 PY
 if "$tool" validate --assets "$tmp/bad" >"$tmp/out" 2>&1; then fail "broken routes were accepted"; fi
 expect() { grep -q -F "$1" "$tmp/out" || fail "no problem reported: $1"; }
@@ -52,6 +57,7 @@ expect "level 'Levels/Level 5': no chest under the last waypoint"
 expect "level 'Levels/Level 7': fly-in path 'Levels/Level 7/Content/Route/Fly In' ends at"
 expect "Level 9/Content/Route/Waypoint 1': its enemy group is empty"
 expect "Level 9/Content/Route/Waypoint 2': movementType must be Fly"
+expect "Level 13/Content/Route/Waypoint 3': the last waypoint holds 4 soldiers, who are never fought"
 expect "level 'Levels/Level 11': tuning on 'Levels/Level 11/Content/Route': knight.dmg is 500"
 expect "level 'Levels/Level 11': tuning on 'Levels/Level 11/Content/Route': archer.attackSpeed is 0"
 [ "$(grep -c 'Level 1\b\|Level 1/' "$tmp/out" || true)" -eq 0 ] || fail "a sound level was reported"

@@ -1,9 +1,11 @@
 # Writes each level's soldier groups and walkable ground into its route
-# (assets/routes/level_NN.json): under every waypoint a mixed group 10-25
-# units ahead, in front of the aim view, so it walks in on screen; a boss at
-# the last waypoint of every third level, a walk area (nav mesh source)
-# around each stop, and the level's tuning on the route's root (BANDS below).
-# Waypoints, the fly-in and the chests are kept.
+# (assets/routes/level_NN.json): under every waypoint but the last a mixed
+# group 10-25 units ahead, in front of the aim view, so it walks in on
+# screen; a boss in the last group fought of every third level, a walk area
+# (nav mesh source) around each stop, and the level's tuning on the route's
+# root (BANDS below). The last waypoint is the chest's: the dragon finishes
+# on arriving there, so soldiers under it would never be fought and would
+# strike it after the win. Waypoints, the fly-in and the chests are kept.
 import json, math, os, random
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TEMPLATES = {'archer': 'templates/archer.json', 'knight': 'templates/knight.json',
@@ -105,7 +107,8 @@ def main():
         rng = random.Random(5000 + n)
         for i, wp in enumerate(stops):
             keep = [c for c in wp.get('children', []) if c.get('template') == 'templates/chest.json']
-            wp['children'] = group(n, i, i == len(stops) - 1, rng) + [walk_area(wp)] + keep
+            fought = group(n, i, i == len(stops) - 2, rng) if i < len(stops) - 1 else []
+            wp['children'] = fought + [walk_area(wp)] + keep
         with open(path, 'w') as f:
             json.dump(d, f, indent=1)
             f.write('\n')

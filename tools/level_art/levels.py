@@ -173,6 +173,7 @@ def interactive(n, rng):
     cage_at = 0  # the first stop: the captive is met at once
     caged = False
     for i, (at, ground, men) in enumerate(all_stops):
+        if not men: continue  # the chest's stop: nobody is fought there
         placed = []
         # A barrel among the soldiers: the spot whose blast reaches the most walks in.
         cands = spots(at, men, placed, 'barrel', fan, [x * 0.5 for x in range(16, 29)], all_stops)

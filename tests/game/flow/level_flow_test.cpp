@@ -217,8 +217,9 @@ TEST(LevelFlow, ALostLevelStaysLostWhenTheGroupsDieAfterTheDragon) {
     if (game::Waypoint* at = stop.get())
       for (const Ref<game::Enemy>& e : at->enemies)
         if (e && e->alive) e->Die(Skills::Fire, false, Vec3(0));
+  // Every group is beaten (the chest's stop holds none, so it never completes).
   for (const Ref<game::Waypoint>& stop : route)
-    if (stop) {
+    if (stop && !stop->enemies.empty()) {
       EXPECT_TRUE(stop->completed());
     }
 
