@@ -29,6 +29,9 @@ class IdPool {
     } else {
       index = static_cast<uint32_t>(_slots.size());
       _slots.push_back(Slot{});
+      // Room to free every slot, taken while slots are being made: freeing
+      // (a group's bodies and joints put away mid-fight) never allocates.
+      if (_free.capacity() < _slots.capacity()) _free.reserve(_slots.capacity());
     }
     _slots[index].live = true;
     ++_live;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "engine/core/id_pool.h"
+#include "tests/support/alloc_counter.h"
 
 namespace wyrm {
 namespace {
@@ -52,6 +54,23 @@ TEST(IdPool, ClearEndsEveryIdAndTheSlotsStayStaleAfterReuse) {
 
 // Four billion frees of one slot would take minutes; the wrap is what matters,
 // so the test walks one slot's generation to its last value through the pool.
+TEST(IdPool, FreeingNeverAllocatesHoweverManyAreFreedAtOnce) {
+  IdPool<TestId> pool;
+  std::vector<TestId> ids;
+  ids.reserve(300);
+  for (int round = 0; round < 3; ++round) {
+    // Each round makes more than the last, then frees them all in one go.
+    while (ids.size() < 100u * static_cast<size_t>(round + 1)) ids.push_back(pool.Allocate());
+    EXPECT_EQ(test::CountAllocations([&] {
+                for (TestId id : ids) EXPECT_TRUE(pool.Free(id));
+              }),
+              0u);
+    ids.clear();
+    for (uint32_t i = 0; i < pool.capacity(); ++i) ids.push_back(pool.Allocate());
+    EXPECT_EQ(pool.liveCount(), pool.capacity());
+  }
+}
+
 TEST(IdPool, AWrappedGenerationNeverIssuesTheNullId) {
   IdPool<TestId> pool;
   TestId id = pool.Allocate();
