@@ -123,13 +123,21 @@ void SourcesAsIfActive(const GameObject& o, bool root, std::vector<NavMeshSource
 }
 }  // namespace
 
-Status NavWorld::BuildAhead(GameObject& root, const std::string& settingsPath) {
+Result<NavAgentSettings> NavWorld::Gather(GameObject& root, const std::string& settingsPath, bool asIfActive,
+                                          NavGeometry& out) {
   auto settings = LoadSettings(settingsPath);
-  if (!settings) return MakeError(settings.error());
-  NavGeometry geometry;
+  if (!settings) return settings;
   std::vector<NavMeshSource*> sources;
-  SourcesAsIfActive(root, true, sources);
-  for (NavMeshSource* s : sources) s->Collect(geometry);
+  if (asIfActive) SourcesAsIfActive(root, true, sources);
+  else root.GetComponentsInChildren<NavMeshSource>(sources);
+  for (NavMeshSource* s : sources) s->Collect(out);
+  return settings;
+}
+
+Status NavWorld::BuildAhead(GameObject& root, const std::string& settingsPath) {
+  NavGeometry geometry;
+  auto settings = Gather(root, settingsPath, true, geometry);
+  if (!settings) return MakeError(settings.error());
   const uint64_t hash = NavContentHash(geometry, settings.value());
   if (_cache.count(hash) || (_ahead && _ahead->Has(hash))) return {};
   if (!_ahead) _ahead = std::make_unique<Ahead>();
@@ -261,12 +269,9 @@ void NavMeshSource::Collect(NavGeometry& out) const {
 // ------------------------------------------------------------ NavMeshSurface
 
 Result<std::shared_ptr<const NavMeshData>> NavWorld::BuildBelow(GameObject& root, const std::string& settingsPath) {
-  auto settings = LoadSettings(settingsPath);
-  if (!settings) return MakeError(settings.error());
   NavGeometry geometry;
-  std::vector<NavMeshSource*> sources;
-  root.GetComponentsInChildren<NavMeshSource>(sources);
-  for (NavMeshSource* s : sources) s->Collect(geometry);
+  auto settings = Gather(root, settingsPath, false, geometry);
+  if (!settings) return MakeError(settings.error());
   return Build(geometry, settings.value());
 }
 

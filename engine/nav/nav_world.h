@@ -70,6 +70,10 @@ class NavWorld final : public System {
  private:
   void UseLatest();
   void PrefetchAgent(size_t i) const;
+  /// The agent settings at `settingsPath`, and the geometry of the sources
+  /// at and below `root` into `out`: the active ones, or (`asIfActive`)
+  /// those that would be active were `root` switched on.
+  Result<NavAgentSettings> Gather(GameObject& root, const std::string& settingsPath, bool asIfActive, NavGeometry& out);
   World& _world;
   NavCrowd _crowd;
   std::map<uint64_t, std::shared_ptr<const NavMeshData>> _cache;
