@@ -106,29 +106,29 @@ const FieldOp* FieldProgramWriter::Next(std::string_view n, FieldOp::Kind k) {
   return &op;
 }
 
+const FieldOp* FieldProgramWriter::NextValue(std::string_view n, FieldOp::Kind k) {
+  const FieldOp* op = Next(n, k);
+  return _referencesOnly ? nullptr : op;
+}
+
 void FieldProgramWriter::Int(std::string_view n, int& v, int d) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::Int); _referencesOnly) return;
-  else if (op) v = op->i;
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::Int)) v = op->i;
   else if (_defaults) v = d;
 }
 void FieldProgramWriter::Float(std::string_view n, float& v, float d) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::Float); _referencesOnly) return;
-  else if (op) v = op->f[0];
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::Float)) v = op->f[0];
   else if (_defaults) v = d;
 }
 void FieldProgramWriter::Bool(std::string_view n, bool& v, bool d) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::Bool); _referencesOnly) return;
-  else if (op) v = op->i != 0;
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::Bool)) v = op->i != 0;
   else if (_defaults) v = d;
 }
 void FieldProgramWriter::String(std::string_view n, std::string& v, std::string_view d) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::String); _referencesOnly) return;
-  else if (op) v = op->s;
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::String)) v = op->s;
   else if (_defaults) v = d;
 }
 void FieldProgramWriter::Vector(std::string_view n, float* v, int k, const float* d) {
-  const FieldOp* op = Next(n, FieldOp::Kind::Vector);
-  if (_referencesOnly) return;
+  const FieldOp* op = NextValue(n, FieldOp::Kind::Vector);
   if (op && op->i != k) {
     _diverged = true;
     op = nullptr;
@@ -137,25 +137,20 @@ void FieldProgramWriter::Vector(std::string_view n, float* v, int k, const float
   else if (_defaults) for (int i = 0; i < k; ++i) v[i] = d[i];
 }
 void FieldProgramWriter::IntList(std::string_view n, std::vector<int>& v) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::IntList); _referencesOnly) return;
-  else if (op) v = op->ints;
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::IntList)) v = op->ints;
   else if (_defaults) v.clear();
 }
 void FieldProgramWriter::FloatList(std::string_view n, std::vector<float>& v) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::FloatList); _referencesOnly) return;
-  else if (op) v = op->floats;
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::FloatList)) v = op->floats;
   else if (_defaults) v.clear();
 }
 void FieldProgramWriter::StringList(std::string_view n, std::vector<std::string>& v) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::StringList); _referencesOnly) return;
-  else if (op)
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::StringList))
     v = op->whole ? SharedList<std::string>::ItemsOf(op->whole.get()) : op->strings;
   else if (_defaults) v.clear();
 }
 void FieldProgramWriter::SharedStringList(std::string_view n, SharedList<std::string>& v) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::StringList); _referencesOnly) {
-    return;
-  } else if (op) {
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::StringList)) {
     if (op->whole) v.Share(op->whole);
     else v = SharedList<std::string>(op->strings);
   } else if (_defaults) {
@@ -163,8 +158,7 @@ void FieldProgramWriter::SharedStringList(std::string_view n, SharedList<std::st
   }
 }
 void FieldProgramWriter::Vec3List(std::string_view n, std::vector<Vec3>& v) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::Vec3List); _referencesOnly) return;
-  else if (op) v = op->vecs;
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::Vec3List)) v = op->vecs;
   else if (_defaults) v.clear();
 }
 

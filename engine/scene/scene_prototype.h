@@ -178,6 +178,9 @@ class FieldProgramWriter final : public FieldVisitor {
 
  private:
   const FieldOp* Next(std::string_view n, FieldOp::Kind k);
+  /// Next, for a value that is not a reference: none while only the
+  /// references are written (the defaults are off then too).
+  const FieldOp* NextValue(std::string_view n, FieldOp::Kind k);
   void Assign(RefBase& r, ProtoRef p, const TypeInfo* type);
   bool MakeWhole(const FieldOp& op, StructAccess& s);
 
