@@ -606,23 +606,20 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
 
   // 3. Preload everything built (a kept subtree was preloaded when first
   // built, and is done constructing), then wake, parents before children.
-  for (size_t j = 0, at = 0; j < built.size(); ++j) {
-    if (keptAt(j, at)) {
-      j = proto.ends[j] - 1;
-      continue;
+  auto eachMade = [&](auto&& fn) {
+    for (size_t j = 0, at = 0; j < built.size(); ++j) {
+      if (keptAt(j, at)) j = proto.ends[j] - 1;
+      else fn(*built[j]);
     }
-    built[j]->_constructing = false;
-    built[j]->_edited = false;  // its behaviours and texts are the file's
-  }
-  for (size_t j = 0, at = 0; j < built.size(); ++j) {
-    if (keptAt(j, at)) {
-      j = proto.ends[j] - 1;
-      continue;
-    }
-    GameObject* o = built[j];
-    for (size_t i = 0; i < o->_behaviours.size() && !o->_destroyed; ++i)
-      if (!o->_behaviours[i]->_destroyed) o->_behaviours[i]->Preload();
-  }
+  };
+  eachMade([](GameObject& o) {
+    o._constructing = false;
+    o._edited = false;  // its behaviours and texts are the file's
+  });
+  eachMade([](GameObject& o) {
+    for (size_t i = 0; i < o._behaviours.size() && !o._destroyed; ++i)
+      if (!o._behaviours[i]->_destroyed) o._behaviours[i]->Preload();
+  });
   for (GameObject* o : made)
     if (!o->_destroyed) Activate(*o);
   return made;
