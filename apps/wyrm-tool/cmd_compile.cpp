@@ -3,7 +3,6 @@
 // the game's first load of it reads no JSON (the build runs this; the
 // files are build artifacts, never committed).
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "apps/wyrm-tool/args.h"
 #include "apps/wyrm-tool/tool.h"
 #include "apps/wyrm/game_app.h"
+#include "engine/core/replace_file.h"
 #include "engine/audio/audio.h"
 #include "engine/scene/compiled_scene.h"
 #include "engine/scene/world.h"
@@ -27,22 +27,6 @@ const Command kCompile{"compile", "compile --out DIR [--assets DIR]",
                        "write every scene's compiled form for the game's first load", &RunCompile};
 WYRM_TOOL_COMMAND(kCompile);
 
-// Written beside and renamed over, so a game reading it never sees half.
-Status WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return MakeError(path.parent_path().string() + ": " + ec.message());
-  const std::filesystem::path part = path.string() + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return MakeError(part.string() + ": could not be written");
-  }
-  std::filesystem::rename(part, path, ec);
-  if (ec) return MakeError(path.string() + ": " + ec.message());
-  return {};
-}
-
 Status CompileOne(const std::filesystem::path& assets, const std::string& scene, const std::filesystem::path& out) {
   WorldDesc d;
   d.types = &app::AllTypes();
@@ -56,7 +40,8 @@ Status CompileOne(const std::filesystem::path& assets, const std::string& scene,
   InstallAudio(world, audio);
   auto bytes = wyrm::CompileScene(world, scene);
   if (!bytes) return MakeError(bytes.error());
-  return WriteFile(CompiledScenePath(out, scene), bytes.value());
+  // Renamed over the old one, so a game reading it never sees half.
+  return ReplaceFile(CompiledScenePath(out, scene), bytes.value());
 }
 
 int RunCompile(std::span<const std::string_view> args, Io& io) {

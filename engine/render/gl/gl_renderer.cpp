@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/hash.h"
+#include "engine/core/replace_file.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/shaders.h"
 #include "engine/render/mesh_renderer.h"
@@ -99,23 +100,13 @@ struct ProgramCache {
     GLenum format = 0;
     glGetProgramBinary(program, length, &length, &format, bytes.data());
     const auto format32 = static_cast<uint32_t>(format);
-    const std::filesystem::path file = FileFor(what), part = file.string() + ".part";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    {
-      std::ofstream out(part, std::ios::binary | std::ios::trunc);
-      out.write(kTag, sizeof kTag);
-      out.write(reinterpret_cast<const char*>(&key), sizeof key);
-      out.write(reinterpret_cast<const char*>(&format32), sizeof format32);
-      out.write(bytes.data(), length);
-      if (!out.flush()) ec = std::make_error_code(std::errc::io_error);
-    }
+    std::string file(kTag, sizeof kTag);
+    file.append(reinterpret_cast<const char*>(&key), sizeof key);
+    file.append(reinterpret_cast<const char*>(&format32), sizeof format32);
+    file.append(bytes.data(), static_cast<size_t>(length));
     // Renamed into place whole: a launch never reads half a file.
-    if (!ec) std::filesystem::rename(part, file, ec);
-    if (ec) {
-      std::filesystem::remove(part, ec);
-      if (problem.empty()) problem = "cannot keep the program '" + std::string(what) + "' in " + dir.string();
-    }
+    if (!ReplaceFile(FileFor(what), file) && problem.empty())
+      problem = "cannot keep the program '" + std::string(what) + "' in " + dir.string();
   }
 };
 
