@@ -219,7 +219,7 @@ void PhysicsScene::SweepTouches(Vec3 from, Vec3 to, float radius, std::vector<Co
       ScratchVector<AllRay::H> hits(_impl->arena);
       AllRay cb(*_impl, mask, trig, hits);
       _impl->Settle();
-  _impl->world.rayTest(ToBt(from), ToBt(to), cb);
+      _impl->world.rayTest(ToBt(from), ToBt(to), cb);
       for (auto& h : hits) touched.emplace_back(h.fraction, uint32_t(h.collider));
     } else {
       btSphereShape sphere(radius);
