@@ -134,8 +134,8 @@ class Autoplay final : public InputSource {
   Skills WantedSkill(World& w) const;
   /// Of two skills used as often, the one this attempt's taste prefers.
   bool Prefers(Skills a, Skills b) const;
-  // How often a skill was chosen, counting the one a lost attempt died with
-  // as chosen without end until a level is won: a player tries another.
+  /// How often a skill was chosen, counting the one the last attempt was
+  /// lost with as chosen without end: a player's retry tries another.
   int Picks(Skills s) const;
   /// Taps the page button that brings a row's place at screen x `x` into
   /// view; false when no such button is up.
