@@ -10,6 +10,7 @@
 #include "apps/wyrm-tool/args.h"
 #include "apps/wyrm-tool/tool.h"
 #include "apps/wyrm-tool/levels_authoring.h"
+#include "engine/core/replace_file.h"
 #include "engine/scene/scene_file.h"
 
 namespace wyrm::tool {
@@ -39,19 +40,9 @@ Result<nlohmann::ordered_json> ReadScene(const std::string& path) {
   return doc;
 }
 
-// Through a temporary file and a rename, so a failed write never leaves half a scene.
+// Through a file beside it and a rename, so a failed write never leaves half a scene.
 Status WriteScene(const std::string& path, const nlohmann::ordered_json& doc) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return MakeError("cannot write '" + tmp + "'");
-    out << doc.dump(1) << "\n";
-    if (!out.flush()) return MakeError("cannot write '" + tmp + "'");
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) return MakeError("cannot replace '" + path + "': " + ec.message());
-  return {};
+  return ReplaceFile(path, doc.dump(1) + "\n");
 }
 
 int RunLevel(std::span<const std::string_view> args, Io& io) {

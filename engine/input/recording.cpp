@@ -8,6 +8,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/core/replace_file.h"
+
 namespace wyrm {
 
 namespace {
@@ -223,18 +225,8 @@ Result<InputRecording> LoadRecording(const std::filesystem::path& path) {
 }
 
 Status SaveRecording(const InputRecording& r, const std::filesystem::path& path) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return MakeError(fmt::format("recording '{}': cannot write '{}'", path.string(), tmp.string()));
-    out << FormatRecording(r);
-    out.flush();
-    if (!out) return MakeError(fmt::format("recording '{}': write to '{}' failed", path.string(), tmp.string()));
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) return MakeError(fmt::format("recording '{}': cannot replace it: {}", path.string(), ec.message()));
+  Status s = ReplaceFile(path, FormatRecording(r));
+  if (!s) return MakeError(fmt::format("recording '{}' not saved: {}", path.string(), s.error()));
   return {};
 }
 

@@ -195,7 +195,7 @@ TEST(InputRecordingTest, SaveAndLoadThroughAFile) {
                 {0.016f, {InputEvent::Move(Vec2(-3.25f, 1e6f))}},
                 {0.033f, {InputEvent::Release(Control::Touch)}}};
   ASSERT_TRUE(SaveRecording(rec, dir / "r.txt").ok());
-  EXPECT_FALSE(std::filesystem::exists(dir / "r.txt.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "r.txt.part"));
   auto back = LoadRecording(dir / "r.txt");
   ASSERT_TRUE(back.ok()) << back.error();
   EXPECT_EQ(back->seed, rec.seed);
@@ -207,7 +207,13 @@ TEST(InputRecordingTest, SaveAndLoadThroughAFile) {
   auto missing = LoadRecording(dir / "nope.txt");
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.error().find("nope.txt': cannot be opened"), std::string::npos) << missing.error();
-  EXPECT_FALSE(SaveRecording(rec, dir / "no_such_dir" / "r.txt").ok());
+  // A folder is made when missing; one that cannot be (a file stands there)
+  // is an error naming the recording, and the saved one is left whole.
+  ASSERT_TRUE(SaveRecording(rec, dir / "new_dir" / "r.txt").ok());
+  Status blocked = SaveRecording(rec, dir / "r.txt" / "r.txt");
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_NE(blocked.error().find("r.txt' not saved"), std::string::npos) << blocked.error();
+  EXPECT_TRUE(LoadRecording(dir / "r.txt").ok());
   std::filesystem::remove_all(dir);
 }
 
