@@ -67,9 +67,9 @@ struct Line {
   }
   void Print() const {
     std::printf("%-36s %3zu reloads  switch ms: min %7.2f  median %7.2f  max %7.2f   frame ms: min %7.2f  median %7.2f"
-                "  cpu min %7.2f  median %7.2f   allocations: min %6.0f  median %6.0f   kept %zu of %zu objects\n",
+                "  cpu min %7.2f  median %7.2f   allocations: min %6.0f  median %6.0f  max %6.0f   kept %zu of %zu objects\n",
                 name, samples.size(), SwitchMs(0), SwitchMs(0.5), SwitchMs(1), FrameMs(0), FrameMs(0.5), CpuMs(0),
-                CpuMs(0.5), Allocs(0), Allocs(0.5), kept, objects);
+                CpuMs(0.5), Allocs(0), Allocs(0.5), Allocs(1), kept, objects);
   }
 };
 

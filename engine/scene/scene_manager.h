@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/result.h"
+#include "engine/scene/built_handles.h"
 #include "engine/scene/fwd.h"
 #include "engine/scene/handle.h"
 
@@ -21,10 +22,11 @@ class ScenePrototype;
 /// A scene built again from the prototype it was built from last: the
 /// subtrees of that build still as it left them (`kept`, by prototype index
 /// of their roots, in order) go into the new build instead of copies, and
-/// `built` receives every object's handle for the next time.
+/// `built` receives every object's and behaviour's handle for the next time
+/// (empty when that build cannot be kept from).
 struct SceneRebuild {
   std::vector<std::pair<uint32_t, GameObject*>> kept;
-  std::vector<ObjectHandle> built;
+  BuiltHandles built;
   size_t keptObjects = 0;  // by the last build
 };
 

@@ -64,6 +64,7 @@ void ForEachRef(const FieldProgram& p, F&& f) {
 }  // namespace
 
 void ScenePrototype::FindClosedSubtrees() {
+  _referringFound = false;
   closed.assign(objects.size(), 1);
   for (uint32_t a = 0; a < objects.size(); ++a) {
     const ProtoObject& o = objects[a];
@@ -88,7 +89,42 @@ void ScenePrototype::FindClosedSubtrees() {
   }
 }
 
+namespace {
+
+bool HoldsReferences(const FieldOp& op) {
+  if (op.kind == FieldOp::Kind::Reference || op.kind == FieldOp::Kind::ReferenceList) return true;
+  for (const FieldProgram& e : op.elems)
+    for (const FieldOp& inner : e.ops)
+      if (HoldsReferences(inner)) return true;
+  return false;
+}
+
+}  // namespace
+
+const std::vector<ScenePrototype::Referring>& ScenePrototype::referring() {
+  if (_referringFound) return _referring;
+  _referring.clear();
+  _referenceOps.clear();
+  auto pick = [this](const FieldProgram& p, uint32_t& at, uint32_t& count) {
+    at = static_cast<uint32_t>(_referenceOps.size());
+    for (const FieldOp& op : p.ops)
+      if (HoldsReferences(op)) _referenceOps.push_back(&op);
+    count = static_cast<uint32_t>(_referenceOps.size()) - at;
+  };
+  for (uint32_t i = 0; i < objects.size(); ++i)
+    for (uint32_t k = 0; k < objects[i].behaviourCount; ++k) {
+      const ProtoBehaviour& b = behaviours[objects[i].firstBehaviour + k];
+      if (!b.hasReferences) continue;
+      Referring& r = _referring.emplace_back(Referring{i, k});
+      pick(b.fields, r.fieldsAt, r.fieldsCount);
+      pick(b.overrides, r.overridesAt, r.overridesCount);
+    }
+  _referringFound = true;
+  return _referring;
+}
+
 void ScenePrototype::ForgetFields() {
+  _referringFound = false;
   closed.clear();
   compiled = false;
   wholes.clear();
@@ -97,8 +133,10 @@ void ScenePrototype::ForgetFields() {
 
 const FieldOp* FieldProgramWriter::Next(std::string_view n, FieldOp::Kind k) {
   uint32_t at = _visit++;
-  if (_cursor >= _p.ops.size() || _p.ops[_cursor].visit != at) return nullptr;
-  const FieldOp& op = _p.ops[_cursor++];
+  if (_cursor >= _count) return nullptr;
+  const FieldOp& op = _picked ? *_picked[_cursor] : _p->ops[_cursor];
+  if (op.visit != at) return nullptr;
+  ++_cursor;
   if (op.kind != k || op.name != n) {
     _diverged = true;
     return nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/scene/built_handles.h"
 #include "engine/scene/fields.h"
 #include "engine/scene/fwd.h"
 #include "engine/scene/handle.h"
@@ -130,22 +131,30 @@ class ScenePrototype {
   bool keepElements = false;
   std::vector<ProtoWhole> wholes;
 
+  /// The behaviours whose programs hold a reference, as (object, its slot
+  /// there), in creation order, each with just the ops of its programs that
+  /// hold one (`referenceOps`): all a kept subtree replays, so it reads a
+  /// few ops, not every op of every program.
+  struct Referring {
+    uint32_t object = 0;
+    uint32_t slot = 0;
+    uint32_t fieldsAt = 0, fieldsCount = 0;
+    uint32_t overridesAt = 0, overridesCount = 0;
+  };
+  const std::vector<Referring>& referring();
+  const std::vector<const FieldOp*>& referenceOps() const { return _referenceOps; }
+  /// One past object `i`'s subtree's last behaviour.
+  uint32_t BehavioursEnd(uint32_t i) const {
+    return ends[i] < objects.size() ? objects[ends[i]].firstBehaviour : static_cast<uint32_t>(behaviours.size());
+  }
+
   void ForgetFields();
   void FindClosedSubtrees();
-};
 
-/// A build's objects and behaviours by prototype index, so a replayed
-/// reference takes its target's handle without visiting the target.
-struct BuiltHandles {
-  const ScenePrototype* proto = nullptr;
-  std::vector<ObjectHandle> objects;
-  struct Made {
-    BehaviourHandle handle;
-    const TypeInfo* type = nullptr;
-  };
-  /// By prototype behaviour, in the order its object holds them; null
-  /// where the object holds fewer.
-  std::vector<Made> behaviours;
+ private:
+  std::vector<Referring> _referring;
+  std::vector<const FieldOp*> _referenceOps;  // into `behaviours`' programs
+  bool _referringFound = false;
 };
 
 /// Replays a program into a behaviour's Fields(). A Fields() that declares
@@ -157,10 +166,14 @@ class FieldProgramWriter final : public FieldVisitor {
  public:
   FieldProgramWriter(World& world, const FieldProgram& program, bool defaults, const BuiltHandles& built,
                      bool referencesOnly = false, std::vector<ProtoWhole>* wholes = nullptr)
-      : _world(world), _p(program), _defaults(defaults && !referencesOnly), _built(built),
-        _referencesOnly(referencesOnly), _wholes(wholes) {}
+      : _world(world), _p(&program), _count(program.ops.size()), _defaults(defaults && !referencesOnly),
+        _built(built), _referencesOnly(referencesOnly), _wholes(wholes) {}
+  /// Only the references, from `count` ops picked out of a program in its
+  /// order (ScenePrototype::referenceOps).
+  FieldProgramWriter(World& world, const FieldOp* const* picked, size_t count, const BuiltHandles& built)
+      : _world(world), _picked(picked), _count(count), _defaults(false), _built(built), _referencesOnly(true) {}
 
-  bool diverged() const { return _diverged || _cursor != _p.ops.size(); }
+  bool diverged() const { return _diverged || _cursor != _count; }
 
   void Int(std::string_view n, int& v, int d) override;
   void Float(std::string_view n, float& v, float d) override;
@@ -185,7 +198,9 @@ class FieldProgramWriter final : public FieldVisitor {
   bool MakeWhole(const FieldOp& op, StructAccess& s);
 
   World& _world;
-  const FieldProgram& _p;
+  const FieldProgram* _p = nullptr;
+  const FieldOp* const* _picked = nullptr;  // instead of _p's ops
+  size_t _count;
   bool _defaults;
   const BuiltHandles& _built;
   bool _referencesOnly;

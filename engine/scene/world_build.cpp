@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "engine/core/prefetch.h"
 #include "engine/scene/world.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_prototype.h"
@@ -440,15 +441,16 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
   std::vector<GameObject*> built;
   built.reserve(proto.objects.size());
   const bool replay = proto.compiled;
+  // Filled for replayed references, and for the next build to keep from.
   BuiltHandles handles;
-  if (replay) {
+  if (replay || rebuild) {
     handles.proto = &proto;
     handles.objects.resize(proto.objects.size());
     handles.behaviours.resize(proto.behaviours.size());
   }
-  // What a replayed reference needs of object `i`, just made or kept.
+  // What a replayed reference needs of object `i`, just made.
   auto noteHandles = [&](size_t i, const GameObject& o) {
-    if (!replay) return;
+    if (!handles.proto) return;
     const ProtoObject& p = proto.objects[i];
     handles.objects[i] = o._handle;
     for (size_t k = 0; k < o._behaviours.size() && k < p.behaviourCount; ++k)
@@ -462,7 +464,6 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
   };
 
   // 1. The tree, with behaviours constructed but not woken.
-  std::vector<GameObject*> walk;
   if (rebuild) rebuild->keptObjects = 0;
   for (size_t i = 0, at = 0; i < proto.objects.size(); ++i) {
     const ProtoObject& p = proto.objects[i];
@@ -472,20 +473,8 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
       k->_transform._parent = &under;
       under._transform._children.push_back(k);
       k->_transform.MarkDirty();
-      walk.assign(1, k);
-      while (!walk.empty()) {
-        GameObject* x = walk.back();
-        walk.pop_back();
-        // New handles (same slots): whatever held the old ones, as of any
-        // object of the old scene, finds it gone.
-        x->_sceneId = sceneId;
-        x->_handle = _objectIds.Renew(x->_handle);
-        for (auto& b : x->_behaviours) b->_handle = _behaviourIds.Renew(b->_handle);
-        noteHandles(built.size(), *x);
-        built.push_back(x);
-        if (rebuild) ++rebuild->keptObjects;
-        for (auto c = x->_transform._children.rbegin(); c != x->_transform._children.rend(); ++c) walk.push_back(*c);
-      }
+      RenewKept(proto, static_cast<uint32_t>(i), sceneId, rebuild->built, handles, built);
+      rebuild->keptObjects += proto.ends[i] - i;
       i = proto.ends[i] - 1;
       continue;
     }
@@ -522,18 +511,18 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
     const ProtoObject& p = proto.objects[i];
     if (keptAt(i, at)) {
       // Only the references, to the objects' new handles.
-      for (size_t j = i; j < proto.ends[i]; ++j) {
-        const ProtoObject& q = proto.objects[j];
-        for (uint32_t k = 0; k < q.behaviourCount; ++k) {
-          const ProtoBehaviour& pb = proto.behaviours[q.firstBehaviour + k];
-          if (!pb.hasReferences) continue;
-          Behaviour& b = *built[j]->_behaviours[k];
-          FieldProgramWriter fields(*this, pb.fields, true, handles, true, &proto.wholes);
-          b.Fields(fields);
-          FieldProgramWriter over(*this, pb.overrides, false, handles, true, &proto.wholes);
-          if (pb.hasOverrides) b.Fields(over);
-          if (fields.diverged() || (pb.hasOverrides && over.diverged())) diverged = true;
-        }
+      const auto& referring = proto.referring();
+      auto r = std::lower_bound(referring.begin(), referring.end(), static_cast<uint32_t>(i),
+                                [](const ScenePrototype::Referring& x, uint32_t at) { return x.object < at; });
+      for (; r != referring.end() && r->object < proto.ends[i]; ++r) {
+        const ProtoBehaviour& pb = proto.behaviours[proto.objects[r->object].firstBehaviour + r->slot];
+        Behaviour& b = *built[r->object]->_behaviours[r->slot];
+        const FieldOp* const* ops = proto.referenceOps().data();
+        FieldProgramWriter fields(*this, ops + r->fieldsAt, r->fieldsCount, handles);
+        b.Fields(fields);
+        FieldProgramWriter over(*this, ops + r->overridesAt, r->overridesCount, handles);
+        if (pb.hasOverrides) b.Fields(over);
+        if (fields.diverged() || (pb.hasOverrides && over.diverged())) diverged = true;
       }
       i = proto.ends[i] - 1;
       continue;
@@ -598,10 +587,8 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
   if (rebuild) {
     // What a build that read the file again made may not be what the
     // prototype says: nothing of it is kept next time.
-    rebuild->built.clear();
-    if (!diverged && replay) rebuild->built = handles.objects;
-    else if (!diverged)
-      for (GameObject* o : built) rebuild->built.push_back(o->_handle);
+    if (diverged) rebuild->built = {};
+    else std::swap(rebuild->built, handles);
   }
 
   // 3. Preload everything built (a kept subtree was preloaded when first
@@ -625,11 +612,38 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
   return made;
 }
 
+void World::RenewKept(const ScenePrototype& proto, uint32_t root, uint32_t sceneId, const BuiltHandles& last,
+                      BuiltHandles& now, std::vector<GameObject*>& built) {
+  // New handles in the same slots: whatever held the old ones, as of any
+  // object of the old scene, finds them gone. Read from the last build's
+  // lists, in creation order, with the next few objects fetched ahead, not
+  // by walking the tree.
+  constexpr uint32_t kAhead = 8;
+  const uint32_t end = proto.ends[root];
+  for (uint32_t j = root; j < end; ++j) {
+    if (j + kAhead < end) Prefetch(_objects[last.objects[j + kAhead].index].get());
+    GameObject& x = *_objects[last.objects[j].index];
+    x._sceneId = sceneId;
+    x._handle = _objectIds.Renew(x._handle);
+    now.objects[j] = x._handle;
+    built.push_back(&x);
+  }
+  const uint32_t behavioursEnd = proto.BehavioursEnd(root);
+  for (uint32_t j = proto.objects[root].firstBehaviour; j < behavioursEnd; ++j) {
+    if (j + kAhead < behavioursEnd) Prefetch(_behaviours[last.behaviours[j + kAhead].handle.index]);
+    const BuiltHandles::Made& was = last.behaviours[j];
+    if (!_behaviourIds.alive(was.handle)) continue;  // kept only when every one is there
+    Behaviour& b = *_behaviours[was.handle.index];
+    b._handle = _behaviourIds.Renew(was.handle);
+    now.behaviours[j] = {b._handle, was.type};
+  }
+}
+
 bool World::AsBuilt(const ScenePrototype& proto, uint32_t index, uint32_t sceneId, const SceneRebuild& rebuild) const {
-  const GameObject* o = ResolveObject(rebuild.built[index]);
+  const GameObject* o = ResolveObject(rebuild.built.objects[index]);
   if (!o || o->_woke || o->_activeInHierarchy || o->_sceneId != sceneId) return false;
   const ProtoObject& p = proto.objects[index];
-  const GameObject* parent = p.parent < 0 ? nullptr : ResolveObject(rebuild.built[static_cast<size_t>(p.parent)]);
+  const GameObject* parent = p.parent < 0 ? nullptr : ResolveObject(rebuild.built.objects[static_cast<size_t>(p.parent)]);
   if (!o->_transform._parent || o->_transform._parent != parent) return false;
   const Transform& t = o->_transform;
   // Nothing woke and nothing was edited (see GameObject::_edited), so its
@@ -643,16 +657,26 @@ bool World::AsBuilt(const ScenePrototype& proto, uint32_t index, uint32_t sceneI
 void World::KeepAsBuilt(const ScenePrototype& proto, uint32_t sceneId, SceneRebuild& rebuild) {
   rebuild.kept.clear();
   const size_t n = proto.objects.size();
-  if (!proto.compiled || rebuild.built.size() != n || proto.closed.size() != n) return;
+  if (!proto.compiled || rebuild.built.objects.size() != n || rebuild.built.behaviours.size() != proto.behaviours.size() ||
+      proto.closed.size() != n)
+    return;
   // Smaller subtrees are not worth their bookkeeping.
   constexpr uint32_t kFewest = 8;
   std::vector<uint8_t> ok(n);
-  for (uint32_t i = 0; i < n; ++i) ok[i] = AsBuilt(proto, i, sceneId, rebuild);
+  constexpr uint32_t kAhead = 8;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && rebuild.built.objects[i + kAhead].index < _objects.size())
+      if (const GameObject* a = _objects[rebuild.built.objects[i + kAhead].index].get()) {
+        Prefetch(a, offsetof(GameObject, _transform) + sizeof(Transform) - sizeof(Mat4) * 2);
+        Prefetch(&a->_behaviours);
+      }
+    ok[i] = AsBuilt(proto, i, sceneId, rebuild);
+  }
   for (size_t i = n; i-- > 0;)
     if (!ok[i] && proto.objects[i].parent >= 0) ok[static_cast<size_t>(proto.objects[i].parent)] = 0;
   for (uint32_t i = 0; i < n;) {
     if (ok[i] && proto.closed[i] && proto.objects[i].parent >= 0 && proto.ends[i] - i >= kFewest) {
-      GameObject& o = *ResolveObject(rebuild.built[i]);
+      GameObject& o = *ResolveObject(rebuild.built.objects[i]);
       auto& siblings = o._transform._parent->_transform._children;
       siblings.erase(std::find(siblings.begin(), siblings.end(), &o));
       o._transform._parent = nullptr;
