@@ -303,6 +303,47 @@ TEST(ScenePrototypes, AReloadKeepsOnlyWhatStayedAsBuiltAndIsTheFileAgain) {
   EXPECT_EQ(tw->StateHash(), fresh->StateHash());
 }
 
+// A kept subtree's references of every kind are pointed at this build's
+// objects and behaviours: to a behaviour, inside a struct and a list of
+// structs, a list, and a template instance's own and overriding ones.
+TEST(ScenePrototypes, AKeptSubtreesReferencesOfEveryKindAreToThisBuild) {
+  constexpr const char* kFile = "scene/kept_links.json";
+  TestWorld fresh = MakeWorld();
+  ASSERT_TRUE(fresh->scenes().LoadSceneFile(kFile).ok()) << fresh->log().captured().back();
+  TestWorld tw = MakeWorld();
+  ASSERT_TRUE(tw->scenes().LoadSceneFile(kFile).ok()) << tw->log().captured().back();
+  const std::string files = Describe(*fresh);
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(fmt::format("reload {}", load + 1));
+    tw->Find("Level/Hidden/H0")->GetComponent<Fielded>()->calls = 7;  // tells a kept object from a rebuilt one
+    Ref<Fielded> held(tw->Find("Level/Hidden/H0")->GetComponent<Fielded>());
+    ASSERT_TRUE(tw->scenes().LoadSceneFile(kFile).ok());
+    ASSERT_EQ(tw->Find("Level/Hidden/H0")->GetComponent<Fielded>()->calls, 7) << "Hidden is kept";
+    EXPECT_EQ(tw->scenes().keptObjects(), 10u);
+    EXPECT_FALSE(held) << "the old scene's behaviour is gone, kept or not";
+    auto at = [&](const char* name) { return tw->Find(fmt::format("Level/Hidden/{}", name)); };
+    const Linked& l = *at("H1")->GetComponent<Linked>();
+    EXPECT_EQ(l.fielded.get(), at("H0")->GetComponent<Fielded>());
+    EXPECT_EQ(l.main.to.get(), at("H2"));
+    ASSERT_EQ(l.links.size(), 2u);
+    EXPECT_EQ(l.links[0].to.get(), at("H3"));
+    EXPECT_EQ(l.links[1].to.get(), at("H4"));
+    EXPECT_EQ(l.links[1].weight, 3);
+    ASSERT_EQ(l.all.size(), 2u);
+    EXPECT_EQ(l.all[0].get(), at("H5"));
+    EXPECT_EQ(l.all[1].get(), at("H6"));
+    EXPECT_EQ(l.before, 3);
+    EXPECT_EQ(l.after, "done");
+    const Fielded& guard = *at("Guard")->GetComponent<Fielded>();
+    EXPECT_EQ(guard.target.get(), tw->Find("Level/Hidden/Guard/Sword")) << "the template's own";
+    ASSERT_EQ(guard.group.size(), 1u);
+    EXPECT_EQ(guard.group[0].get(), at("H2")) << "the instance's override";
+    EXPECT_EQ(guard.count, 9);
+    EXPECT_EQ(Describe(*tw), files);
+    EXPECT_EQ(tw->StateHash(), fresh->StateHash());
+  }
+}
+
 // Compiled files: the fixture's scene files copied where a test may edit
 // them, and the scene compiled from them as the build's step does.
 struct CompiledFixture {

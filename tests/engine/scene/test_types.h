@@ -91,6 +91,36 @@ class Fielded : public Behaviour {
   void Say(const std::string& s) { lastText = s; }
 };
 
+struct Link {
+  Ref<GameObject> to;
+  int weight = 0;
+  void Fields(FieldVisitor& v) {
+    v.Field("to", to);
+    v.Field("weight", weight, 0);
+  }
+};
+
+/// References of the other kinds: to a behaviour, inside a struct and a
+/// list of structs, among other fields.
+class Linked : public Behaviour {
+  WYRM_BEHAVIOUR(Linked, Behaviour)
+ public:
+  int before = 0;
+  Ref<Fielded> fielded;
+  Link main;
+  std::vector<Link> links;
+  std::vector<Ref<GameObject>> all;
+  std::string after;
+  void Fields(FieldVisitor& v) override {
+    v.Field("before", before, 1);
+    v.Field("fielded", fielded);
+    v.Field("main", main);
+    v.Field("links", links);
+    v.Field("all", all);
+    v.Field("after", after, "none");
+  }
+};
+
 /// Moves itself to the persistent area when it wakes.
 class Keeper : public Behaviour {
   WYRM_BEHAVIOUR(Keeper, Behaviour)
@@ -139,6 +169,7 @@ inline void RegisterTestTypes(TypeRegistry& r) {
   r.Add<Recorder>();
   r.Add<Shifty>();
   r.Add<Fielded>();
+  r.Add<Linked>();
   r.Add<Keeper>();
   r.Add<Wanderer>();
 }
