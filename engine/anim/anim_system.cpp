@@ -96,13 +96,24 @@ void AnimSystem::OnAnimate(World& world, float dt) {
   if (dt > 0) ++_frame;
   // Items enabled by a clip event start next frame.
   size_t n = _animators.size();
+  // Each handle is resolved once, two steps ahead: the animator is fetched
+  // then, its transform one step later. One destroyed meanwhile by a clip
+  // event is still in memory until the frame settles, and reads destroyed;
+  // one removed has its Ref cleared.
+  constexpr size_t kRing = 2 * kAhead + 1;
+  Animator* ring[kRing];
+  for (size_t j = 0; j < std::min(n, 2 * kAhead); ++j) ring[j] = _animators[j].get();
   for (size_t i = 0; i < n; ++i) {
-    // Two steps ahead: the animator, then (once it is here) its transform.
-    if (i + 2 * kAhead < n)
-      if (const Animator* far = _animators[i + 2 * kAhead].get()) Prefetch(far, sizeof(Animator));
+    if (i + 2 * kAhead < n) {
+      Animator* far = _animators[i + 2 * kAhead].get();
+      ring[(i + 2 * kAhead) % kRing] = far;
+      if (far) Prefetch(far, sizeof(Animator));
+    }
     if (i + kAhead < n)
-      if (const Animator* near = _animators[i + kAhead].get()) Prefetch(&near->transform(), sizeof(Transform));
-    if (Animator* a = _animators[i].get(); a && a->isActiveAndEnabled()) {
+      if (const Animator* near = ring[(i + kAhead) % kRing]; near && !near->destroyed())
+        Prefetch(&near->transform(), sizeof(Transform));
+    Animator* a = ring[i % kRing];
+    if (a && !_animators[i].IsNull() && !a->destroyed() && a->isActiveAndEnabled()) {
       // Spread over the frames by place in the list, so the far ones do not pose all at once.
       const uint32_t every = static_cast<uint32_t>(PoseInterval(*a, view));
       a->Advance(dt, every == 1 || (every > 1 && (_frame + i) % every == 0), every > 0);
