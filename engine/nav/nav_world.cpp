@@ -97,7 +97,10 @@ NavWorld* NavWorld::Find(World& world) { return world.FindService<NavWorld>(); }
 NavWorld::NavWorld(World& world) : _world(world) {}
 
 NavWorld::~NavWorld() {
-  for (NavMeshAgent* a : _agents) a->_agent = -1;
+  for (NavMeshAgent* a : _agents) {
+    a->_agent = -1;
+    a->_nav = nullptr;
+  }
 }
 
 Result<std::shared_ptr<const NavMeshData>> NavWorld::Build(const NavGeometry& geometry, const NavAgentSettings& settings) {
@@ -182,12 +185,14 @@ void NavWorld::UseLatest() {
 
 void NavWorld::Register(NavMeshAgent& agent) {
   if (std::find(_agents.begin(), _agents.end(), &agent) == _agents.end()) _agents.push_back(&agent);
+  agent._nav = this;
   if (_crowd.hasMesh()) agent.Place(agent.transform().position());
 }
 
 void NavWorld::Unregister(NavMeshAgent& agent) {
   if (agent._agent >= 0) _crowd.RemoveAgent(agent._agent);
   agent._agent = -1;
+  agent._nav = nullptr;
   _agents.erase(std::remove(_agents.begin(), _agents.end(), &agent), _agents.end());
 }
 
@@ -294,6 +299,7 @@ void NavMeshSurface::OnDisable() {
 // -------------------------------------------------------------- NavMeshAgent
 
 NavCrowd* NavMeshAgent::crowd() const {
+  if (_nav) return &_nav->crowd();
   NavWorld* n = NavWorld::Find(world());
   return n ? &n->crowd() : nullptr;
 }

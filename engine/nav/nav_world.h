@@ -166,6 +166,9 @@ class NavMeshAgent : public Behaviour {
   NavAgentParams Params() const;
   bool Place(Vec3 position);
   NavCrowd* crowd() const;
+  // Its world's nav service while registered there: a soldier's mover asks
+  // its agent several things every frame, each once a service lookup.
+  NavWorld* _nav = nullptr;
   int _agent = -1;
   uint32_t _version = 0;
   Vec3 _placed{0};
