@@ -105,6 +105,7 @@ void PhysicsScene::Impl::RemoveJoint(JointId id) {
   j->constraint.reset();
   j->a = j->b = {};
   jointIds.Free(id);
+  ++jointsDestroyed;
 }
 
 void PhysicsScene::Impl::UpdateJointsOf(const BodyRec& b) {
@@ -199,5 +200,6 @@ std::pair<Vec3, Vec3> PhysicsScene::jointAnchors(JointId id) const {
 }
 
 size_t PhysicsScene::jointCount() const { return _impl->jointIds.liveCount(); }
+uint64_t PhysicsScene::jointsDestroyed() const { return _impl->jointsDestroyed; }
 
 }  // namespace wyrm

@@ -216,6 +216,9 @@ class PhysicsScene {
   /// world frame): apart only as far as the solver lets the joint stretch.
   std::pair<Vec3, Vec3> jointAnchors(JointId id) const;
   size_t jointCount() const;
+  /// Counts every joint destroyed, by either call or with a body: a caller
+  /// holding joint ids need look at them again only when it moved.
+  uint64_t jointsDestroyed() const;
 
   /// One fixed step of `dt` seconds, exactly one solver step; then gathers
   /// contacts (see events()).

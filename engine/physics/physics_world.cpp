@@ -53,6 +53,7 @@ PhysicsWorld::PhysicsWorld(World& world) : _world(world), _scene(PhysicsSettings
   _bodies.reserve(256);
   _deliveries.reserve(256);
   _joints.reserve(256);  // a fallen soldier's ragdoll joins mid-level
+  _unconnected.reserve(256);
   _movedScratch.reserve(256);
   _hitScratch.reserve(64);
   _idScratch.reserve(256);
@@ -335,18 +336,33 @@ Quat FromTo(Vec3 from, Vec3 to) {
 
 void PhysicsWorld::Add(Joint& j) {
   j._refused = false;
-  if (std::find(_joints.begin(), _joints.end(), &j) == _joints.end()) _joints.push_back(&j);
+  if (std::find(_joints.begin(), _joints.end(), &j) != _joints.end()) return;
+  _joints.push_back(&j);
+  _unconnected.push_back(&j);
 }
 
 void PhysicsWorld::Remove(Joint& j) {
   if (j._id) _scene.DestroyJoint(j._id);
   j._id = {};
   std::erase(_joints, &j);
+  std::erase(_unconnected, &j);
 }
 
 void PhysicsWorld::ConnectJoints() {
-  for (Joint* j : _joints)
+  // A body that went took its joints with it: find every joint left without one.
+  if (_scene.jointsDestroyed() != _jointsDestroyedSeen) {
+    _jointsDestroyedSeen = _scene.jointsDestroyed();
+    _unconnected.clear();
+    for (Joint* j : _joints)
+      if (!_scene.alive(j->_id)) _unconnected.push_back(j);
+  }
+  size_t kept = 0;
+  for (Joint* j : _unconnected) {
     if (!j->_refused && !_scene.alive(j->_id) && !j->destroyed()) Connect(*j);
+    // Refused ones wait for their next enabling (Add).
+    if (!j->_refused && !_scene.alive(j->_id)) _unconnected[kept++] = j;
+  }
+  _unconnected.resize(kept);
 }
 
 void PhysicsWorld::Connect(Joint& j) {

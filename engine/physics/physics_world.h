@@ -109,6 +109,7 @@ class PhysicsWorld final : public System {
   void Deliver(const Delivery& d);
   void FillHit(const RayHit& h, RaycastHit& out) const;
   /// Makes the library joints that lack one and whose bodies both exist.
+  /// Only those not yet made are visited, unless joints went since.
   void ConnectJoints();
   void Connect(Joint& j);
   void WriteMovedBodies();
@@ -120,6 +121,10 @@ class PhysicsWorld final : public System {
   std::vector<Collider*> _colliders;
   std::vector<Rigidbody*> _bodies;
   std::vector<Joint*> _joints;
+  // The joints without a library joint, in _joints' order (so they are
+  // made in the order a walk over all of them would make them).
+  std::vector<Joint*> _unconnected;
+  uint64_t _jointsDestroyedSeen = 0;
   std::vector<std::pair<int, Rigidbody*>> _movedScratch;
   std::vector<Delivery> _deliveries;
   std::array<std::vector<ContactEvent>, 4> _exitLists;

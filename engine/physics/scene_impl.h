@@ -264,6 +264,7 @@ struct PhysicsScene::Impl {
   std::vector<std::pair<uint32_t, uint32_t>> ungrouped;
   std::vector<uint32_t> grouped, groupedOther, groupWalk;
   uint32_t walkStamp = 0;
+  uint64_t jointsDestroyed = 0;
   /// A joint is in the library's world only while a body it holds is
   /// dynamic: an animated (kinematic) skeleton's joints cost nothing.
   void UpdateJointsOf(const BodyRec& b);
