@@ -34,6 +34,14 @@ void Canvas::Layout(Vec2 screenSize) {
   if (tr.localScale() != Vec3(_scale)) tr.SetLocalScale(Vec3(_scale));
 }
 
+void Canvas::SetRenderMode(CanvasRenderMode mode) {
+  if (mode == _renderMode) return;
+  UISystem* ui = isActiveAndEnabled() ? UISystem::Find(world()) : nullptr;
+  if (ui) ui->RemoveCanvas(*this);
+  _renderMode = mode;
+  if (ui) ui->AddCanvas(*this);
+}
+
 void Canvas::OnEnable() { UISystem::Install(world()).AddCanvas(*this); }
 
 void Canvas::OnDisable() {

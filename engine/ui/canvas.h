@@ -23,15 +23,18 @@ class Canvas : public Behaviour {
 
  public:
   void Fields(FieldVisitor& v) override {
-    v.Field("renderMode", renderMode, CanvasRenderMode::ScreenSpace);
+    v.Field("renderMode", _renderMode, CanvasRenderMode::ScreenSpace);
     v.Field("referenceResolution", referenceResolution, Vec2(1080, 1920));
     v.Field("match", match, 0.5f);
     v.Field("sortOrder", sortOrder, 0);
     v.Field("maxAspect", maxAspect, 0.f);
   }
 
-  CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpace;
-  bool worldSpace() const { return renderMode == CanvasRenderMode::WorldSpace; }
+  CanvasRenderMode renderMode() const { return _renderMode; }
+  /// Switches the mode, at once for an enabled canvas: the UI keeps screen
+  /// and world canvases apart, so a frame lays out only the screen ones.
+  void SetRenderMode(CanvasRenderMode mode);
+  bool worldSpace() const { return _renderMode == CanvasRenderMode::WorldSpace; }
   /// Screen canvases: the layout's size. World canvases: the canvas's size
   /// in canvas units.
   Vec2 referenceResolution{1080, 1920};
@@ -65,6 +68,7 @@ class Canvas : public Behaviour {
   void OnDisable() override;
 
  private:
+  CanvasRenderMode _renderMode = CanvasRenderMode::ScreenSpace;
   float _scale = 1;
   Vec2 _size{1080, 1920};
   Vec2 _screenMin{0};

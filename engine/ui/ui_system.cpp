@@ -40,12 +40,14 @@ UISystem* UISystem::Find(World& world) { return world.FindService<UISystem>(); }
 
 void UISystem::AddCanvas(Canvas& c) {
   Ref<Canvas> r(c);
-  if (std::find(_canvases.begin(), _canvases.end(), r) == _canvases.end()) _canvases.push_back(r);
+  auto& list = c.worldSpace() ? _worldCanvases : _canvases;
+  if (std::find(list.begin(), list.end(), r) == list.end()) list.push_back(r);
 }
 
 void UISystem::RemoveCanvas(Canvas& c) {
   Ref<Canvas> r(c);
-  _canvases.erase(std::remove(_canvases.begin(), _canvases.end(), r), _canvases.end());
+  std::erase(_canvases, r);
+  std::erase(_worldCanvases, r);
 }
 
 Vec2 UISystem::screenSize(World& world) const {
@@ -62,11 +64,22 @@ void UISystem::Layout(World& world) {
   // A screen opening mid-level (the win's cards) must not grow the list.
   if (_entries.capacity() < 1024) _entries.reserve(1024);
   _clips.clear();
-  std::erase_if(_canvases, [](const Ref<Canvas>& c) { return !c; });
   _canvasScratch.clear();
-  // World canvases never take the pointer: they are laid out when drawn.
-  for (auto& c : _canvases)
-    if (Canvas* p = c.get(); p && p->isActiveAndEnabled() && !p->worldSpace()) _canvasScratch.push_back(p);
+  // World canvases never take the pointer: they are laid out when drawn, and
+  // kept in a list of their own so this walk never meets a level's hundreds.
+  size_t kept = 0;
+  for (Ref<Canvas>& c : _canvases) {
+    Canvas* p = c.get();
+    if (!p) continue;
+    // Its mode was written past SetRenderMode (fields read again): it moves.
+    if (p->worldSpace()) {
+      _worldCanvases.push_back(c);
+      continue;
+    }
+    _canvases[kept++] = c;
+    if (p->isActiveAndEnabled()) _canvasScratch.push_back(p);
+  }
+  _canvases.resize(kept);
   // Insertion sort: stable like stable_sort, which would allocate a buffer
   // every frame; there are only a few canvases.
   for (size_t i = 1; i < _canvasScratch.size(); ++i)
@@ -93,14 +106,22 @@ void UISystem::LayoutWorldCanvases(const CameraProjection& camera) {
   // Bars out of view (a level's other groups, those behind the camera) wait
   // until they come into it.
   const ViewVolume view = camera.Volume();
-  for (auto& r : _canvases) {
+  size_t kept = 0;
+  for (Ref<Canvas>& r : _worldCanvases) {
     Canvas* c = r.get();
-    if (!c || !c->isActiveAndEnabled() || !c->worldSpace()) continue;
+    if (!c) continue;
+    if (!c->worldSpace()) {  // laid out on the screen from the next frame on
+      _canvases.push_back(r);
+      continue;
+    }
+    _worldCanvases[kept++] = r;
+    if (!c->isActiveAndEnabled()) continue;
     const Transform& t = c->transform();
     const Vec3 s = glm::abs(t.lossyScale());
     const float radius = 0.5f * glm::length(c->referenceResolution) * std::max({s.x, s.y, s.z});
     if (view.Touches(t.position(), radius)) LayoutCanvas(*c);
   }
+  _worldCanvases.resize(kept);
 }
 
 void UISystem::LayoutObject(GameObject& o, Vec2 parentMin, Vec2 parentSize, const Canvas& canvas, bool raycast,

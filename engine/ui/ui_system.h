@@ -127,7 +127,8 @@ class UISystem final : public System {
 
   std::vector<Entry> _entries;
   std::vector<Clip> _clips;
-  std::vector<Ref<Canvas>> _canvases;
+  std::vector<Ref<Canvas>> _canvases;       // screen space
+  std::vector<Ref<Canvas>> _worldCanvases;  // world space
   ScratchVector<RaycastResult> _hits;  // on the heap: kept between frames
   std::vector<Ref<Behaviour>> _deliverScratch;
   std::vector<Canvas*> _canvasScratch;

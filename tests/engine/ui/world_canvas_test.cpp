@@ -119,5 +119,39 @@ TEST(WorldCanvas, FarBarsComeFirstAndHiddenOrUnseenOnesNotAtAll) {
   EXPECT_FALSE(w.ui.IsPointerOverUI(Vec2(onNear)));
 }
 
+TEST(WorldCanvas, ACanvasSwitchedBetweenModesIsDrawnAsItsModeSaysFromTheNextLayout) {
+  WorldBars w;
+  GameObject& bar = w.Bar(w.InFront(6));
+  Canvas& canvas = *bar.GetComponent<Canvas>();
+  w.tw.Frames(1);
+  auto drawn = [&](bool& onScreen, bool& inWorld) {
+    DrawList2D overlay;
+    w.ui.BuildDrawList(*w.tw, overlay);  // the screen pass alone first
+    DrawList3D world;
+    w.ui.BuildWorldDrawList(*w.tw, w.cam, world);
+    onScreen = !overlay.empty();
+    inWorld = !world.empty();
+  };
+  struct Case {
+    const char* what;
+    CanvasRenderMode mode;
+    bool whileDisabled;
+  };
+  for (const Case& c : {Case{"to the screen", CanvasRenderMode::ScreenSpace, false},
+                        Case{"back into the world", CanvasRenderMode::WorldSpace, false},
+                        Case{"to the screen while off", CanvasRenderMode::ScreenSpace, true},
+                        Case{"into the world while off", CanvasRenderMode::WorldSpace, true}}) {
+    if (c.whileDisabled) canvas.SetEnabled(false);
+    canvas.SetRenderMode(c.mode);
+    if (c.whileDisabled) canvas.SetEnabled(true);
+    EXPECT_EQ(canvas.renderMode(), c.mode) << c.what;
+    bool onScreen = false, inWorld = false;
+    drawn(onScreen, inWorld);
+    const bool screen = c.mode == CanvasRenderMode::ScreenSpace;
+    EXPECT_EQ(onScreen, screen) << c.what;
+    EXPECT_EQ(inWorld, !screen) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace wyrm
