@@ -275,7 +275,8 @@ size_t World::updateListSize() const {
 
 // Calls grouped by type keep the indirect branch predictable.
 // Behaviours live wherever their objects were made, so the next few are
-// fetched ahead; that hides most of the pointer chase.
+// fetched ahead, and (once a behaviour is here) its object's transform,
+// which most updates read first; that hides most of the pointer chase.
 template <class Call>
 static void RunBucket(std::vector<Behaviour*>& items, Call call) {
   constexpr size_t kAhead = 8;
@@ -283,6 +284,8 @@ static void RunBucket(std::vector<Behaviour*>& items, Call call) {
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n)
       if (Behaviour* ahead = items[i + kAhead]) __builtin_prefetch(ahead);
+    if (i + kAhead / 2 < n)
+      if (Behaviour* near = items[i + kAhead / 2]) __builtin_prefetch(&near->gameObject().transform());
     Behaviour* b = items[i];  // re-read: a call may grow the list
     if (b) call(b);
   }
