@@ -219,6 +219,7 @@ void NavWorld::OnAnimate(World&, float dt) {
     NavMeshAgent* a = _agents[i];
     if (a->_agent < 0 || a->destroyed()) continue;
     Transform& t = a->transform();
+    bool placed = false;
     if (a->updatePosition) {
       const Vec3 p = _crowd.position(a->_agent);
       // An agent standing (a soldier at its attack spot) is left as it is:
@@ -227,7 +228,7 @@ void NavWorld::OnAnimate(World&, float dt) {
       if (p != a->_placed || (t.version() != a->_version && t.position() != a->_placedWorld)) {
         a->_placed = p;
         t.SetPosition(p);
-        a->_placedWorld = t.position();
+        placed = true;
       }
     }
     if (a->updateRotation) {
@@ -241,6 +242,9 @@ void NavWorld::OnAnimate(World&, float dt) {
         t.SetRotation(angle <= step || angle < 1e-3f ? to : glm::slerp(from, to, step / angle));
       }
     }
+    // Read once both are written: turning in place moves no place, and the
+    // world matrix is worked out once instead of once per write.
+    if (placed) a->_placedWorld = t.position();
     a->_version = t.version();
   }
 }
