@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,19 @@ class Soldier : public Behaviour {
     t.Method("SetLevel", &Soldier::SetLevel);
     t.Method("Shout", &Soldier::Shout);
   }
-  void Hit() { calls.push_back("Hit"); }
+  void Hit() {
+    calls.push_back("Hit");
+    if (hits) hits->push_back(gameObject().name());
+    if (onHit) onHit();
+  }
   void SetLevel(int level) { calls.push_back("SetLevel:" + std::to_string(level)); }
   void Shout(const std::string& s) { calls.push_back("Shout:" + s); }
   int Count(const std::string& c) const { return static_cast<int>(std::count(calls.begin(), calls.end(), c)); }
 
   std::vector<std::string> calls;
+  // Outlives the soldier: whose hits landed, across a squad.
+  std::vector<std::string>* hits = nullptr;
+  std::function<void()> onHit;
 };
 
 const AnimParam kAttack("Attack");
@@ -158,6 +166,36 @@ TEST_F(AnimatorTest, UnknownParameterIsLoggedOncePerNameAndChangesNothing) {
   EXPECT_EQ(tw->log().CountCaptured("parameter \"Walking\" of controller \"anim/fixtures/soldier.controller.json\" is not an int"), 1);
   EXPECT_FALSE(animator->IsInState(kAttackState));
   EXPECT_TRUE(soldier->calls.empty());
+}
+
+// A squad striking together, the first soldier's blow felling one comrade a
+// few places behind it in the animator list and stilling another: the
+// felled and the stilled strike no more that frame, everyone else does.
+TEST_F(AnimatorTest, AnAnimatorDestroyedOrDisabledByAnEarlierOnesEventIsNotAdvancedThatFrame) {
+  std::vector<std::string> hits;
+  std::vector<Soldier*> squad;
+  std::vector<Animator*> animators;
+  for (int i = 0; i < 12; ++i) {
+    Load("anim/fixtures/soldier.controller.json");
+    root->SetName("S" + std::to_string(i));
+    soldier->hits = &hits;
+    squad.push_back(soldier);
+    animators.push_back(animator);
+  }
+  tw.Frames(1);
+  GameObject* felled = &squad[3]->gameObject();
+  squad[0]->onHit = [&] {
+    if (felled) tw->Destroy(*felled);
+    felled = nullptr;
+    animators[5]->SetEnabled(false);
+  };
+  for (Animator* a : animators) a->SetTrigger(kAttack);
+  // Up to the frame that crosses the blow at 0.5 s.
+  for (int f = 0; f < 60 && hits.empty(); ++f) tw.Frames(1);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 12; ++i)
+    if (i != 3 && i != 5) expected.push_back("S" + std::to_string(i));
+  EXPECT_EQ(hits, expected);
 }
 
 /// Bad data written to a scratch asset root, so the shared assets stay valid.
