@@ -32,6 +32,7 @@ void PoseBinding::Clear() {
   WYRM_ASSERT(!_inDispatch, "clips rebound from inside one of their own events");
   _root = nullptr;
   _bindings.clear();
+  _properties.clear();
   _clips.clear();
   _pending.clear();
   _dispatching.clear();
@@ -49,18 +50,16 @@ int PoseBinding::FindOrAddBinding(GameObject& target, const Track& track, std::s
   }
   for (size_t i = 0; i < _bindings.size(); ++i) {
     const Binding& b = _bindings[i];
-    if (b.target.get() != &target || b.slot != slot) continue;
-    if (slot != Slot::Property || (b.kind == track.kind && b.propertyId == track.propertyId &&
-                                   b.material == track.material && b.blendShape == track.blendShape))
+    if (b.target != target.handle() || b.slot != slot) continue;
+    if (slot != Slot::Property) return static_cast<int>(i);
+    const BoundProperty& p = _properties[static_cast<size_t>(b.property)];
+    if (p.kind == track.kind && p.propertyId == track.propertyId && p.material == track.material &&
+        p.blendShape == track.blendShape)
       return static_cast<int>(i);
   }
   Binding b;
-  b.target = target.ref();
+  b.target = target.handle();
   b.slot = slot;
-  b.kind = track.kind;
-  b.propertyId = track.propertyId;
-  b.material = track.material;
-  b.blendShape = track.blendShape;
   b.isRoot = &target == _root.get();
   Transform& tr = target.transform();
   switch (slot) {
@@ -79,8 +78,9 @@ int PoseBinding::FindOrAddBinding(GameObject& target, const Track& track, std::s
         problem = r.error();
         return -1;
       }
-      b.property = std::move(r.value());
-      b.rest = b.property->Get();
+      b.rest = r.value()->Get();
+      b.property = static_cast<int>(_properties.size());
+      _properties.push_back(BoundProperty{track.kind, track.propertyId, track.material, track.blendShape, std::move(r.value())});
       break;
     }
   }
@@ -208,15 +208,21 @@ void PoseBinding::AddClip(int clipIndex, double time, float weight, bool skipRoo
 }
 
 void PoseBinding::WritePose() {
+  const World* world = _root.world();
+  if (!world) return;
   // The bones' memory is asked for all at once before the writes, which
-  // would otherwise wait on each bone in turn.
+  // would otherwise wait on each bone in turn; finding a bone live reads it,
+  // so the asking must not.
   for (const Binding& b : _bindings)
-    if (const GameObject* o = b.target.get()) Prefetch(&o->transform(), sizeof(Transform));
+    if (const GameObject* o = world->PeekObject(b.target)) {
+      Prefetch(o);  // its destroyed flag
+      Prefetch(&o->transform(), sizeof(Transform));
+    }
   for (Binding& b : _bindings) {
     bool driven = b.weight > 0.f;
     if (!driven && !b.wasDriven) continue;
     b.wasDriven = driven;
-    GameObject* o = b.target.get();
+    GameObject* o = world->ResolveObject(b.target);
     if (!o) continue;
     float w = std::min(b.weight, 1.f);
     float restWeight = 1.f - w;
@@ -248,7 +254,7 @@ void PoseBinding::WritePose() {
         break;
       }
       case Slot::Property: {
-        if (b.property) b.property->Set(b.sum + b.rest * restWeight);
+        if (auto& p = _properties[static_cast<size_t>(b.property)].value) p->Set(b.sum + b.rest * restWeight);
         break;
       }
     }

@@ -74,21 +74,27 @@ class PoseBinding {
 
  private:
   enum class Slot : uint8_t { Position, Rotation, Scale, Active, Property };
+  // What a pose reads and writes, one cache line each: a figure's bindings
+  // are read three times a pose, and five hundred figures do not stay in
+  // cache between their poses.
   struct Binding {
-    Ref<GameObject> target;
+    ObjectHandle target;
     Slot slot;
-    TrackKind kind;
-    uint32_t propertyId = 0;
-    int material = 0;
-    int blendShape = -1;
-    std::unique_ptr<AnimatedProperty> property;
-    Vec4 rest{0};  // bind-time value (rotation as a quaternion xyzw)
     bool isRoot = false;
+    bool wasDriven = false;  // written last frame: write the rest value once when no clip drives it
+    int property = -1;       // index into _properties for material and blend-shape slots
+    Vec4 rest{0};            // bind-time value (rotation as a quaternion xyzw)
     // Per pose:
     Vec4 sum{0};
     float weight = 0;
     float topWeight = 0;  // flags follow the heaviest clip
-    bool wasDriven = false;  // written last frame: write the rest value once when no clip drives it
+  };
+  struct BoundProperty {
+    TrackKind kind;
+    uint32_t propertyId = 0;
+    int material = 0;
+    int blendShape = -1;
+    std::unique_ptr<AnimatedProperty> value;
   };
   struct EventTarget {
     Ref<Behaviour> behaviour;
@@ -111,6 +117,7 @@ class PoseBinding {
 
   Ref<GameObject> _root;
   std::vector<Binding> _bindings;
+  std::vector<BoundProperty> _properties;
   std::vector<BoundClip> _clips;
   std::vector<Pending> _pending;
   std::vector<Pending> _dispatching;

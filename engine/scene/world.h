@@ -190,6 +190,9 @@ class World {
     Behaviour* b = _behaviourIds.alive(h) ? _behaviours[h.index] : nullptr;
     return b && !b->_destroyed ? b : nullptr;
   }
+  /// Where a live handle's object is, found without reading it (it may be
+  /// marked destroyed): only to ask for its memory ahead of a loop that will.
+  const GameObject* PeekObject(ObjectHandle h) const { return _objectIds.alive(h) ? _objects[h.index].get() : nullptr; }
   /// Number of behaviours in each update list (tests, benchmarks).
   size_t updateListSize() const;
   /// Where behaviours of `type` are allocated.
