@@ -24,6 +24,24 @@ const char* ArgKindName(MethodArg::Kind k) {
 }
 
 Vec4 QuatToVec(Quat q) { return Vec4(q.x, q.y, q.z, q.w); }
+
+// EulerToQuat without the factors of the axes a key leaves at zero (most
+// bones turn about one axis): those are identities, and leaving them out
+// changes at most the sign of a zero component, which adding the result to a
+// pose sum that starts at +0 takes away again.
+Quat PoseRotation(Vec3 degrees) {
+  Quat q(1, 0, 0, 0);
+  bool any = false;
+  auto turn = [&](float angle, Vec3 axis) {
+    const Quat f = glm::angleAxis(angle * kDeg2Rad, axis);
+    q = any ? q * f : f;
+    any = true;
+  };
+  if (degrees.y != 0.f) turn(degrees.y, kUp);
+  if (degrees.x != 0.f) turn(degrees.x, kRight);
+  if (degrees.z != 0.f) turn(degrees.z, kForward);
+  return q;
+}
 Quat VecToQuat(Vec4 v) { return Quat(v.w, v.x, v.y, v.z); }
 
 }  // namespace
@@ -189,7 +207,7 @@ void PoseBinding::AddClip(int clipIndex, double time, float weight, bool skipRoo
     Vec4 v = clip.tracks[ti].Sample(lt);
     switch (b.slot) {
       case Slot::Rotation: {
-        Vec4 q = QuatToVec(EulerToQuat(Vec3(v)));
+        Vec4 q = QuatToVec(PoseRotation(Vec3(v)));
         // Keep every contribution in one hemisphere so the blend takes the short way.
         if (b.weight > 0.f && glm::dot(b.sum, q) < 0.f) q = -q;
         b.sum += q * weight;

@@ -329,5 +329,45 @@ TEST_F(AnimatorTest, ClipPlayerPlaysStopsAndReportsPlaying) {
   EXPECT_FALSE(player->SetClip("anim/none.json").ok());
 }
 
+TEST_F(AnimatorTest, RotationKeysPoseEachBoneAsTheirEulerAnglesTurnIt) {
+  // Most bones turn about one axis; keys leaving axes at zero (or minus
+  // zero) must pose exactly as the full conversion does.
+  const Vec3 keys[] = {{30, 0, 0},     {0, -45, 0},  {0, 0, 12.5f}, {-0.f, 20, -0.f}, {10, 0, -35},
+                       {0, 170, 25},   {10, 20, 30}, {0, 0, 0},     {-0.f, -0.f, -0.f}, {-90, 0, 0},
+                       {-179, -0.f, 0}, {45, 90, 0}};
+  GameObject& figure = tw->CreateObject("Figure");
+  auto clip = std::make_shared<AnimationClip>();
+  clip->name = "turns";
+  clip->length = 1;
+  std::vector<Transform*> bones;
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    const std::string name = "Bone " + std::to_string(i);
+    bones.push_back(&tw->CreateObject(name, &figure.transform()).transform());
+    Track t;
+    t.kind = TrackKind::Rotation;
+    t.interpolation = Interpolation::Step;
+    t.path = name;
+    t.keys = {Keyframe{0, Vec4(keys[i], 0)}};
+    clip->tracks.push_back(std::move(t));
+  }
+  PoseBinding pose;
+  std::vector<std::string> problems;
+  pose.Bind(figure, {clip}, "test", problems);
+  ASSERT_TRUE(problems.empty()) << problems.front();
+  pose.BeginPose();
+  pose.AddClip(0, 0.5, 1.f, false);
+  pose.WritePose();
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    const Quat q = EulerToQuat(keys[i]);
+    const Vec4 v = Vec4(q.x, q.y, q.z, q.w) / glm::length(Vec4(q.x, q.y, q.z, q.w));
+    Transform& expected = tw->CreateObject("Expected").transform();
+    expected.SetLocalRotation(Quat(v.w, v.x, v.y, v.z));
+    const Quat got = bones[i]->localRotation();
+    EXPECT_TRUE(got == expected.localRotation())
+        << "key " << keys[i].x << " " << keys[i].y << " " << keys[i].z << ": got " << got.w << " " << got.x << " "
+        << got.y << " " << got.z;
+  }
+}
+
 }  // namespace
 }  // namespace wyrm
