@@ -197,11 +197,6 @@ class PhysicsScene {
   bool colliderEnabled(ColliderId id) const;
   /// World pose (standalone colliders and triggers) or pose in the body.
   bool SetColliderPose(ColliderId id, Vec3 position, Quat rotation);
-  /// Asks for the memory a SetColliderPose will touch, for a loop over many
-  /// colliders: first its record, then (a few colliders later, once the
-  /// record is here) its library object.
-  void PrefetchColliderRecord(ColliderId id) const;
-  void PrefetchColliderObject(ColliderId id) const;
   /// Rebuilds the shape; refuses bad shapes and keeps the old one.
   Status SetColliderShape(ColliderId id, const ShapeDesc& shape, Vec3 scale);
   void SetColliderLayer(ColliderId id, int layer);

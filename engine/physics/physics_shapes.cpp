@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "engine/core/prefetch.h"
-
 namespace wyrm {
 
 namespace {
@@ -219,15 +217,6 @@ void PhysicsScene::SetColliderEnabled(ColliderId id, bool enabled) {
 bool PhysicsScene::colliderEnabled(ColliderId id) const {
   const Impl::ColliderRec* c = _impl->Get(id);
   return c && c->enabled;
-}
-
-void PhysicsScene::PrefetchColliderRecord(ColliderId id) const {
-  if (id.index < _impl->colliders.size()) Prefetch(&_impl->colliders[id.index], sizeof(Impl::ColliderRec));
-}
-
-void PhysicsScene::PrefetchColliderObject(ColliderId id) const {
-  const Impl::ColliderRec* c = _impl->Get(id);
-  if (c && c->object) Prefetch(c->object.get(), sizeof(btCollisionObject));
 }
 
 bool PhysicsScene::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) {

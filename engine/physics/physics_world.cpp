@@ -257,15 +257,9 @@ void PhysicsWorld::OnFixedStep(World&, float dt) {
   }
   constexpr size_t kAhead = 4;
   for (size_t i = 0; i < _colliders.size(); ++i) {
-    // In steps ahead: the collider, then (once it is here) its object and
-    // its record in the scene, then the library object the record names.
+    // Two steps ahead: the collider, then (once it is here) its object.
     if (i + 2 * kAhead < _colliders.size()) Prefetch(_colliders[i + 2 * kAhead], sizeof(Collider));
-    if (i + kAhead < _colliders.size()) {
-      const Collider* near = _colliders[i + kAhead];
-      Prefetch(&near->gameObject(), sizeof(GameObject));
-      _scene.PrefetchColliderRecord(near->_id);
-    }
-    if (i + kAhead / 2 < _colliders.size()) _scene.PrefetchColliderObject(_colliders[i + kAhead / 2]->_id);
+    if (i + kAhead < _colliders.size()) Prefetch(&_colliders[i + kAhead]->gameObject(), sizeof(GameObject));
     Collider* c = _colliders[i];
     if (c->destroyed()) continue;
     int layer = c->gameObject().layer();

@@ -1,7 +1,5 @@
 #include "engine/tween/tween.h"
 
-#include "engine/core/prefetch.h"
-
 namespace wyrm {
 
 namespace {
@@ -246,13 +244,6 @@ void Tweens::Update(float dt) {
   const size_t n = _dense.size();
   const Hot* hots = _dense.data();
   float* elapsed = _elapsed.data();
-  // A level's arrows each move their own object, wherever it was made: its
-  // transform is asked for a few tweens ahead of its turn.
-  constexpr size_t kAhead = 4;
-  auto fetchAhead = [&](size_t i) {
-    if (i + kAhead < n && NeedsObject(static_cast<uint8_t>(hots[i + kAhead].kind)))
-      if (const GameObject* o = _world.ResolveObject(_ends[i + kAhead].target)) Prefetch(&o->transform(), 64);
-  };
   for (size_t i = 0; i < n; ++i) {
     // The common cases inline: a run of running field tweens with no owner,
     // or a transform tween whose object lives, with no update callback and
@@ -269,7 +260,6 @@ void Tweens::Update(float dt) {
       *h.field = h.fieldFrom + (h.fieldTo - h.fieldFrom) * Evaluate(h.ease, t);
     }
     if (i == n) break;
-    fetchAhead(i);
     const Hot& h = hots[i];
     if ((h.flags & (kStarted | kKilled | kHasUpdate | kInstant)) == kStarted && NeedsObject(static_cast<uint8_t>(h.kind))) {
       const float e = elapsed[i] + dt;
