@@ -134,15 +134,20 @@ void Mesh::ApplyBlendShapes(std::span<const float> weights, std::vector<Vec3>& o
 
 // ---------------------------------------------------------------------------
 
-MeshBuilder& MeshBuilder::SetTransform(Vec3 position, Vec3 euler, Vec3 scale) {
-  _xf = glm::translate(Mat4(1.f), position) * glm::mat4_cast(EulerToQuat(euler)) * glm::scale(Mat4(1.f), scale);
+MeshBuilder& MeshBuilder::SetTransform(const Mat4& m) {
+  _xf = m;
+  _normalXf = glm::transpose(glm::inverse(Mat3(_xf)));
   return *this;
+}
+
+MeshBuilder& MeshBuilder::SetTransform(Vec3 position, Vec3 euler, Vec3 scale) {
+  return SetTransform(glm::translate(Mat4(1.f), position) * glm::mat4_cast(EulerToQuat(euler)) *
+                      glm::scale(Mat4(1.f), scale));
 }
 
 uint32_t MeshBuilder::Vertex(Vec3 p, Vec3 n, Vec2 uv) {
   const Vec4 wp = _xf * Vec4(p, 1.f);
-  // Normals take the inverse transpose so non-uniform scale keeps them perpendicular.
-  Vec3 wn = glm::transpose(glm::inverse(Mat3(_xf))) * n;
+  Vec3 wn = _normalXf * n;
   const float l = glm::length(wn);
   wn = l > 1e-12f ? wn / l : Vec3(0, 1, 0);
   _positions.push_back(Vec3(wp));
@@ -158,7 +163,9 @@ void MeshBuilder::Triangle(uint32_t a, uint32_t b, uint32_t c) {
   const Vec3 wanted = _normals[a] + _normals[b] + _normals[c];
   if (glm::dot(face, face) < 1e-20f) return;  // degenerate (poles, zero-size caps): draws nothing
   if (glm::dot(face, wanted) < 0.f) std::swap(b, c);
-  _indices.insert(_indices.end(), {a, b, c});
+  _indices.push_back(a);
+  _indices.push_back(b);
+  _indices.push_back(c);
 }
 
 void MeshBuilder::AddBox(Vec3 size) {
@@ -178,14 +185,19 @@ void MeshBuilder::AddBox(Vec3 size) {
   }
 }
 
-void MeshBuilder::Ring(const std::vector<Vec2>& prof, const std::vector<Vec2>& nrm, int segments) {
+void MeshBuilder::Ring(std::span<const Vec2> prof, std::span<const Vec2> nrm, int segments) {
   segments = std::max(3, segments);
   const uint32_t base = static_cast<uint32_t>(_positions.size());
   const int cols = segments + 1;
+  // The same angles on every row: worked out once.
+  _angles.resize(2 * static_cast<size_t>(cols));
+  for (int s = 0; s <= segments; ++s) {
+    const float a = 2.f * kPi * s / segments;
+    _angles[2 * s] = std::cos(a), _angles[2 * s + 1] = std::sin(a);
+  }
   for (size_t r = 0; r < prof.size(); ++r)
     for (int s = 0; s <= segments; ++s) {
-      const float a = 2.f * kPi * s / segments;
-      const float ca = std::cos(a), sa = std::sin(a);
+      const float ca = _angles[2 * s], sa = _angles[2 * s + 1];
       Vertex({prof[r].x * ca, prof[r].y, prof[r].x * sa}, {nrm[r].x * ca, nrm[r].y, nrm[r].x * sa},
              {float(s) / segments, prof.size() > 1 ? float(r) / (prof.size() - 1) : 0.f});
     }
@@ -234,10 +246,13 @@ void MeshBuilder::AddCylinder(float rb, float rt, float height, int segments, bo
   const float h = height * 0.5f;
   // Side normal leans by the slope of the side.
   const Vec2 side = glm::normalize(Vec2(height, rb - rt));
-  Ring({{rb, -h}, {rt, h}}, {side, side}, segments);
+  const Vec2 wall[2] = {{rb, -h}, {rt, h}}, wallNormals[2] = {side, side};
+  Ring(wall, wallNormals, segments);
   if (!caps) return;
-  if (rb > 0) Ring({{0, -h}, {rb, -h}}, {{0, -1}, {0, -1}}, segments);
-  if (rt > 0) Ring({{rt, h}, {0, h}}, {{0, 1}, {0, 1}}, segments);
+  const Vec2 bottom[2] = {{0, -h}, {rb, -h}}, down[2] = {{0, -1}, {0, -1}};
+  const Vec2 top[2] = {{rt, h}, {0, h}}, up[2] = {{0, 1}, {0, 1}};
+  if (rb > 0) Ring(bottom, down, segments);
+  if (rt > 0) Ring(top, up, segments);
 }
 
 void MeshBuilder::AddPlane(Vec2 size, int subdivisions) {
@@ -375,7 +390,9 @@ Mesh MeshBuilder::Build(Shading shading, std::string name) const {
     m.indices = _indices;
   } else {
     // Unweld: three vertices per triangle, all with the face normal.
-    m.positions.reserve(_indices.size());
+    const size_t n = _indices.size();
+    m.positions.reserve(n), m.normals.reserve(n), m.colors.reserve(n), m.uvs.reserve(n), m.boneIndices.reserve(n);
+    m.indices.reserve(n);
     for (size_t t = 0; t + 2 < _indices.size(); t += 3) {
       const uint32_t ia = _indices[t], ib = _indices[t + 1], ic = _indices[t + 2];
       const Vec3 n = glm::normalize(glm::cross(_positions[ib] - _positions[ia], _positions[ic] - _positions[ia]));

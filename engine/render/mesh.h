@@ -89,10 +89,7 @@ enum class Shading {
 class MeshBuilder {
  public:
   /// Placement of the primitives added from now on.
-  MeshBuilder& SetTransform(const Mat4& m) {
-    _xf = m;
-    return *this;
-  }
+  MeshBuilder& SetTransform(const Mat4& m);
   MeshBuilder& SetTransform(Vec3 position, Vec3 eulerDegrees = Vec3(0), Vec3 scale = Vec3(1));
   MeshBuilder& SetColor(const Color& c) {
     _color = Color32::From(c);
@@ -132,9 +129,12 @@ class MeshBuilder {
   uint32_t Vertex(Vec3 localPos, Vec3 localNormal, Vec2 uv = Vec2(0));
   /// Emits a triangle oriented so its face agrees with its vertex normals.
   void Triangle(uint32_t a, uint32_t b, uint32_t c);
-  void Ring(const std::vector<Vec2>& profile, const std::vector<Vec2>& normals, int segments);
+  void Ring(std::span<const Vec2> profile, std::span<const Vec2> normals, int segments);
 
   Mat4 _xf{1.f};
+  // Normals take the inverse transpose, so non-uniform scale keeps them
+  // perpendicular; worked out once per placement, not per vertex.
+  Mat3 _normalXf{1.f};
   Color32 _color{255, 255, 255, 255};
   int16_t _bone = -1;
   std::vector<Vec3> _positions, _normals;
@@ -143,6 +143,7 @@ class MeshBuilder {
   std::vector<Vec2> _uvs;
   std::vector<uint32_t> _indices;
   std::vector<uint32_t> _subMeshStarts{0};
+  std::vector<float> _angles;  // Ring's cosines and sines, reused
 };
 
 }  // namespace wyrm

@@ -26,13 +26,21 @@ std::vector<Vec3> SwellOffsets(const Mesh& m, float swell) {
     const uint64_t bone = m.boneIndices.empty() ? 0 : static_cast<uint64_t>(m.boneIndices[i] + 1) & 0xF;
     return q(p.x) | (q(p.y) << 20) | (q(p.z) << 40) | (bone << 60);
   };
-  std::unordered_map<uint64_t, Vec3> sum;
-  for (size_t i = 0; i < m.vertexCount(); ++i) sum[key(i)] += m.normals[i];
+  // Grouped by sorting rather than hashing: each group is summed in vertex
+  // order all the same.
+  std::vector<std::pair<uint64_t, uint32_t>> order(m.vertexCount());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = {key(i), static_cast<uint32_t>(i)};
+  std::sort(order.begin(), order.end());
   std::vector<Vec3> d(m.vertexCount());
-  for (size_t i = 0; i < d.size(); ++i) {
-    const Vec3 n = sum[key(i)];
+  for (size_t g = 0; g < order.size();) {
+    size_t end = g;
+    Vec3 n(0);
+    for (; end < order.size() && order[end].first == order[g].first; ++end) n += m.normals[order[end].second];
     const float l = glm::length(n);
-    d[i] = (l > 1e-9f ? n / l : m.normals[i]) * swell;
+    for (; g < end; ++g) {
+      const uint32_t i = order[g].second;
+      d[i] = (l > 1e-9f ? n / l : m.normals[i]) * swell;
+    }
   }
   return d;
 }
@@ -86,6 +94,7 @@ void MeshPart::Fields(FieldVisitor& v) {
 
 Result<Mesh> BuildMeshFromParts(const std::vector<MeshPart>& parts, bool flat, std::string name) {
   MeshBuilder b;
+  std::vector<Vec2> pts;
   int maxSlot = 0;
   for (const MeshPart& p : parts) maxSlot = std::max(maxSlot, p.slot);
   for (int slot = 0; slot <= maxSlot; ++slot) {
@@ -93,12 +102,12 @@ Result<Mesh> BuildMeshFromParts(const std::vector<MeshPart>& parts, bool flat, s
     for (size_t i = 0; i < parts.size(); ++i) {
       const MeshPart& p = parts[i];
       if (p.slot != slot) continue;
-      const std::string at = "parts[" + std::to_string(i) + "]";
-      if (p.slot < 0) return MakeError(at + ".slot: must be 0 or more");
-      if (p.segments < 3 || p.segments > 128) return MakeError(at + ".segments: must be 3..128");
-      if (p.bone < -1 || p.bone > 255) return MakeError(at + ".bone: must be -1 (none) or 0..255");
+      auto at = [i] { return "parts[" + std::to_string(i) + "]"; };
+      if (p.slot < 0) return MakeError(at() + ".slot: must be 0 or more");
+      if (p.segments < 3 || p.segments > 128) return MakeError(at() + ".segments: must be 3..128");
+      if (p.bone < -1 || p.bone > 255) return MakeError(at() + ".bone: must be -1 (none) or 0..255");
       b.SetTransform(p.position, p.rotation, p.scale).SetColor(p.color).SetBone(p.bone);
-      std::vector<Vec2> pts;
+      pts.clear();
       for (const Vec3& q : p.points) pts.emplace_back(q.x, q.y);
       if (p.shape == "box") b.AddBox(p.size);
       else if (p.shape == "sphere") b.AddSphere(p.radius, p.segments, std::max(3, p.segments * 2 / 3));
@@ -107,13 +116,13 @@ Result<Mesh> BuildMeshFromParts(const std::vector<MeshPart>& parts, bool flat, s
       else if (p.shape == "cone") b.AddCone(p.radius, p.height, p.segments);
       else if (p.shape == "plane") b.AddPlane({p.size.x, p.size.z}, 1);
       else if (p.shape == "lathe") {
-        if (pts.size() < 2) return MakeError(at + ".points: a lathe needs at least 2 profile points");
+        if (pts.size() < 2) return MakeError(at() + ".points: a lathe needs at least 2 profile points");
         b.AddLathe(pts, p.segments);
       } else if (p.shape == "extrude") {
-        if (pts.size() < 3) return MakeError(at + ".points: an extrude needs at least 3 outline points");
+        if (pts.size() < 3) return MakeError(at() + ".points: an extrude needs at least 3 outline points");
         b.AddExtrude(pts, p.size.z);
       } else {
-        return MakeError(at + ".shape: unknown shape '" + p.shape +
+        return MakeError(at() + ".shape: unknown shape '" + p.shape +
                          "' (box, sphere, capsule, cylinder, cone, plane, lathe, extrude)");
       }
     }

@@ -1,7 +1,6 @@
 #include "engine/scene/assets.h"
 
 #include <fstream>
-#include <sstream>
 
 namespace wyrm {
 
@@ -17,11 +16,15 @@ Result<std::filesystem::path> AssetCache::Resolve(const std::string& path) const
 Result<std::string> AssetCache::ReadText(const std::string& path) const {
   auto full = Resolve(path);
   if (!full) return MakeError(full.error());
-  std::ifstream in(full.value(), std::ios::binary);
+  std::ifstream in(full.value(), std::ios::binary | std::ios::ate);
   if (!in) return MakeError("cannot read asset '" + path + "' (looked in " + full.value().string() + ")");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  // Read at once: every source of a compiled scene is read at each load.
+  std::string text;
+  text.resize(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
+    return MakeError("cannot read asset '" + path + "' (" + full.value().string() + " could not be read whole)");
+  return text;
 }
 
 bool AssetCache::Exists(const std::string& path) const {
