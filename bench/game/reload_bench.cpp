@@ -21,6 +21,7 @@
 #include "bench/support/ratio_main.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/scene_prototype.h"
+#include "game/ui/hud_art.h"
 #include "tests/support/alloc_counter.h"
 
 namespace wyrm {
@@ -75,6 +76,10 @@ BENCHMARK(BM_GameSceneNextLevelBuildingAll)->Unit(benchmark::kMillisecond);
 void FirstLoad(benchmark::State& state, bool compiled) {
   size_t allocs = 0;
   static double firstInProcess[2] = {-1, -1};
+  // The game draws the HUD's art on a worker while the intro plays (two
+  // seconds; the drawing takes a tenth of that), so its level's first load
+  // finds it drawn: so does this one.
+  if (auto art = game::HudAtlas(); !art) return state.SkipWithError(art.error().c_str());
   for (auto _ : state) {
     state.PauseTiming();
     // The game's services, the intro on screen, the game scene not parsed yet.

@@ -390,19 +390,21 @@ Mesh MeshBuilder::Build(Shading shading, std::string name) const {
     m.indices = _indices;
   } else {
     // Unweld: three vertices per triangle, all with the face normal.
-    const size_t n = _indices.size();
-    m.positions.reserve(n), m.normals.reserve(n), m.colors.reserve(n), m.uvs.reserve(n), m.boneIndices.reserve(n);
-    m.indices.reserve(n);
-    for (size_t t = 0; t + 2 < _indices.size(); t += 3) {
+    const size_t n = _indices.size() - _indices.size() % 3;
+    m.positions.resize(n), m.normals.resize(n), m.colors.resize(n), m.uvs.resize(n), m.boneIndices.resize(n);
+    m.indices.resize(n);
+    for (size_t t = 0; t < n; t += 3) {
       const uint32_t ia = _indices[t], ib = _indices[t + 1], ic = _indices[t + 2];
-      const Vec3 n = glm::normalize(glm::cross(_positions[ib] - _positions[ia], _positions[ic] - _positions[ia]));
-      for (uint32_t i : {ia, ib, ic}) {
-        m.indices.push_back(static_cast<uint32_t>(m.positions.size()));
-        m.positions.push_back(_positions[i]);
-        m.normals.push_back(n);
-        m.colors.push_back(_colors[i]);
-        m.uvs.push_back(_uvs[i]);
-        m.boneIndices.push_back(_bones[i]);
+      const Vec3 nrm = glm::normalize(glm::cross(_positions[ib] - _positions[ia], _positions[ic] - _positions[ia]));
+      const uint32_t from[3] = {ia, ib, ic};
+      for (size_t k = 0; k < 3; ++k) {
+        const uint32_t i = from[k];
+        m.indices[t + k] = static_cast<uint32_t>(t + k);
+        m.positions[t + k] = _positions[i];
+        m.normals[t + k] = nrm;
+        m.colors[t + k] = _colors[i];
+        m.uvs[t + k] = _uvs[i];
+        m.boneIndices[t + k] = _bones[i];
       }
     }
   }

@@ -26,21 +26,29 @@ std::vector<Vec3> SwellOffsets(const Mesh& m, float swell) {
     const uint64_t bone = m.boneIndices.empty() ? 0 : static_cast<uint64_t>(m.boneIndices[i] + 1) & 0xF;
     return q(p.x) | (q(p.y) << 20) | (q(p.z) << 40) | (bone << 60);
   };
-  // Grouped by sorting rather than hashing: each group is summed in vertex
-  // order all the same.
-  std::vector<std::pair<uint64_t, uint32_t>> order(m.vertexCount());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = {key(i), static_cast<uint32_t>(i)};
-  std::sort(order.begin(), order.end());
+  // An open-addressed table sized once: a swelled mesh has thousands of
+  // vertices, and each group is still summed in vertex order.
+  int bits = 4;
+  while ((size_t{1} << bits) < m.vertexCount() * 2) ++bits;
+  const size_t cap = size_t{1} << bits;
+  std::vector<uint64_t> keys(cap);
+  std::vector<uint8_t> used(cap, 0);
+  std::vector<Vec3> sums(cap, Vec3(0));
+  std::vector<uint32_t> slotOf(m.vertexCount());
+  for (size_t i = 0; i < m.vertexCount(); ++i) {
+    const uint64_t k = key(i);
+    size_t at = static_cast<size_t>((k * 0x9e3779b97f4a7c15ull) >> (64 - bits));
+    while (used[at] && keys[at] != k) at = (at + 1) & (cap - 1);
+    keys[at] = k;
+    used[at] = 1;
+    sums[at] += m.normals[i];
+    slotOf[i] = static_cast<uint32_t>(at);
+  }
   std::vector<Vec3> d(m.vertexCount());
-  for (size_t g = 0; g < order.size();) {
-    size_t end = g;
-    Vec3 n(0);
-    for (; end < order.size() && order[end].first == order[g].first; ++end) n += m.normals[order[end].second];
+  for (size_t i = 0; i < d.size(); ++i) {
+    const Vec3 n = sums[slotOf[i]];
     const float l = glm::length(n);
-    for (; g < end; ++g) {
-      const uint32_t i = order[g].second;
-      d[i] = (l > 1e-9f ? n / l : m.normals[i]) * swell;
-    }
+    d[i] = (l > 1e-9f ? n / l : m.normals[i]) * swell;
   }
   return d;
 }

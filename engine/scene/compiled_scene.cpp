@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <type_traits>
 #include <unordered_map>
 
@@ -372,38 +374,17 @@ Result<std::string> CompileScene(World& world, const std::string& scene) {
   return WriteCompiledScene(*desc.value(), proto, desc.value()->sources, key.value());
 }
 
-CompiledRead ReadCompiledScene(std::string_view bytes, const AssetCache& assets, const TypeRegistry& types) {
+namespace {
+
+// The file after its key and sources, checked only for being well formed.
+CompiledRead Decode(In& in, const TypeRegistry& types) {
   CompiledRead r;
   auto corrupt = [&r](std::string why) {
     r.error = std::move(why);
     return std::move(r);
   };
-  if (bytes.size() < sizeof kMagic + sizeof(uint32_t) + sizeof(uint64_t) * 2 ||
-      std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-    return corrupt("not a compiled scene");
-  uint64_t sum;
-  std::memcpy(&sum, bytes.data() + bytes.size() - sizeof sum, sizeof sum);
-  if (HashBytes(bytes.data(), bytes.size() - sizeof sum) != sum) return corrupt("damaged (its checksum differs)");
-  In in(bytes.data() + sizeof kMagic, bytes.data() + bytes.size() - sizeof sum);
-  if (in.Get<uint32_t>() != kVersion) {
-    r.stale = true;
-    r.error = "written by another version";
-    return r;
-  }
-  const auto key = in.Get<uint64_t>();
-  std::vector<std::string> sources;
-  in.Vec(sources);
-  if (in.bad()) return corrupt("truncated");
-  auto now = SourcesKey(assets, sources, types);
-  if (!now || now.value() != key) {
-    r.stale = true;
-    r.error = now ? "older than its sources or the behaviour types" : now.error();
-    return r;
-  }
-
   auto desc = std::make_shared<SceneDesc>();
   desc->file = in.Str();
-  desc->sources = std::move(sources);
   try {
     desc->settings = nlohmann::json::parse(in.View());
   } catch (const nlohmann::json::exception&) {
@@ -498,5 +479,62 @@ CompiledRead ReadCompiledScene(std::string_view bytes, const AssetCache& assets,
   r.scene = CompiledScene{std::move(desc), std::move(proto)};
   return r;
 }
+
+}  // namespace
+
+CompiledRead ReadCompiledScene(std::string_view bytes, const AssetCache& assets, const TypeRegistry& types) {
+  CompiledRead r;
+  auto corrupt = [&r](std::string why) {
+    r.error = std::move(why);
+    return std::move(r);
+  };
+  if (bytes.size() < sizeof kMagic + sizeof(uint32_t) + sizeof(uint64_t) * 2 ||
+      std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+    return corrupt("not a compiled scene");
+  uint64_t sum;
+  std::memcpy(&sum, bytes.data() + bytes.size() - sizeof sum, sizeof sum);
+  In in(bytes.data() + sizeof kMagic, bytes.data() + bytes.size() - sizeof sum);
+  const bool sameVersion = in.Get<uint32_t>() == kVersion;
+  const auto key = in.Get<uint64_t>();
+  std::vector<std::string> sources;
+  if (sameVersion) in.Vec(sources);
+  // The checksum and the sources' key take as long as decoding: they are
+  // worked out meanwhile, and judged first, as if before it. Decoding a
+  // damaged file is safe: every read below is bounds-checked.
+  struct Checks {
+    bool sound = false;
+    Result<uint64_t> now = MakeError("not keyed");
+  };
+  const bool headWhole = !in.bad();
+  auto check = [&bytes, sum, &sources, &assets, &types, keyed = sameVersion && headWhole] {
+    Checks c;
+    c.sound = HashBytes(bytes.data(), bytes.size() - sizeof sum) == sum;
+    if (c.sound && keyed) c.now = SourcesKey(assets, sources, types);
+    return c;
+  };
+  std::future<Checks> checking;
+  try {
+    checking = std::async(std::launch::async, check);
+  } catch (const std::system_error&) {
+    checking = std::async(std::launch::deferred, check);  // no thread to be had: in turn
+  }
+  CompiledRead decoded = sameVersion && headWhole ? Decode(in, types) : CompiledRead{};
+  const Checks checks = checking.get();
+  if (!checks.sound) return corrupt("damaged (its checksum differs)");
+  if (!sameVersion) {
+    r.stale = true;
+    r.error = "written by another version";
+    return r;
+  }
+  if (!headWhole) return corrupt("truncated");
+  if (!checks.now || checks.now.value() != key) {
+    r.stale = true;
+    r.error = checks.now ? "older than its sources or the behaviour types" : checks.now.error();
+    return r;
+  }
+  if (decoded.scene) decoded.scene->desc->sources = std::move(sources);
+  return decoded;
+}
+
 
 }  // namespace wyrm
