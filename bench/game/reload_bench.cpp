@@ -87,11 +87,12 @@ void FirstLoad(benchmark::State& state, bool compiled) {
     if (!fresh) return state.SkipWithError("the intro scene did not load");
     if (!compiled) fresh->templates().SetCompiledDir({}, nullptr);
     state.ResumeTiming();
-    size_t a0 = test::Allocations();
+    // Every thread's: the load hands its meshes and checks to workers.
+    size_t a0 = test::AllocationsOfEveryThread();
     const auto t0 = std::chrono::steady_clock::now();
     if (!fresh->scenes().LoadSceneFile("scenes/game.json")) return state.SkipWithError("the game scene did not load");
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    allocs += test::Allocations() - a0;
+    allocs += test::AllocationsOfEveryThread() - a0;
     state.PauseTiming();
     const bool fromFile = fresh->templates().PrototypeOf(*fresh->scenes().activeSceneDesc()).fromFile;
     if (fromFile != compiled)

@@ -1,7 +1,10 @@
 #include "engine/render/mesh_renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/core/hash.h"
@@ -15,6 +18,9 @@ namespace {
 // (meshes are immutable once built), and a scene reload builds none again.
 struct PartMeshCache {
   std::unordered_map<uint64_t, std::shared_ptr<const Mesh>> meshes;
+  // Renderers of the build under way whose meshes are not made yet, in the
+  // order they asked: made together once the build's preloading is done.
+  std::vector<std::pair<uint64_t, BehaviourHandle>> waiting;
 };
 
 // Offsets along the normal averaged over the vertices that share a position
@@ -150,31 +156,45 @@ void MeshRenderer::Fields(FieldVisitor& v) {
 
 void MeshRenderer::Awake() { Preload(); }
 
+namespace {
+// The mesh of a renderer's parts, as the cache keeps it.
+Result<std::shared_ptr<const Mesh>> MeshOfParts(const std::vector<MeshPart>& parts, bool flat, float swell,
+                                                std::string name) {
+  auto m = BuildMeshFromParts(parts, flat, std::move(name));
+  if (!m) return MakeError(m.error());
+  if (swell > 0.f) (void)m->AddBlendShape("Swell", SwellOffsets(*m, swell));
+  return std::shared_ptr<const Mesh>(std::make_shared<const Mesh>(std::move(m.value())));
+}
+}  // namespace
+
+std::string MeshRenderer::Where() const { return gameObject().path() + ": MeshRenderer."; }
+
 void MeshRenderer::Preload() {
   // Built from a file, a renderer loads before it is first shown (a death's
   // shell), so showing it mid-game costs nothing; built in code, on wake.
   if (_loaded) return;
   _loaded = true;
-  auto at = [this] { return gameObject().path() + ": MeshRenderer."; };
+  bool waits = false;
   if (!_mesh) {
     if (!meshPath.empty()) {
       auto m = world().assets().Load<Mesh>(meshPath);
       if (m) _mesh = *m;
-      else log().Error("{}mesh: {}", at(), m.error());
+      else log().Error("{}mesh: {}", Where(), m.error());
     } else if (!parts.empty()) {
-      auto& cache = world().Persistent<PartMeshCache>().meshes;
+      auto& cache = world().Persistent<PartMeshCache>();
       uint64_t key = MeshKey(parts, flat, swell);
-      if (auto it = cache.find(key); it != cache.end()) {
+      if (auto it = cache.meshes.find(key); it != cache.meshes.end()) {
         _mesh = it->second;
+      } else if (world().preloading()) {
+        // A scene's meshes are many and each is made alone: they are made
+        // side by side once every renderer of the build has asked.
+        if (cache.waiting.empty()) world().AfterPreloads([w = &world()] { MakeWaitingMeshes(*w); });
+        cache.waiting.emplace_back(key, handle());
+        waits = true;
       } else {
-        auto m = BuildMeshFromParts(parts, flat, gameObject().name());
-        if (!m) {
-          log().Error("{}{}", at(), m.error());
-        } else {
-          if (swell > 0.f) (void)m->AddBlendShape("Swell", SwellOffsets(*m, swell));
-          _mesh = std::make_shared<const Mesh>(std::move(m.value()));
-          cache.emplace(key, _mesh);
-        }
+        auto m = MeshOfParts(parts, flat, swell, gameObject().name());
+        if (!m) log().Error("{}{}", Where(), m.error());
+        else cache.meshes.emplace(key, _mesh = m.value());
       }
     }
   }
@@ -188,11 +208,11 @@ void MeshRenderer::Preload() {
       if (p.rfind("shader:", 0) == 0) {
         const std::string_view name = std::string_view(p).substr(7);
         if (const Shader* s = FindShader(name)) m = rw.ShaderMaterial(*s);
-        else log().Error("{}materials[{}]: unknown shader '{}'", at(), i, name);
+        else log().Error("{}materials[{}]: unknown shader '{}'", Where(), i, name);
       } else {
         auto r = world().assets().Load<Material>(p);
         if (r) m = *r;
-        else log().Error("{}materials[{}]: {}", at(), i, r.error());
+        else log().Error("{}materials[{}]: {}", Where(), i, r.error());
       }
       // A slot that failed keeps its place (drawn with the default) so the
       // other slots still line up with their sub-meshes.
@@ -200,15 +220,65 @@ void MeshRenderer::Preload() {
       _own.push_back(nullptr);
     }
   }
+  if (!waits) MeshLoaded();
+}
+
+void MeshRenderer::MeshLoaded() {
   if (_mesh && !_mesh->boneIndices.empty()) {
     const int most = *std::max_element(_mesh->boneIndices.begin(), _mesh->boneIndices.end());
     if (most >= static_cast<int>(bones.size()))
-      log().Error("{}bones: the parts name bone {} but {} bones are given; those vertices stay in place", at(), most,
+      log().Error("{}bones: the parts name bone {} but {} bones are given; those vertices stay in place", Where(), most,
                   bones.size());
   }
   // Every weight has its place already, so a swell mid-game allocates nothing.
   if (_mesh && _weights.size() < _mesh->blendShapes.size()) _weights.resize(_mesh->blendShapes.size(), 0.f);
   ++_blendVersion;
+}
+
+void MeshRenderer::MakeWaitingMeshes(World& world) {
+  auto& cache = world.Persistent<PartMeshCache>();
+  std::vector<std::pair<uint64_t, BehaviourHandle>> waiting;
+  waiting.swap(cache.waiting);
+  // One job per mesh not made yet, from the first renderer that asked for
+  // it (whose name the mesh takes, as when made in turn).
+  struct Job {
+    uint64_t key;
+    const MeshRenderer* from;
+    Result<std::shared_ptr<const Mesh>> made = std::shared_ptr<const Mesh>();
+  };
+  std::vector<Job> jobs;
+  std::unordered_map<uint64_t, size_t> jobOf;
+  for (auto& [key, h] : waiting) {
+    auto* r = static_cast<const MeshRenderer*>(world.ResolveBehaviour(h));
+    if (r && !cache.meshes.count(key) && jobOf.try_emplace(key, jobs.size()).second) jobs.push_back({key, r});
+  }
+  std::vector<std::string> names(jobs.size());
+  for (size_t i = 0; i < jobs.size(); ++i) names[i] = jobs[i].from->gameObject().name();
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+      jobs[i].made = MeshOfParts(jobs[i].from->parts, jobs[i].from->flat, jobs[i].from->swell, names[i]);
+  };
+  std::vector<std::thread> helpers;
+  const size_t wanted = std::min<size_t>({jobs.size() / 8, std::max(1u, std::thread::hardware_concurrency()) - 1, 3});
+  for (size_t i = 0; i < wanted; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer hands, the same meshes
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+  for (Job& j : jobs)
+    if (j.made) cache.meshes.emplace(j.key, j.made.value());
+  for (auto& [key, h] : waiting) {
+    auto* r = static_cast<MeshRenderer*>(world.ResolveBehaviour(h));
+    if (!r) continue;
+    if (auto it = cache.meshes.find(key); it != cache.meshes.end()) r->_mesh = it->second;
+    else if (auto j = jobOf.find(key); j != jobOf.end()) r->log().Error("{}{}", r->Where(), jobs[j->second].made.error());
+    r->MeshLoaded();
+  }
 }
 
 void MeshRenderer::OnEnable() {

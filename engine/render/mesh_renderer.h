@@ -97,6 +97,11 @@ class MeshRenderer : public Behaviour {
 
  private:
   void FillEmptySlots();
+  std::string Where() const;
+  /// The rest of Preload, once the mesh is there (or failed).
+  void MeshLoaded();
+  /// Makes the meshes renderers of the build under way waited for.
+  static void MakeWaitingMeshes(World& world);
   std::shared_ptr<const Mesh> _mesh;
   std::vector<std::shared_ptr<const Material>> _slots;
   std::vector<std::shared_ptr<Material>> _own;  ///< parallel to _slots; null where the slot is shared

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,6 +108,11 @@ class World {
   /// `rebuild`: see SceneRebuild.
   Result<std::vector<GameObject*>> Build(ScenePrototype& proto, Transform* parent, uint32_t sceneId,
                                          const RootPose* pose = nullptr, SceneRebuild* rebuild = nullptr);
+  /// For a Preload that hands work elsewhere (meshes built on workers):
+  /// `finish` runs once every behaviour of the build under way has been
+  /// preloaded, before any of them wakes. Only while preloading().
+  void AfterPreloads(std::function<void()> finish) { _afterPreloads.push_back(std::move(finish)); }
+  bool preloading() const { return _preloading > 0; }
   /// Deferred to the end of the frame (or `delay` seconds of game time);
   /// the object and its descendants count as absent at once.
   void Destroy(GameObject& object, float delay = 0);
@@ -294,6 +300,8 @@ class World {
   bool _listsDirty = false;
 
   std::vector<System*> _systems;
+  int _preloading = 0;  // builds in their Preload pass (one inside another's Preload counts too)
+  std::vector<std::function<void()>> _afterPreloads;
   FrameProfile _profile;
   std::unordered_map<std::type_index, std::shared_ptr<void>> _persistent;
   std::unordered_map<std::type_index, std::shared_ptr<void>> _services;

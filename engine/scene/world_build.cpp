@@ -603,10 +603,19 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
     o._constructing = false;
     o._edited = false;  // its behaviours and texts are the file's
   });
+  ++_preloading;
   eachMade([](GameObject& o) {
     for (size_t i = 0; i < o._behaviours.size() && !o._destroyed; ++i)
       if (!o._behaviours[i]->_destroyed) o._behaviours[i]->Preload();
   });
+  --_preloading;
+  // A build inside a Preload finishes what was handed on before it too:
+  // done early, it harms nothing.
+  while (!_afterPreloads.empty()) {
+    std::vector<std::function<void()>> finish;
+    finish.swap(_afterPreloads);
+    for (auto& f : finish) f();
+  }
   for (GameObject* o : made)
     if (!o->_destroyed) Activate(*o);
   return made;

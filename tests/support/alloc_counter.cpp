@@ -11,6 +11,7 @@
 
 namespace wyrm::test::detail {
 thread_local size_t tAllocations = 0;
+std::atomic<size_t> gAllocations{0};
 }
 
 namespace {
@@ -25,6 +26,7 @@ thread_local Trace tTrace;
 
 void Count() {
   ++wyrm::test::detail::tAllocations;
+  wyrm::test::detail::gAllocations.fetch_add(1, std::memory_order_relaxed);
   Trace& t = tTrace;
   if (!t.armed || t.inside) return;
   t.armed = false;

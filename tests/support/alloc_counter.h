@@ -12,6 +12,7 @@
 namespace wyrm::test {
 namespace detail {
 extern thread_local size_t tAllocations;
+extern std::atomic<size_t> gAllocations;
 }
 /// Allocations made on this thread so far.
 inline size_t Allocations() {
@@ -20,6 +21,9 @@ inline size_t Allocations() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   return detail::tAllocations;
 }
+/// Allocations made on every thread of the process so far (work handed to
+/// workers counts too; so does anything else running meanwhile).
+inline size_t AllocationsOfEveryThread() { return detail::gAllocations.load(std::memory_order_relaxed); }
 /// Allocations `fn` makes on this thread (threads it starts are not counted).
 template <class F>
 size_t CountAllocations(F&& fn) {

@@ -1,4 +1,6 @@
 // The renderer's behaviours in a headless World: no GL anywhere.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -9,15 +11,28 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_world.h"
+#include "engine/scene/scene_file.h"
 #include "engine/scene/world.h"
 
 namespace wyrm {
 namespace {
 
+// Whether its renderer had a mesh when it woke.
+class ReadsItsMesh : public Behaviour {
+  WYRM_BEHAVIOUR(ReadsItsMesh, Behaviour)
+ public:
+  void Awake() override {
+    auto* r = gameObject().GetComponent<MeshRenderer>();
+    sawMesh = r && r->mesh() != nullptr;
+  }
+  bool sawMesh = false;
+};
+
 class RenderBehaviours : public ::testing::Test {
  protected:
   RenderBehaviours() {
     RegisterRenderTypes(types);
+    types.Add<ReadsItsMesh>();
     WorldDesc d;
     d.types = &types;
     world = std::make_unique<World>(d);
@@ -351,6 +366,66 @@ TEST_F(RenderBehaviours, SceneRenderSettingsAndTheirErrors) {
   }
   // A failed apply leaves the previous settings whole.
   EXPECT_EQ(rw.settings().fogColor, Color(0.5f, 0.6f, 0.7f, 1));
+}
+
+// A scene's renderers get their meshes made side by side once the build has
+// preloaded them all: each must still be the mesh of its own parts, shared
+// by the copies of one part list, there before anything wakes, and a bad
+// part list named by its own object as when made one by one.
+TEST_F(RenderBehaviours, AScenesMeshesAreTheMeshesOfTheirPartsAndThereBeforeAnythingWakes) {
+  std::string objects;
+  auto add = [&](const std::string& name, const std::string& fields, bool reads = false) {
+    objects += fmt::format(R"({}{{"name": "{}", "behaviours": [{{"type": "MeshRenderer", "fields": {{{}}}}}{}]}})",
+                           objects.empty() ? "" : ", ", name, fields, reads ? R"(, {"type": "ReadsItsMesh"})" : "");
+  };
+  const char* shapes[] = {"box", "sphere", "capsule", "cylinder", "cone", "plane"};
+  for (int i = 0; i < 18; ++i)
+    add(fmt::format("Prop {}", i),
+        fmt::format(R"("parts": [{{"shape": "{}", "segments": {}, "position": [0, {}, 0]}}, {{"shape": "box", "slot": 1}}], "flat": {})",
+                    shapes[i % 6], 3 + i, i * 0.5, i % 2 ? "true" : "false"),
+        i == 5);
+  // Copies of the first prop's parts, a swelling one and a bad one.
+  for (int i = 0; i < 3; ++i)
+    add(fmt::format("Copy {}", i), R"("parts": [{"shape": "box", "segments": 3, "position": [0, 0, 0]}, {"shape": "box", "slot": 1}], "flat": false)", true);
+  add("Swelling", R"("parts": [{"shape": "sphere", "segments": 9}], "swell": 0.25)");
+  add("Broken", R"("parts": [{"shape": "torus"}])");
+  auto desc = world->templates().ParseScene("{\"objects\": [" + objects + "]}", "props.json");
+  ASSERT_TRUE(desc.ok()) << desc.error();
+  auto made = world->Build(desc.value().roots, nullptr, world->scenes().activeSceneId());
+  ASSERT_TRUE(made.ok()) << made.error();
+
+  auto sameMesh = [](const Mesh& a, const Mesh& b) {
+    return a.name == b.name && a.positions == b.positions && a.normals == b.normals && a.indices == b.indices &&
+           a.colors == b.colors && a.blendShapes.size() == b.blendShapes.size();
+  };
+  const Mesh* first = nullptr;
+  for (GameObject* o : made.value()) {
+    SCOPED_TRACE(o->name());
+    auto* r = o->GetComponent<MeshRenderer>();
+    if (o->name() == "Broken") {
+      EXPECT_EQ(r->mesh(), nullptr);
+      continue;
+    }
+    ASSERT_NE(r->mesh(), nullptr);
+    if (auto* reads = o->GetComponent<ReadsItsMesh>()) {
+      EXPECT_TRUE(reads->sawMesh);
+    }
+    const bool copy = o->name().rfind("Copy", 0) == 0;
+    auto alone = BuildMeshFromParts(r->parts, r->flat, copy ? "Prop 0" : o->name());
+    ASSERT_TRUE(alone.ok()) << alone.error();
+    if (r->swell > 0) {
+      ASSERT_EQ(r->mesh()->blendShapes.size(), 1u);
+      EXPECT_EQ(r->blendShapeWeights().size(), 1u);
+      continue;
+    }
+    EXPECT_TRUE(sameMesh(*r->mesh(), alone.value()));
+    if (o->name() == "Prop 0") first = r->mesh().get();
+    if (copy) {
+      EXPECT_EQ(r->mesh().get(), first);
+    }
+  }
+  EXPECT_EQ(world->log().CountCaptured("Broken: MeshRenderer.parts[0].shape: unknown shape 'torus'"), 1)
+      << fmt::format("{}", fmt::join(world->log().captured(), "\n"));
 }
 
 TEST_F(RenderBehaviours, MeshPartsBuildAndBadPartsAreNamed) {
