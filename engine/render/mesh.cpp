@@ -26,6 +26,8 @@ Mesh& Mesh::operator=(const Mesh& o) {
   return *this;
 }
 
+void Mesh::Renumber() { _id = NextMeshId(); }
+
 int Mesh::FindBlendShape(std::string_view shapeName) const {
   for (size_t i = 0; i < blendShapes.size(); ++i)
     if (blendShapes[i].name == shapeName) return static_cast<int>(i);

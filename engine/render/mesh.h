@@ -72,8 +72,11 @@ class Mesh {
   void ApplyBlendShapes(std::span<const float> weights, std::vector<Vec3>& outPositions,
                         std::vector<Vec3>& outNormals) const;
 
-  /// Unique per mesh object (GPU cache key).
+  /// Unique per mesh object (GPU cache key); draws are ordered by it.
   uint64_t id() const { return _id; }
+  /// Takes the next id, as a mesh made now would: meshes made on workers
+  /// are numbered in the order they were asked for, not finished in.
+  void Renumber();
 
  private:
   uint64_t _id;

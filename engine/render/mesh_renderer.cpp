@@ -158,12 +158,10 @@ void MeshRenderer::Awake() { Preload(); }
 
 namespace {
 // The mesh of a renderer's parts, as the cache keeps it.
-Result<std::shared_ptr<const Mesh>> MeshOfParts(const std::vector<MeshPart>& parts, bool flat, float swell,
-                                                std::string name) {
+Result<Mesh> MeshOfParts(const std::vector<MeshPart>& parts, bool flat, float swell, std::string name) {
   auto m = BuildMeshFromParts(parts, flat, std::move(name));
-  if (!m) return MakeError(m.error());
-  if (swell > 0.f) (void)m->AddBlendShape("Swell", SwellOffsets(*m, swell));
-  return std::shared_ptr<const Mesh>(std::make_shared<const Mesh>(std::move(m.value())));
+  if (m && swell > 0.f) (void)m->AddBlendShape("Swell", SwellOffsets(*m, swell));
+  return m;
 }
 }  // namespace
 
@@ -194,7 +192,7 @@ void MeshRenderer::Preload() {
       } else {
         auto m = MeshOfParts(parts, flat, swell, gameObject().name());
         if (!m) log().Error("{}{}", Where(), m.error());
-        else cache.meshes.emplace(key, _mesh = m.value());
+        else cache.meshes.emplace(key, _mesh = std::make_shared<const Mesh>(std::move(m.value())));
       }
     }
   }
@@ -244,7 +242,7 @@ void MeshRenderer::MakeWaitingMeshes(World& world) {
   struct Job {
     uint64_t key;
     const MeshRenderer* from;
-    Result<std::shared_ptr<const Mesh>> made = std::shared_ptr<const Mesh>();
+    Result<Mesh> made = Mesh();
   };
   std::vector<Job> jobs;
   std::unordered_map<uint64_t, size_t> jobOf;
@@ -271,7 +269,10 @@ void MeshRenderer::MakeWaitingMeshes(World& world) {
   work();
   for (std::thread& t : helpers) t.join();
   for (Job& j : jobs)
-    if (j.made) cache.meshes.emplace(j.key, j.made.value());
+    if (j.made) {
+      j.made->Renumber();
+      cache.meshes.emplace(j.key, std::make_shared<const Mesh>(std::move(j.made.value())));
+    }
   for (auto& [key, h] : waiting) {
     auto* r = static_cast<MeshRenderer*>(world.ResolveBehaviour(h));
     if (!r) continue;

@@ -399,6 +399,7 @@ TEST_F(RenderBehaviours, AScenesMeshesAreTheMeshesOfTheirPartsAndThereBeforeAnyt
            a.colors == b.colors && a.blendShapes.size() == b.blendShapes.size();
   };
   const Mesh* first = nullptr;
+  uint64_t lastId = 0;
   for (GameObject* o : made.value()) {
     SCOPED_TRACE(o->name());
     auto* r = o->GetComponent<MeshRenderer>();
@@ -419,6 +420,12 @@ TEST_F(RenderBehaviours, AScenesMeshesAreTheMeshesOfTheirPartsAndThereBeforeAnyt
       continue;
     }
     EXPECT_TRUE(sameMesh(*r->mesh(), alone.value()));
+    // Numbered in the order they were asked for, whichever worker made
+    // them: draws are ordered by it, so the same scene draws the same way.
+    if (!copy) {
+      EXPECT_GT(r->mesh()->id(), lastId);
+      lastId = r->mesh()->id();
+    }
     if (o->name() == "Prop 0") first = r->mesh().get();
     if (copy) {
       EXPECT_EQ(r->mesh().get(), first);
