@@ -127,26 +127,26 @@ struct Writer {
         out.Put(op.i);
         for (int k = 0; k < op.i && k < 4; ++k) out.Put(op.f[k]);
         break;
-      case K::String: out.Str(op.s); break;
-      case K::IntList: out.Vec(op.ints); break;
-      case K::FloatList: out.Vec(op.floats); break;
-      case K::Vec3List: out.Vec(op.vecs); break;
+      case K::String: out.Str(op.text()); break;
+      case K::IntList: out.Vec(op.ints()); break;
+      case K::FloatList: out.Vec(op.floats()); break;
+      case K::Vec3List: out.Vec(op.vecs()); break;
       case K::StringList:
         if (texts) out.Put(Shared(textAt, textLists, op));
-        else out.Vec(op.strings);
+        else out.Vec(op.strings());
         break;
       case K::Reference:
-      case K::ReferenceList: out.Vec(op.refs); break;
+      case K::ReferenceList: out.Vec(op.refs()); break;
       case K::Struct:
         out.Put(op.i);
         if (whole == WholeKind::Struct) {
           // A struct's value is made again from its fields' programs by the
           // first build; the programs are written once per shared value.
-          if (op.elems.size() != static_cast<size_t>(op.i)) missingElements = true;
+          if (op.elems().size() != static_cast<size_t>(op.i)) missingElements = true;
           out.Put(Shared(wholeAt, wholes, op));
         } else {
-          out.Put(static_cast<uint32_t>(op.elems.size()));
-          for (const FieldProgram& e : op.elems) Program(e);
+          out.Put(static_cast<uint32_t>(op.elems().size()));
+          for (const FieldProgram& e : op.elems()) Program(e);
         }
         break;
     }
@@ -197,10 +197,10 @@ struct Reader {
         if (op.i < 0 || op.i > 4) return false;
         for (int k = 0; k < op.i; ++k) op.f[k] = in.Get<float>();
         break;
-      case K::String: op.s = in.View(); break;
-      case K::IntList: in.Vec(op.ints); break;
-      case K::FloatList: in.Vec(op.floats); break;
-      case K::Vec3List: in.Vec(op.vecs); break;
+      case K::String: op.text() = in.View(); break;
+      case K::IntList: in.Vec(op.ints()); break;
+      case K::FloatList: in.Vec(op.floats()); break;
+      case K::Vec3List: in.Vec(op.vecs()); break;
       case K::StringList:
         if (whole == WholeKind::Texts) {
           const auto at = in.Get<uint32_t>();
@@ -208,15 +208,15 @@ struct Reader {
           op.whole = texts[at];
           op.wholeType = &typeid(SharedList<std::string>);
         } else {
-          in.Vec(op.strings);
+          in.Vec(op.strings());
         }
         break;
       case K::Reference:
       case K::ReferenceList:
-        in.Vec(op.refs);
-        for (const ProtoRef& r : op.refs)
+        in.Vec(op.refs());
+        for (const ProtoRef& r : op.refs())
           if (r.object < -1 || r.object >= static_cast<int64_t>(objects) || r.slot < -1) return false;
-        if (op.kind == K::Reference && op.refs.size() != 1) return false;
+        if (op.kind == K::Reference && op.refs().size() != 1) return false;
         break;
       case K::Struct:
         op.i = in.Get<int>();
@@ -225,8 +225,8 @@ struct Reader {
           if (op.wholeAt < 0) return false;
           wholes = std::max(wholes, static_cast<size_t>(op.wholeAt) + 1);
         } else {
-          op.elems.resize(in.Count(4));
-          for (FieldProgram& e : op.elems)
+          op.elems().resize(in.Count(4));
+          for (FieldProgram& e : op.elems())
             if (!Program(e, depth + 1)) return false;
         }
         break;
@@ -341,8 +341,8 @@ Result<std::string> WriteCompiledScene(const SceneDesc& desc, const ScenePrototy
   for (size_t k = 0; k < programs.wholes.size(); ++k) {
     const FieldOp& op = *programs.wholes[k];
     programs.out.Put(static_cast<uint8_t>(op.list));
-    programs.out.Put(static_cast<uint32_t>(op.elems.size()));
-    for (const FieldProgram& e : op.elems) programs.Program(e);
+    programs.out.Put(static_cast<uint32_t>(op.elems().size()));
+    for (const FieldProgram& e : op.elems()) programs.Program(e);
   }
   if (programs.missingElements)
     return MakeError(desc.file + ": a value kept whole was built without its fields recorded (keepElements)");

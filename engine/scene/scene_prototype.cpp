@@ -56,8 +56,8 @@ namespace {
 template <class F>
 void ForEachRef(const FieldProgram& p, F&& f) {
   for (const FieldOp& op : p.ops) {
-    for (const ProtoRef& r : op.refs) f(r);
-    for (const FieldProgram& e : op.elems) ForEachRef(e, f);
+    for (const ProtoRef& r : op.refs()) f(r);
+    for (const FieldProgram& e : op.elems()) ForEachRef(e, f);
   }
 }
 
@@ -93,7 +93,7 @@ namespace {
 
 bool HoldsReferences(const FieldOp& op) {
   if (op.kind == FieldOp::Kind::Reference || op.kind == FieldOp::Kind::ReferenceList) return true;
-  for (const FieldProgram& e : op.elems)
+  for (const FieldProgram& e : op.elems())
     for (const FieldOp& inner : e.ops)
       if (HoldsReferences(inner)) return true;
   return false;
@@ -162,7 +162,7 @@ void FieldProgramWriter::Bool(std::string_view n, bool& v, bool d) {
   else if (_defaults) v = d;
 }
 void FieldProgramWriter::String(std::string_view n, std::string& v, std::string_view d) {
-  if (const FieldOp* op = NextValue(n, FieldOp::Kind::String)) v = op->s;
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::String)) v = op->text();
   else if (_defaults) v = d;
 }
 void FieldProgramWriter::Vector(std::string_view n, float* v, int k, const float* d) {
@@ -175,28 +175,28 @@ void FieldProgramWriter::Vector(std::string_view n, float* v, int k, const float
   else if (_defaults) for (int i = 0; i < k; ++i) v[i] = d[i];
 }
 void FieldProgramWriter::IntList(std::string_view n, std::vector<int>& v) {
-  if (const FieldOp* op = NextValue(n, FieldOp::Kind::IntList)) v = op->ints;
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::IntList)) v = op->ints();
   else if (_defaults) v.clear();
 }
 void FieldProgramWriter::FloatList(std::string_view n, std::vector<float>& v) {
-  if (const FieldOp* op = NextValue(n, FieldOp::Kind::FloatList)) v = op->floats;
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::FloatList)) v = op->floats();
   else if (_defaults) v.clear();
 }
 void FieldProgramWriter::StringList(std::string_view n, std::vector<std::string>& v) {
   if (const FieldOp* op = NextValue(n, FieldOp::Kind::StringList))
-    v = op->whole ? SharedList<std::string>::ItemsOf(op->whole.get()) : op->strings;
+    v = op->whole ? SharedList<std::string>::ItemsOf(op->whole.get()) : op->strings();
   else if (_defaults) v.clear();
 }
 void FieldProgramWriter::SharedStringList(std::string_view n, SharedList<std::string>& v) {
   if (const FieldOp* op = NextValue(n, FieldOp::Kind::StringList)) {
     if (op->whole) v.Share(op->whole);
-    else v = SharedList<std::string>(op->strings);
+    else v = SharedList<std::string>(op->strings());
   } else if (_defaults) {
     v = SharedList<std::string>();
   }
 }
 void FieldProgramWriter::Vec3List(std::string_view n, std::vector<Vec3>& v) {
-  if (const FieldOp* op = NextValue(n, FieldOp::Kind::Vec3List)) v = op->vecs;
+  if (const FieldOp* op = NextValue(n, FieldOp::Kind::Vec3List)) v = op->vecs();
   else if (_defaults) v.clear();
 }
 
@@ -224,13 +224,14 @@ void FieldProgramWriter::Assign(RefBase& r, ProtoRef p, const TypeInfo* type) {
 }
 
 void FieldProgramWriter::Reference(std::string_view n, RefBase& r, const TypeInfo* type) {
-  if (const FieldOp* op = Next(n, FieldOp::Kind::Reference)) Assign(r, op->refs[0], type);
+  if (const FieldOp* op = Next(n, FieldOp::Kind::Reference)) Assign(r, op->refs()[0], type);
   else if (_defaults) r.Reset();
 }
 void FieldProgramWriter::ReferenceList(std::string_view n, RefListAccess& l, const TypeInfo* type) {
   if (const FieldOp* op = Next(n, FieldOp::Kind::ReferenceList)) {
-    l.resize(op->refs.size());
-    for (size_t i = 0; i < op->refs.size(); ++i) Assign(l.at(i), op->refs[i], type);
+    const std::vector<ProtoRef>& refs = op->refs();
+    l.resize(refs.size());
+    for (size_t i = 0; i < refs.size(); ++i) Assign(l.at(i), refs[i], type);
   } else if (_defaults) {
     l.resize(0);
   }
@@ -276,17 +277,18 @@ void FieldProgramWriter::Struct(std::string_view n, StructAccess& s) {
     return;
   }
   // Kept whole when read but not copyable: the file is read again.
-  if (op->elems.size() != static_cast<size_t>(op->i)) {
+  const std::vector<FieldProgram>& elems = op->elems();
+  if (elems.size() != static_cast<size_t>(op->i)) {
     _diverged = true;
     return;
   }
-  if (op->list && !_referencesOnly) s.resize(op->elems.size());
-  if (s.size() != op->elems.size()) {
+  if (op->list && !_referencesOnly) s.resize(elems.size());
+  if (s.size() != elems.size()) {
     _diverged = true;
     return;
   }
-  for (size_t i = 0; i < op->elems.size(); ++i) {
-    FieldProgramWriter sub(_world, op->elems[i], (op->list || _defaults) && !_referencesOnly, _built, _referencesOnly,
+  for (size_t i = 0; i < elems.size(); ++i) {
+    FieldProgramWriter sub(_world, elems[i], (op->list || _defaults) && !_referencesOnly, _built, _referencesOnly,
                            _wholes);
     s.Visit(i, sub);
     if (sub.diverged()) _diverged = true;

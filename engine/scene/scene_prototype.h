@@ -8,9 +8,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <typeinfo>
 #include <string>
+#include <typeinfo>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -33,22 +34,37 @@ struct ProtoRef {
 
 struct FieldProgram;
 
-/// One field value the file gave, at the `visit`-th Fields() call.
+/// One field value the file gave, at the `visit`-th Fields() call. Kept
+/// small: a scene has tens of thousands, most holding one number.
 struct FieldOp {
   enum class Kind : uint8_t { Int, Float, Bool, String, Vector, IntList, FloatList, StringList, Vec3List, Reference, ReferenceList, Struct };
   uint32_t visit = 0;
   Kind kind = Kind::Int;
   bool list = false;  // a list of structs
-  std::string name;
+  int32_t wholeAt = -1;
   int i = 0;  // Int and Bool; Vector's width; a struct's element count
   float f[4] = {0, 0, 0, 0};
-  std::string s;
-  std::vector<int> ints;
-  std::vector<float> floats;
-  std::vector<std::string> strings;
-  std::vector<Vec3> vecs;
-  std::vector<ProtoRef> refs;
-  std::vector<FieldProgram> elems;  // a struct's fields: one, or one per list element
+  std::string name;
+  /// A value more than numbers, by kind; a struct's fields are its
+  /// elements' programs (one, or one per list element). Read through the
+  /// accessors below: the const ones give an empty value for another kind.
+  std::variant<std::monostate, std::string, std::vector<int>, std::vector<float>, std::vector<std::string>,
+               std::vector<Vec3>, std::vector<ProtoRef>, std::vector<FieldProgram>>
+      value;
+  std::string& text() { return As<std::string>(); }
+  const std::string& text() const { return As<std::string>(); }
+  std::vector<int>& ints() { return As<std::vector<int>>(); }
+  const std::vector<int>& ints() const { return As<std::vector<int>>(); }
+  std::vector<float>& floats() { return As<std::vector<float>>(); }
+  const std::vector<float>& floats() const { return As<std::vector<float>>(); }
+  std::vector<std::string>& strings() { return As<std::vector<std::string>>(); }
+  const std::vector<std::string>& strings() const { return As<std::vector<std::string>>(); }
+  std::vector<Vec3>& vecs() { return As<std::vector<Vec3>>(); }
+  const std::vector<Vec3>& vecs() const { return As<std::vector<Vec3>>(); }
+  std::vector<ProtoRef>& refs() { return As<std::vector<ProtoRef>>(); }
+  const std::vector<ProtoRef>& refs() const { return As<std::vector<ProtoRef>>(); }
+  std::vector<FieldProgram>& elems() { return As<std::vector<FieldProgram>>(); }
+  const std::vector<FieldProgram>& elems() const { return As<std::vector<FieldProgram>>(); }
   /// A struct (list) read whole and holding no references, or a shared
   /// list of texts: put back as a copy (or the shared block) instead of
   /// visiting its fields. A prototype read from a compiled file makes it at
@@ -56,7 +72,19 @@ struct FieldOp {
   /// knows the struct's type.
   mutable std::shared_ptr<const void> whole;
   mutable const std::type_info* wholeType = nullptr;
-  int32_t wholeAt = -1;
+
+ private:
+  template <class T>
+  T& As() {
+    if (!std::holds_alternative<T>(value)) value.emplace<T>();
+    return std::get<T>(value);
+  }
+  template <class T>
+  const T& As() const {
+    static const T kNone{};
+    const T* v = std::get_if<T>(&value);
+    return v ? *v : kNone;
+  }
 };
 
 struct FieldProgram {

@@ -153,7 +153,7 @@ class JsonFieldReader final : public FieldVisitor {
     if (const json* j = Get(n, [&] { v = d; })) {
       if (j->is_string()) {
         v = j->get<std::string>();
-        if (FieldOp* op = Record(n, FieldOp::Kind::String)) op->s = v;
+        if (FieldOp* op = Record(n, FieldOp::Kind::String)) op->text() = v;
       } else {
         Err(n, "expected a text");
       }
@@ -179,7 +179,7 @@ class JsonFieldReader final : public FieldVisitor {
   }
   template <class T, class Check>
   void List(std::string_view n, std::vector<T>& v, Check ok, const char* what, FieldOp::Kind kind,
-            std::vector<T> FieldOp::*slot) {
+            std::vector<T>& (FieldOp::*slot)()) {
     if (const json* j = Get(n, [&] { v.clear(); })) {
       if (!j->is_array()) return Err(n, std::string("expected a list of ") + what);
       std::vector<T> out;
@@ -189,7 +189,7 @@ class JsonFieldReader final : public FieldVisitor {
         out.push_back(e.template get<T>());
       }
       v = std::move(out);
-      if (FieldOp* op = Record(n, kind)) op->*slot = v;
+      if (FieldOp* op = Record(n, kind)) (op->*slot)() = v;
     }
   }
   void IntList(std::string_view n, std::vector<int>& v) override {
@@ -217,7 +217,7 @@ class JsonFieldReader final : public FieldVisitor {
     // Later builds share this block instead of copying the texts.
     if (_record && _record->ops.size() > recorded) {
       FieldOp& op = _record->ops.back();
-      op.strings.clear();
+      op.value = std::monostate{};
       op.whole = same->second;
       op.wholeType = &typeid(SharedList<std::string>);
     }
@@ -234,14 +234,14 @@ class JsonFieldReader final : public FieldVisitor {
         out.emplace_back(e[0].get<float>(), e[1].get<float>(), e[2].get<float>());
       }
       v = std::move(out);
-      if (FieldOp* op = Record(n, FieldOp::Kind::Vec3List)) op->vecs = v;
+      if (FieldOp* op = Record(n, FieldOp::Kind::Vec3List)) op->vecs() = v;
     }
   }
   void Reference(std::string_view n, RefBase& r, const TypeInfo* type) override {
     if (const json* j = Get(n, [&] { r.Reset(); })) {
       ProtoRef to;
       if (Resolve(n, *j, r, type, to))
-        if (FieldOp* op = Record(n, FieldOp::Kind::Reference)) op->refs.push_back(to);
+        if (FieldOp* op = Record(n, FieldOp::Kind::Reference)) op->refs().push_back(to);
     }
   }
   void ReferenceList(std::string_view n, RefListAccess& l, const TypeInfo* type) override {
@@ -252,7 +252,7 @@ class JsonFieldReader final : public FieldVisitor {
       for (size_t i = 0; i < j->size(); ++i) {
         ProtoRef to;
         Resolve(fmt::format("{}[{}]", n, i), (*j)[i], l.at(i), type, to);
-        if (op) op->refs.push_back(to);
+        if (op) op->refs().push_back(to);
       }
     }
   }
@@ -270,14 +270,14 @@ class JsonFieldReader final : public FieldVisitor {
       const bool whole = op && s.size() > 0 && !MayHoldReferences(s);
       if (op) op->list = true, op->i = static_cast<int>(j->size());
       const bool elems = op && (!whole || _ctx.keepElements);
-      if (elems) op->elems.resize(j->size());
+      if (elems) op->elems().resize(j->size());
       for (size_t i = 0; i < j->size(); ++i) {
         if (!(*j)[i].is_object()) {
           Err(fmt::format("{}[{}]", n, i), "expected an object");
           continue;
         }
         JsonFieldReader sub(_world, (*j)[i], true, _ctx, _built, _scope, fmt::format("{}: field '{}[{}]'", _where, n, i),
-                            elems ? &op->elems[i] : nullptr);
+                            elems ? &op->elems()[i] : nullptr);
         s.Visit(i, sub);
         sub.Finish();
       }
@@ -295,9 +295,9 @@ class JsonFieldReader final : public FieldVisitor {
       const bool whole = op && _defaults && !MayHoldReferences(s);
       if (op) op->i = 1;
       const bool elems = op && (!whole || _ctx.keepElements);
-      if (elems) op->elems.resize(1);
+      if (elems) op->elems().resize(1);
       JsonFieldReader sub(_world, *j, _defaults, _ctx, _built, _scope, fmt::format("{}: field '{}'", _where, n),
-                          elems ? &op->elems[0] : nullptr);
+                          elems ? &op->elems()[0] : nullptr);
       s.Visit(0, sub);
       sub.Finish();
       if (op && _defaults) KeepWhole(*op, s);
@@ -318,7 +318,7 @@ class JsonFieldReader final : public FieldVisitor {
   static bool HoldsReferences(const FieldProgram& p) {
     for (const FieldOp& op : p.ops) {
       if (op.kind == FieldOp::Kind::Reference || op.kind == FieldOp::Kind::ReferenceList) return true;
-      for (const FieldProgram& e : op.elems)
+      for (const FieldProgram& e : op.elems())
         if (HoldsReferences(e)) return true;
     }
     return false;
@@ -326,7 +326,7 @@ class JsonFieldReader final : public FieldVisitor {
   // A struct fully given by the file (every field read or defaulted) is
   // repeated as a copy; references differ per build, so they are replayed.
   void KeepWhole(FieldOp& op, const StructAccess& s) {
-    for (const FieldProgram& e : op.elems)
+    for (const FieldProgram& e : op.elems())
       if (HoldsReferences(e)) return;
     op.whole = s.Copy();
     op.wholeType = &s.valueType();
