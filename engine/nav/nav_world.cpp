@@ -394,8 +394,14 @@ Vec3 NavMeshAgent::nextPosition() const {
 }
 
 bool NavMeshAgent::Warp(Vec3 position) {
+  // Only a registered agent may hold a crowd slot: one placed while disabled
+  // would be placed again on enabling, and the first slot never freed.
+  if (!_nav) {
+    log().Warn("nav: NavMeshAgent on '{}': Warp needs an enabled agent", gameObject().path());
+    return false;
+  }
   NavCrowd* c = crowd();
-  if (!c || !c->hasMesh()) return false;
+  if (!c->hasMesh()) return false;
   if (!c->SamplePosition(position, snapRadius)) {
     log().Error("nav: NavMeshAgent on '{}': Warp to ({:.2f}, {:.2f}, {:.2f}) is off the navigation mesh", gameObject().path(),
                 position.x, position.y, position.z);

@@ -109,6 +109,26 @@ TEST(NavMeshAgent, StopResumeAndWarp) {
   EXPECT_EQ(level.w.log().CountCaptured("NavMeshAgent on 'Archer': Warp"), 1);
 }
 
+TEST(NavMeshAgent, AWarpWhileDisabledTakesNoCrowdSlot) {
+  Level level;
+  NavMeshAgent& agent = level.Agent("Archer", {-8, 0, -8});
+  level.tw.Frames(2);
+  const NavCrowd& crowd = NavWorld::Find(level.w)->crowd();
+  ASSERT_EQ(crowd.agentCount(), 1);
+  agent.SetEnabled(false);
+  level.tw.Frames(1);
+  EXPECT_EQ(crowd.agentCount(), 0);
+  EXPECT_FALSE(agent.Warp({5, 0, 5}));
+  EXPECT_EQ(level.w.log().CountCaptured("NavMeshAgent on 'Archer': Warp needs an enabled agent"), 1);
+  EXPECT_EQ(crowd.agentCount(), 0);
+  agent.SetEnabled(true);
+  level.tw.Frames(1);
+  EXPECT_EQ(crowd.agentCount(), 1);
+  ASSERT_TRUE(agent.SetDestination({8, 0, -8}));
+  level.tw.Frames(30);
+  EXPECT_GT(agent.transform().position().x, -8);
+}
+
 // A soldier at its spot, under its waypoint, turned by its own behaviour to
 // face the dragon: the crowd leaves its place and its turn alone, so
 // whoever keeps its version sees it move only when it moves.
