@@ -27,6 +27,9 @@ class ScenePrototype;
 struct SceneRebuild {
   std::vector<std::pair<uint32_t, GameObject*>> kept;
   BuiltHandles built;
+  /// The same build's objects; only where `built` still names them are
+  /// they those objects (a freed object's memory waits for reuse).
+  std::vector<GameObject*> objects;
   size_t keptObjects = 0;  // by the last build
 };
 

@@ -253,10 +253,10 @@ class World {
   /// `rebuild.kept`.
   void KeepAsBuilt(const ScenePrototype& proto, uint32_t sceneId, SceneRebuild& rebuild);
   bool AsBuilt(const ScenePrototype& proto, uint32_t index, uint32_t sceneId, const SceneRebuild& rebuild) const;
-  /// Puts the kept subtree at prototype object `root` (as the build `last`
+  /// Puts the kept subtree at prototype object `root` (as the last build
   /// left it) into this build: its scene, new handles in its slots (into
   /// `now`), its objects onto `built`.
-  void RenewKept(const ScenePrototype& proto, uint32_t root, uint32_t sceneId, const BuiltHandles& last,
+  void RenewKept(const ScenePrototype& proto, uint32_t root, uint32_t sceneId, const SceneRebuild& rebuild,
                  BuiltHandles& now, std::vector<GameObject*>& built);
   void SortSystems();
 

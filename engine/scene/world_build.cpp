@@ -473,7 +473,7 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
       k->_transform._parent = &under;
       under._transform._children.push_back(k);
       k->_transform.MarkDirty();
-      RenewKept(proto, static_cast<uint32_t>(i), sceneId, rebuild->built, handles, built);
+      RenewKept(proto, static_cast<uint32_t>(i), sceneId, *rebuild, handles, built);
       rebuild->keptObjects += proto.ends[i] - i;
       i = proto.ends[i] - 1;
       continue;
@@ -618,11 +618,16 @@ Result<std::vector<GameObject*>> World::Build(ScenePrototype& proto, Transform* 
   }
   for (GameObject* o : made)
     if (!o->_destroyed) Activate(*o);
+  if (rebuild) {
+    if (rebuild->built.objects.empty()) rebuild->objects.clear();
+    else rebuild->objects.swap(built);
+  }
   return made;
 }
 
-void World::RenewKept(const ScenePrototype& proto, uint32_t root, uint32_t sceneId, const BuiltHandles& last,
+void World::RenewKept(const ScenePrototype& proto, uint32_t root, uint32_t sceneId, const SceneRebuild& rebuild,
                       BuiltHandles& now, std::vector<GameObject*>& built) {
+  const BuiltHandles& last = rebuild.built;
   // New handles in the same slots: whatever held the old ones, as of any
   // object of the old scene, finds them gone. Read from the last build's
   // lists, in creation order, with the next few objects fetched ahead, not
@@ -630,8 +635,8 @@ void World::RenewKept(const ScenePrototype& proto, uint32_t root, uint32_t scene
   constexpr uint32_t kAhead = 8;
   const uint32_t end = proto.ends[root];
   for (uint32_t j = root; j < end; ++j) {
-    if (j + kAhead < end) Prefetch(_objects[last.objects[j + kAhead].index].get());
-    GameObject& x = *_objects[last.objects[j].index];
+    if (j + kAhead < end) Prefetch(rebuild.objects[j + kAhead]);
+    GameObject& x = *rebuild.objects[j];  // as of KeepAsBuilt, which checked it is that object
     x._sceneId = sceneId;
     x._handle = _objectIds.Renew(x._handle);
     now.objects[j] = x._handle;
@@ -649,10 +654,16 @@ void World::RenewKept(const ScenePrototype& proto, uint32_t root, uint32_t scene
 }
 
 bool World::AsBuilt(const ScenePrototype& proto, uint32_t index, uint32_t sceneId, const SceneRebuild& rebuild) const {
-  const GameObject* o = ResolveObject(rebuild.built.objects[index]);
+  // Object memory outlives the object (see _objects): whether it is still
+  // the one built is its handle, and freeing marks it destroyed first.
+  auto still = [&rebuild](size_t i) -> const GameObject* {
+    const GameObject* o = rebuild.objects[i];
+    return o->_handle == rebuild.built.objects[i] && !o->_destroyed ? o : nullptr;
+  };
+  const GameObject* o = still(index);
   if (!o || o->_woke || o->_activeInHierarchy || o->_sceneId != sceneId) return false;
   const ProtoObject& p = proto.objects[index];
-  const GameObject* parent = p.parent < 0 ? nullptr : ResolveObject(rebuild.built.objects[static_cast<size_t>(p.parent)]);
+  const GameObject* parent = p.parent < 0 ? nullptr : still(static_cast<size_t>(p.parent));
   if (!o->_transform._parent || o->_transform._parent != parent) return false;
   const Transform& t = o->_transform;
   // Nothing woke and nothing was edited (see GameObject::_edited), so its
@@ -666,26 +677,26 @@ bool World::AsBuilt(const ScenePrototype& proto, uint32_t index, uint32_t sceneI
 void World::KeepAsBuilt(const ScenePrototype& proto, uint32_t sceneId, SceneRebuild& rebuild) {
   rebuild.kept.clear();
   const size_t n = proto.objects.size();
-  if (!proto.compiled || rebuild.built.objects.size() != n || rebuild.built.behaviours.size() != proto.behaviours.size() ||
-      proto.closed.size() != n)
+  if (!proto.compiled || rebuild.built.objects.size() != n || rebuild.objects.size() != n ||
+      rebuild.built.behaviours.size() != proto.behaviours.size() || proto.closed.size() != n)
     return;
   // Smaller subtrees are not worth their bookkeeping.
   constexpr uint32_t kFewest = 8;
   std::vector<uint8_t> ok(n);
   constexpr uint32_t kAhead = 8;
   for (uint32_t i = 0; i < n; ++i) {
-    if (i + kAhead < n && rebuild.built.objects[i + kAhead].index < _objects.size())
-      if (const GameObject* a = _objects[rebuild.built.objects[i + kAhead].index].get()) {
-        Prefetch(a, offsetof(GameObject, _transform) + sizeof(Transform) - sizeof(Mat4) * 2);
-        Prefetch(&a->_behaviours);
-      }
+    if (i + kAhead < n) {
+      const GameObject* a = rebuild.objects[i + kAhead];
+      Prefetch(a, offsetof(GameObject, _transform) + sizeof(Transform) - sizeof(Mat4) * 2);
+      Prefetch(&a->_behaviours);
+    }
     ok[i] = AsBuilt(proto, i, sceneId, rebuild);
   }
   for (size_t i = n; i-- > 0;)
     if (!ok[i] && proto.objects[i].parent >= 0) ok[static_cast<size_t>(proto.objects[i].parent)] = 0;
   for (uint32_t i = 0; i < n;) {
     if (ok[i] && proto.closed[i] && proto.objects[i].parent >= 0 && proto.ends[i] - i >= kFewest) {
-      GameObject& o = *ResolveObject(rebuild.built.objects[i]);
+      GameObject& o = *rebuild.objects[i];
       auto& siblings = o._transform._parent->_transform._children;
       siblings.erase(std::find(siblings.begin(), siblings.end(), &o));
       o._transform._parent = nullptr;
