@@ -337,8 +337,9 @@ int RunWindowed(const Options& given, bool offscreen) {
   // A picture is the same whatever the display: portrait 720x1280 unless asked.
   if (!o.screenshot.empty() && ad.width == 0) ad.width = 720, ad.height = 1280;
   if (offscreen) ad.videoDriver = "offscreen";
-  // The game's sounds take longer to make than the window takes to open:
-  // they are made meanwhile.
+  // The game's sounds are made once the first frame is shown: made while
+  // the window opens they slow it down, and no sound is heard before. A
+  // sound played before its clip is made waits for that clip alone.
   game::SoundSynthesis sounds;
   // The HUD's art is drawn while the first scene plays, so the level's
   // first load finds it; not sooner, where it would slow the first frame.
@@ -384,7 +385,7 @@ int RunWindowed(const Options& given, bool offscreen) {
   if (autoplay) ro.stopWhen = [autoplay, afterDone = 0]() mutable { return autoplay->done() && ++afterDone > 60; };
   FrameStats stats(o.frames > 0 ? static_cast<size_t>(o.frames) : 4096);
   if (o.frameStats) ro.frameStats = &stats;
-  ro.firstShown = [&hudArt, stamp = o.firstSwapStamp] {
+  ro.firstShown = [&hudArt, &sounds, stamp = o.firstSwapStamp] {
     if (stamp) {
       // The clock every process on the machine shares, so a launcher can
       // subtract the moment it started this one.
@@ -393,6 +394,7 @@ int RunWindowed(const Options& given, bool offscreen) {
       std::fflush(stdout);
     }
     hudArt.emplace();
+    sounds.Start();
   };
   if (!o.screenshot.empty()) {
     // A picture is taken after a fixed number of fixed-length frames, so

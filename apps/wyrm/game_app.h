@@ -28,7 +28,8 @@ std::filesystem::path DefaultAssetsDir();
 std::filesystem::path DefaultCompiledDir();
 
 /// A World with the game's services installed and its first scene loaded;
-/// `sounds`, when given, is the game's sound synthesis already under way.
+/// `sounds`, when given, is where the game's clips come from as they are made
+/// (it must outlive the World); null makes them all before returning.
 Result<std::unique_ptr<World>> MakeGameWorld(const Options& options, bool headless,
                                              game::SoundSynthesis* sounds = nullptr);
 

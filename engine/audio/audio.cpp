@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
@@ -152,7 +153,23 @@ void Audio::AddClip(std::shared_ptr<const AudioClip> clip) {
   _clips[name] = std::move(clip);
 }
 
+void Audio::SetClipsToCome(std::function<void()> bring) {
+  std::lock_guard lock(_mutex);
+  _clipsToCome = std::move(bring);
+}
+
+void Audio::BringIfMissing(std::string_view name) const {
+  std::function<void()> bring;
+  {
+    std::lock_guard lock(_mutex);
+    if (!_clipsToCome || _clips.count(std::string(name)) > 0) return;
+    bring = std::exchange(_clipsToCome, nullptr);
+  }
+  bring();
+}
+
 Result<std::shared_ptr<const AudioClip>> Audio::FindClip(std::string_view name) const {
+  BringIfMissing(name);
   std::lock_guard lock(_mutex);
   if (auto it = _clips.find(std::string(name)); it != _clips.end()) return it->second;
   std::vector<std::string> known;
@@ -164,6 +181,7 @@ Result<std::shared_ptr<const AudioClip>> Audio::FindClip(std::string_view name) 
 }
 
 bool Audio::HasClip(std::string_view name) const {
+  BringIfMissing(name);
   std::lock_guard lock(_mutex);
   return _clips.count(std::string(name)) > 0;
 }

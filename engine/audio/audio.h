@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,6 +64,10 @@ class Audio final : public System {
   /// The clip, or an error naming it and listing the known ones.
   Result<std::shared_ptr<const AudioClip>> FindClip(std::string_view name) const;
   bool HasClip(std::string_view name) const;
+  /// Clips still being made (synthesised on workers): the first FindClip or
+  /// HasClip of a name not there yet calls `bring` once, which must add
+  /// them (waiting for them), and looks again. Empty: none to come.
+  void SetClipsToCome(std::function<void()> bring);
 
   // Voices; safe to call while the device thread mixes.
   VoiceId Play(std::shared_ptr<const AudioClip> clip, const PlayDesc& desc);
@@ -147,6 +152,9 @@ class Audio final : public System {
   std::vector<float> _captureBlock;
   std::string _captureError;
   std::unordered_map<std::string, std::shared_ptr<const AudioClip>> _clips;
+  mutable std::function<void()> _clipsToCome;  // called outside the lock
+  /// Calls _clipsToCome when `name` is not there yet.
+  void BringIfMissing(std::string_view name) const;
 };
 
 /// Adds the Audio service to the World and hooks it into the frame; returns

@@ -1,8 +1,8 @@
 #include "game/core/sounds.h"
 
 #include <algorithm>
-#include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/synth.h"
@@ -89,10 +89,20 @@ Sounds& Sounds::Of(World& world) {
 }
 
 SoundSynthesis::SoundSynthesis() {
-  // Each clip is synthesised from its own seed, so making them side by side
-  // gives the same clips as one by one, in a fraction of the start-up time.
-  _jobs.reserve(64);
-  auto sfx = [&](Sfx id, InlineFunction<AudioClip(), 64> make) { _jobs.push_back({&_sfx[static_cast<size_t>(id)], std::move(make)}); };
+  // The longest (the music) first, so no worker is left with one at the end.
+  for (int i = 0; i < static_cast<int>(Theme::Count); ++i)
+    _musicJob[static_cast<size_t>(i)] = Add([this, i] {
+      _music[static_cast<size_t>(i)] = Share(synth::MusicLoop(MusicOf(static_cast<Theme>(i))));
+    });
+  for (int i = 0; i < 9; ++i)
+    _breathJob[static_cast<size_t>(i)] = Add([this, i] {
+      _breath[static_cast<size_t>(i)] = Share(synth::Hiss(Breath(static_cast<Skills>(i))));
+    });
+  Add([this] { _standard = synth::StandardClips(); });
+  auto sfx = [this](Sfx id, auto make) {
+    const auto i = static_cast<size_t>(id);
+    _sfxJob[i] = Add([this, i, make] { _sfx[i] = Share(make()); });
+  };
   sfx(Sfx::Whoosh, [] { return synth::Whoosh("whoosh", 0.9f, 2); });
   sfx(Sfx::CrateCrack, [] { return synth::Crack("crate_crack", 0.35f, 31); });
   sfx(Sfx::Fuse, [] {
@@ -135,54 +145,120 @@ SoundSynthesis::SoundSynthesis() {
     sonic.vibratoHz = 12, sonic.vibratoDepth = 0.3f;
     return synth::Tone(sonic);
   });
-  for (int i = 0; i < 9; ++i)
-    _jobs.push_back({&_breath[static_cast<size_t>(i)], [i] { return synth::Hiss(Breath(static_cast<Skills>(i))); }});
-  for (int i = 0; i < static_cast<int>(Theme::Count); ++i)
-    _jobs.push_back({&_music[static_cast<size_t>(i)], [i] { return synth::MusicLoop(MusicOf(static_cast<Theme>(i))); }});
-  // The longest (the music) first, so no worker is left with one at the end.
-  std::reverse(_jobs.begin(), _jobs.end());
+  _state = std::make_unique<std::atomic<uint8_t>[]>(_jobs.size());
+  for (size_t j = 0; j < _jobs.size(); ++j) _state[j].store(kWaiting, std::memory_order_relaxed);
+}
+
+SoundSynthesis::~SoundSynthesis() {
+  _stop.store(true, std::memory_order_relaxed);
+  for (std::thread& t : _threads) t.join();
+}
+
+size_t SoundSynthesis::Add(Job job) {
+  _jobs.push_back(std::move(job));
+  return _jobs.size() - 1;
+}
+
+void SoundSynthesis::Start() {
+  if (std::exchange(_started, true)) return;
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   try {
     for (unsigned i = 0; i < workers; ++i) _threads.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
-    // No thread to be had: Wait does the rest on the caller's.
+    // No thread to be had: each clip is made when it is first asked for.
   }
 }
 
-SoundSynthesis::~SoundSynthesis() { Wait(); }
+bool SoundSynthesis::Claim(size_t job) {
+  uint8_t waiting = kWaiting;
+  return _state[job].compare_exchange_strong(waiting, kMaking, std::memory_order_acq_rel);
+}
+
+void SoundSynthesis::Make(size_t job) {
+  _jobs[job]();
+  _state[job].store(kMade, std::memory_order_release);
+  _state[job].notify_all();
+  _made.fetch_add(1, std::memory_order_acq_rel);
+}
 
 void SoundSynthesis::Work() {
-  if (!_standardTaken.exchange(true)) _standard = synth::StandardClips();
-  for (size_t j; (j = _next.fetch_add(1)) < _jobs.size();) *_jobs[j].slot = Share(_jobs[j].make());
+  for (size_t j = 0; j < _jobs.size() && !_stop.load(std::memory_order_relaxed); ++j)
+    if (Claim(j)) Make(j);
 }
 
-void SoundSynthesis::Wait() {
-  Work();  // the waiting thread lends a hand
-  for (std::thread& t : _threads) t.join();
-  _threads.clear();
+void SoundSynthesis::Need(size_t job) {
+  if (Claim(job)) return Make(job);
+  for (uint8_t s; (s = _state[job].load(std::memory_order_acquire)) != kMade;) _state[job].wait(s, std::memory_order_acquire);
 }
 
-Sounds& Sounds::Install(World& world, SoundSynthesis* started) {
+void SoundSynthesis::NeedAll() {
+  for (size_t j = 0; j < _jobs.size(); ++j) Need(j);
+}
+
+Sounds& Sounds::Install(World& world, SoundSynthesis* coming) {
   if (Sounds* existing = world.FindService<Sounds>()) return *existing;
   Sounds& s = world.AddService(std::make_unique<Sounds>());
   world.AddSystem(s);
   s._world = &world;
   s._audio = world.FindService<Audio>();
   if (!s._audio) return s;
-  std::optional<SoundSynthesis> own;
-  SoundSynthesis& clips = started ? *started : own.emplace();
-  clips.Wait();
-  s._sfx = clips._sfx;
-  s._breath = clips._breath;
-  s._music = clips._music;
-  // The engine's standard set too (the game's Audio leaves it to this).
-  for (const auto& c : clips._standard)
-    if (!s._audio->HasClip(c->name)) s._audio->AddClip(c);
-  for (const auto& c : s._sfx) s._audio->AddClip(c);
-  for (const auto& c : s._breath) s._audio->AddClip(c);
-  for (const auto& c : s._music) s._audio->AddClip(c);
   s.ApplyBuses();
+  if (!coming) {
+    SoundSynthesis own;
+    own.Start();
+    s._coming = &own;
+    s.TakeClips();
+    return s;
+  }
+  s._coming = coming;
+  s._audio->SetClipsToCome([&s] { s.TakeClips(); });
+  if (coming->done()) s.TakeClips();
   return s;
+}
+
+Sounds::~Sounds() {
+  if (_coming) _audio->SetClipsToCome(nullptr);
+}
+
+void Sounds::TakeClips() {
+  SoundSynthesis* clips = std::exchange(_coming, nullptr);
+  if (!clips) return;
+  _audio->SetClipsToCome(nullptr);
+  clips->NeedAll();  // the waiting thread lends a hand
+  _sfx = clips->_sfx;
+  _breath = clips->_breath;
+  _music = clips->_music;
+  // The engine's standard set too (the game's Audio leaves it to this).
+  for (const auto& c : clips->_standard)
+    if (!_audio->HasClip(c->name)) _audio->AddClip(c);
+  for (const auto& c : _sfx) _audio->AddClip(c);
+  for (const auto& c : _breath) _audio->AddClip(c);
+  for (const auto& c : _music) _audio->AddClip(c);
+}
+
+template <size_t N>
+const std::shared_ptr<const AudioClip>& Sounds::Await(std::array<std::shared_ptr<const AudioClip>, N>& mine,
+                                                      const std::array<std::shared_ptr<const AudioClip>, N>& made,
+                                                      const std::array<size_t, N>& job, size_t i) const {
+  if (_coming && !mine[i]) {
+    _coming->Need(job[i]);
+    mine[i] = made[i];
+  }
+  return mine[i];
+}
+
+const std::shared_ptr<const AudioClip>& Sounds::clip(Sfx s) const {
+  return _coming ? Await(_sfx, _coming->_sfx, _coming->_sfxJob, static_cast<size_t>(s)) : _sfx[static_cast<size_t>(s)];
+}
+
+const std::shared_ptr<const AudioClip>& Sounds::breathClip(Skills s) const {
+  return _coming ? Await(_breath, _coming->_breath, _coming->_breathJob, static_cast<size_t>(s))
+                 : _breath[static_cast<size_t>(s)];
+}
+
+const std::shared_ptr<const AudioClip>& Sounds::musicClip(Theme t) const {
+  return _coming ? Await(_music, _coming->_music, _coming->_musicJob, static_cast<size_t>(t))
+                 : _music[static_cast<size_t>(t)];
 }
 
 float Sounds::Pitch(bool vary) { return vary && _world ? _world->random().Range(0.9f, 1.1f) : 1.f; }
@@ -238,7 +314,10 @@ void Sounds::StopMusic() {
   _musicVoice = {};
 }
 
-void Sounds::OnEndOfFrame(World& world) { UpdateDucking(world.time().unscaledDeltaTime); }
+void Sounds::OnEndOfFrame(World& world) {
+  if (_coming && _coming->done()) TakeClips();
+  UpdateDucking(world.time().unscaledDeltaTime);
+}
 
 void Sounds::UpdateDucking(double dt) {
   if (!_audio) return;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -40,43 +41,68 @@ inline constexpr int kMusicBus = 1;
 /// The death sound of a killing skill.
 Sfx DeathSound(Skills killedBy);
 
-/// The game's clips and the engine's standard ones, synthesised on worker threads from the moment this is
-/// made, so a window can open meanwhile; Sounds::Install takes them, waiting
-/// for any still in the making. Each clip comes from its own seed: made side
-/// by side they are the same as made one by one.
+/// The game's clips and the engine's standard ones, to be synthesised. Made
+/// idle: Start puts worker threads on them (a window starts them once its
+/// first frame is shown, so they never slow its opening), and a clip asked
+/// for before its worker got to it is made on the asking thread, so a sound
+/// is never lost or played without its samples. Each clip comes from its own
+/// seed: made side by side, in any order, they are the same as made one by
+/// one.
 class SoundSynthesis {
  public:
   SoundSynthesis();
+  /// Clips not begun are not made; waits for the ones being made.
   ~SoundSynthesis();
   SoundSynthesis(const SoundSynthesis&) = delete;
   SoundSynthesis& operator=(const SoundSynthesis&) = delete;
 
+  /// Makes the clips on up to four worker threads (once; no thread to be
+  /// had leaves them to be made when asked for).
+  void Start();
+  /// Every clip is made.
+  bool done() const { return _made.load(std::memory_order_acquire) == _jobs.size(); }
+
  private:
   friend class Sounds;
-  struct Job {
-    std::shared_ptr<const AudioClip>* slot;
-    InlineFunction<AudioClip(), 64> make;
-  };
+  enum State : uint8_t { kWaiting, kMaking, kMade };
+  using Job = InlineFunction<void(), 32>;
+  size_t Add(Job job);
+  bool Claim(size_t job);
+  void Make(size_t job);
+  /// Makes every clip no one has begun, until none is left or it stops.
   void Work();
-  void Wait();
+  /// The job is made: here when no worker has begun it, else waited for.
+  void Need(size_t job);
+  /// Every job is made, this thread lending a hand.
+  void NeedAll();
+
   std::array<std::shared_ptr<const AudioClip>, static_cast<size_t>(Sfx::Count)> _sfx;
   std::array<std::shared_ptr<const AudioClip>, 9> _breath;
   std::array<std::shared_ptr<const AudioClip>, static_cast<size_t>(Theme::Count)> _music;
   std::vector<std::shared_ptr<const AudioClip>> _standard;  // the engine's standard set
+  // Which job makes each clip.
+  std::array<size_t, static_cast<size_t>(Sfx::Count)> _sfxJob{};
+  std::array<size_t, 9> _breathJob{};
+  std::array<size_t, static_cast<size_t>(Theme::Count)> _musicJob{};
   std::vector<Job> _jobs;
-  std::atomic<bool> _standardTaken{false};
-  std::atomic<size_t> _next{0};
+  std::unique_ptr<std::atomic<uint8_t>[]> _state;
+  std::atomic<size_t> _made{0};
+  std::atomic<bool> _stop{false};
+  bool _started = false;
   std::vector<std::thread> _threads;
 };
 
 class Sounds final : public System {
  public:
-  /// Adds the service: synthesises the clips into the World's Audio (once
+  /// Adds the service: gives the World's Audio the synthesised clips (once
   /// per World) and ducks the music each frame. Without Audio it plays
   /// nothing.
-  /// `started`: clips whose synthesis began earlier (the app starts it
-  /// before opening its window); null makes them here.
-  static Sounds& Install(World& world, SoundSynthesis* started = nullptr);
+  /// `coming`: null makes every clip here, before returning. Otherwise the
+  /// clips come from it (it must outlive the World): taken at the end of the
+  /// frame it is done, and before that each play, and each clip the Audio
+  /// is asked for by name, waits for its own clip only.
+  static Sounds& Install(World& world, SoundSynthesis* coming = nullptr);
+  ~Sounds() override;
   /// The installed service, or a silent one (it still draws its pitches).
   static Sounds& Of(World& world);
 
@@ -107,10 +133,13 @@ class Sounds final : public System {
   void SetMusicHeld(bool held);
   bool musicHeld() const { return _musicHeld; }
 
-  /// The clip of a sound (tests, the bench); null without Audio.
-  const std::shared_ptr<const AudioClip>& clip(Sfx s) const { return _sfx[static_cast<size_t>(s)]; }
-  const std::shared_ptr<const AudioClip>& breathClip(Skills s) const { return _breath[static_cast<size_t>(s)]; }
-  const std::shared_ptr<const AudioClip>& musicClip(Theme t) const { return _music[static_cast<size_t>(t)]; }
+  /// The clip of a sound, waiting for it if it is still being made; null
+  /// without Audio.
+  const std::shared_ptr<const AudioClip>& clip(Sfx s) const;
+  const std::shared_ptr<const AudioClip>& breathClip(Skills s) const;
+  const std::shared_ptr<const AudioClip>& musicClip(Theme t) const;
+  /// Clips are still being made (the World's Audio does not hold them all yet).
+  bool clipsComing() const { return _coming != nullptr; }
   VoiceId musicVoice() const { return _musicVoice; }
   float musicLevel() const { return _duck; }
   Audio* audio() const { return _audio; }
@@ -122,12 +151,20 @@ class Sounds final : public System {
  private:
   float Pitch(bool vary);
   void ApplyBuses();
+  /// Waits for every clip and hands them all to the Audio.
+  void TakeClips();
+  template <size_t N>
+  const std::shared_ptr<const AudioClip>& Await(std::array<std::shared_ptr<const AudioClip>, N>& mine,
+                                                const std::array<std::shared_ptr<const AudioClip>, N>& made,
+                                                const std::array<size_t, N>& job, size_t i) const;
 
   World* _world = nullptr;
   Audio* _audio = nullptr;
-  std::array<std::shared_ptr<const AudioClip>, static_cast<size_t>(Sfx::Count)> _sfx;
-  std::array<std::shared_ptr<const AudioClip>, 9> _breath;
-  std::array<std::shared_ptr<const AudioClip>, static_cast<size_t>(Theme::Count)> _music;
+  SoundSynthesis* _coming = nullptr;  // until every clip is taken
+  // Filled as each clip is first asked for, then all at once when taken.
+  mutable std::array<std::shared_ptr<const AudioClip>, static_cast<size_t>(Sfx::Count)> _sfx;
+  mutable std::array<std::shared_ptr<const AudioClip>, 9> _breath;
+  mutable std::array<std::shared_ptr<const AudioClip>, static_cast<size_t>(Theme::Count)> _music;
   std::array<VoiceId, 4> _breaths{};  // held loops, for ducking
   VoiceId _musicVoice;
   Theme _theme = Theme::Meadow;

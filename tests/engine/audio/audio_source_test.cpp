@@ -116,6 +116,28 @@ TEST(AudioSourceTest, MissingClipsAreReportedOnceNamingClipAndObject) {
   EXPECT_EQ(bare->log().CountCaptured("the World has no Audio service"), 1);
 }
 
+// A source that wakes while its clip is still being made plays it: the
+// library brings the clips to come (once) instead of reporting it missing.
+TEST(AudioSourceTest, AClipStillToComeIsBroughtWhenASourceNamesIt) {
+  Fixture f;
+  int brought = 0;
+  f.audio.SetClipsToCome([&] {
+    ++brought;
+    auto c = std::make_shared<AudioClip>();
+    c->name = "later";
+    c->samples.assign(4800, 0.25f);
+    f.audio.AddClip(c);
+  });
+  EXPECT_TRUE(f.Source("tone")->isPlaying()) << "a clip already there needs nothing brought";
+  EXPECT_EQ(brought, 0);
+  AudioSource* s = f.Source("later");
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_EQ(brought, 1);
+  EXPECT_FALSE(f.audio.HasClip("never"));
+  EXPECT_EQ(brought, 1) << "brought once";
+  EXPECT_FALSE(f.audio.FindClip("never"));
+}
+
 TEST(AudioSourceTest, DesignerFieldsAndMethodsComeFromTheSceneFile) {
   Fixture f;
   auto scene = f.tw->templates().ParseScene(R"({"objects":[{"name":"Chest","behaviours":[

@@ -4,6 +4,8 @@
 // props are heard once for each thing that happens to them.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/audio/audio.h"
 #include "game/core/sounds.h"
 #include "tests/game/enemies/soldier_fixture.h"
@@ -138,6 +140,7 @@ TEST(GameSound, SoundEffectsAndMusicSwitchOffByBus) {
 // game Audio that leaves it out.
 TEST(GameSound, ClipsMadeAheadOnWorkersAreTheClipsMadeAtInstall) {
   SoundSynthesis ahead;
+  ahead.Start();
   test::TestWorld a, b;
   AudioDesc lean;
   lean.output = AudioOutput::Manual;
@@ -159,6 +162,62 @@ TEST(GameSound, ClipsMadeAheadOnWorkersAreTheClipsMadeAtInstall) {
   EXPECT_EQ(made.musicClip(Theme::Volcano)->name, "music_volcano");
   for (const char* standard : {"hiss", "whoosh", "crack", "shatter", "boom", "chime", "coin"})
     EXPECT_TRUE(leanAudio.HasClip(standard)) << standard;
+}
+
+// Clips still being made are never lost: a play before its clip is made
+// waits for that clip alone, a clip asked for by name brings them all, and a
+// synthesis that finishes on its workers hands everything over at the end
+// of a frame without anyone asking. Either way the clips are the ones made
+// at install.
+TEST(GameSound, SoundsPlayedBeforeTheirClipsAreMadeAreHeardWithTheirClips) {
+  test::TestWorld ref;
+  SilentAudio(*ref);
+  Sounds& own = Sounds::Install(*ref);
+  auto same = [](const std::shared_ptr<const AudioClip>& x, const std::shared_ptr<const AudioClip>& y) {
+    return x && y && x->name == y->name && x->samples == y->samples;
+  };
+  for (bool workers : {false, true}) {
+    SCOPED_TRACE(workers ? "made on workers" : "made when asked for");
+    SoundSynthesis coming;
+    test::TestWorld tw;
+    AudioDesc lean;
+    lean.output = AudioOutput::Manual;
+    lean.standardClips = false;
+    Audio& audio = InstallAudio(*tw, lean);
+    Sounds& s = Sounds::Install(*tw, &coming);
+    EXPECT_TRUE(s.clipsComing());
+    if (workers) {
+      coming.Start();
+      while (!coming.done()) std::this_thread::yield();
+      tw.Frames(1);
+      EXPECT_FALSE(s.clipsComing()) << "taken at the end of the frame it was done";
+    }
+    VoiceId boom = s.Play(Sfx::Boom, 1.f, false);
+    EXPECT_TRUE(s.IsPlaying(boom));
+    EXPECT_EQ(audio.CountPlaying(s.clip(Sfx::Boom)), 1);
+    EXPECT_TRUE(same(s.clip(Sfx::Boom), own.clip(Sfx::Boom)));
+    if (!workers) {
+      EXPECT_FALSE(coming.done()) << "one play makes its own clip, not all of them";
+    }
+    s.PlayMusic(Theme::Snow);
+    EXPECT_EQ(audio.CountPlaying(s.musicClip(Theme::Snow)), 1);
+    EXPECT_TRUE(s.IsPlaying(s.StartBreath(Skills::Acid)));
+    auto hiss = audio.FindClip("hiss");  // a scene's sources name their clips
+    ASSERT_TRUE(hiss) << hiss.error();
+    EXPECT_FALSE(s.clipsComing());
+    EXPECT_TRUE(coming.done());
+    for (int i = 0; i < static_cast<int>(Sfx::Count); ++i) {
+      EXPECT_TRUE(same(s.clip(static_cast<Sfx>(i)), own.clip(static_cast<Sfx>(i)))) << i;
+      EXPECT_TRUE(audio.HasClip(own.clip(static_cast<Sfx>(i))->name)) << i;
+    }
+    for (int i = 0; i < kSkillCount; ++i)
+      EXPECT_TRUE(same(s.breathClip(static_cast<Skills>(i)), own.breathClip(static_cast<Skills>(i)))) << i;
+    for (int i = 0; i < static_cast<int>(Theme::Count); ++i)
+      EXPECT_TRUE(same(s.musicClip(static_cast<Theme>(i)), own.musicClip(static_cast<Theme>(i)))) << i;
+  }
+  // A window closed while its clips are being made does not wait for the rest.
+  SoundSynthesis cut;
+  cut.Start();
 }
 
 TEST(GameSound, EachPropIsHeardOncePerReaction) {
