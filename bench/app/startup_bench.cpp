@@ -6,7 +6,8 @@
 // the bench.
 //
 // `--against EXE` times another build of the game in the same rounds (a
-// before/after comparison under the same load). The game is also timed
+// before/after comparison under the same load), and the machine's load before
+// and after is printed with the figures. The game is also timed
 // launching into an empty data folder each round (a player's first launch:
 // no store yet, no programs kept by an earlier launch), as its own line.
 //
@@ -80,6 +81,20 @@ std::optional<double> TimeToFirstSwap(const std::vector<std::string>& argv) {
   return static_cast<double>(stamp - start) / 1e6;
 }
 
+// The machine's one-minute load, which the figures depend on (the machine
+// is shared); "?" where the system does not say.
+std::string LoadAverage() {
+  std::FILE* f = std::fopen("/proc/loadavg", "r");
+  if (!f) return "?";
+  double one = 0;
+  const bool read = std::fscanf(f, "%lf", &one) == 1;
+  std::fclose(f);
+  if (!read) return "?";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", one);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +138,7 @@ int main(int argc, char** argv) {
     if (&argv == &first) argv[firstDir] = (data / ("first-" + std::to_string(firstLaunches++))).string();
     return TimeToFirstSwap(argv);
   };
+  const std::string loadBefore = LoadAverage();
   bool ok = true;
   for (auto* p : programs) ok = ok && launch(*p);
   std::vector<std::vector<double>> ms(programs.size());
@@ -152,6 +168,7 @@ int main(int argc, char** argv) {
   if (!ok) return 1;
   auto game_ = wyrm::bench::SpreadOf(ms[0]), bare_ = wyrm::bench::SpreadOf(ms[1]), ratio = wyrm::bench::SpreadOf(ratios);
   std::printf("baseline: a bare SDL2 + GL 3.3 window, launch to its first swap (%d interleaved rounds)\n", rounds);
+  std::printf("load average: %s before, %s after\n", loadBefore.c_str(), LoadAverage().c_str());
   std::printf("                                   min    median\n");
   std::printf("  wyrm to first frame shown   %7.1f ms %7.1f ms\n", game_.min, game_.median);
   std::printf("  bare window to first swap   %7.1f ms %7.1f ms\n", bare_.min, bare_.median);
