@@ -1,6 +1,6 @@
 #include "engine/scene/assets.h"
 
-#include <fstream>
+#include "engine/core/read_file.h"
 
 namespace wyrm {
 
@@ -16,14 +16,9 @@ Result<std::filesystem::path> AssetCache::Resolve(const std::string& path) const
 Result<std::string> AssetCache::ReadText(const std::string& path) const {
   auto full = Resolve(path);
   if (!full) return MakeError(full.error());
-  std::ifstream in(full.value(), std::ios::binary | std::ios::ate);
-  if (!in) return MakeError("cannot read asset '" + path + "' (looked in " + full.value().string() + ")");
   // Read at once: every source of a compiled scene is read at each load.
-  std::string text;
-  text.resize(static_cast<size_t>(in.tellg()));
-  in.seekg(0);
-  if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
-    return MakeError("cannot read asset '" + path + "' (" + full.value().string() + " could not be read whole)");
+  auto text = ReadFile(full.value());
+  if (!text) return MakeError("cannot read asset '" + path + "' (" + full.value().string() + " " + text.error() + ")");
   return text;
 }
 

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 
 #include "engine/scene/assets.h"
 #include "engine/core/log.h"
+#include "engine/core/read_file.h"
 #include "engine/scene/behaviour.h"
 #include "engine/scene/compiled_scene.h"
 #include "engine/scene/game_object.h"
@@ -403,14 +403,9 @@ Result<std::shared_ptr<const SceneDesc>> TemplateLibrary::LoadScene(const std::s
     const std::filesystem::path file = CompiledScenePath(_compiledDir, path);
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
-      std::string bytes;
-      // Read at once: megabytes a character at a time would cost more than the rest.
-      if (std::ifstream in(file, std::ios::binary | std::ios::ate); in) {
-        bytes.resize(static_cast<size_t>(in.tellg()));
-        in.seekg(0);
-        if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) bytes.clear();
-      }
-      CompiledRead read = ReadCompiledScene(bytes, _assets, _types);
+      // An unreadable file reads as no bytes, which is not a compiled scene.
+      Result<std::string> bytes = ReadFile(file);
+      CompiledRead read = ReadCompiledScene(bytes ? bytes.value() : std::string_view(), _assets, _types);
       if (read.scene) {
         std::shared_ptr<const SceneDesc> shared = std::move(read.scene->desc);
         _prototypes[shared.get()] = std::move(read.scene->proto);

@@ -6,13 +6,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/hash.h"
+#include "engine/core/read_file.h"
 #include "engine/core/replace_file.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl/shaders.h"
@@ -71,9 +71,9 @@ struct ProgramCache {
   // The program, or 0 when the file is missing, damaged, from other
   // sources or refused by the driver.
   GLuint Load(const char* what, uint64_t key) const {
-    std::ifstream in(FileFor(what), std::ios::binary);
-    if (!in) return 0;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto read = ReadFile(FileFor(what));
+    if (!read) return 0;
+    const std::string& bytes = read.value();
     constexpr size_t kHeader = sizeof kTag + sizeof(uint64_t) + sizeof(uint32_t);
     if (bytes.size() <= kHeader || std::memcmp(bytes.data(), kTag, sizeof kTag) != 0) return 0;
     uint64_t stored = 0;

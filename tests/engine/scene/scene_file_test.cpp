@@ -175,7 +175,8 @@ TEST(SceneFiles, BadInputGetsAClearError) {
       {"scene/bad/unknown_field.json", {"field 'cuont'", "unknown field"}},
       {"scene/bad/self_template.json", {"contains itself", "scene/templates/self.json"}},
       {"scene/bad/bad_layer.json", {"object 'A'", "layer"}},
-      {"scene/none.json", {"cannot read asset 'scene/none.json'"}},
+      {"scene/none.json", {"cannot read asset 'scene/none.json'", "cannot be opened"}},
+      {"scene/bad", {"cannot read asset 'scene/bad'", "is not a regular file"}},
   };
   for (const BadCase& c : cases) {
     TestWorld tw = MakeWorld();
