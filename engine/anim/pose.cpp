@@ -312,7 +312,7 @@ void PoseBinding::ApplyRootMotion(int clipIndex, double from, double to, float w
 void PoseBinding::QueueEvents(int clipIndex, double from, double to, bool includeFrom) {
   if (clipIndex < 0) return;
   const AnimationClip& c = *_clips[static_cast<size_t>(clipIndex)].clip;
-  c.ForEachEventCrossed(from, to, includeFrom, [&](int e) { _pending.push_back(Pending{clipIndex, e}); });
+  c.ForEachEventCrossed(from, to, includeFrom, [&](int e) { QueueEvent(clipIndex, e); });
 }
 
 void PoseBinding::DispatchEvents() {

@@ -536,5 +536,4 @@ CompiledRead ReadCompiledScene(std::string_view bytes, const AssetCache& assets,
   return decoded;
 }
 
-
 }  // namespace wyrm

@@ -89,17 +89,13 @@ void ScenePrototype::FindClosedSubtrees() {
   }
 }
 
-namespace {
-
-bool HoldsReferences(const FieldOp& op) {
-  if (op.kind == FieldOp::Kind::Reference || op.kind == FieldOp::Kind::ReferenceList) return true;
-  for (const FieldProgram& e : op.elems())
+bool FieldOp::holdsReferences() const {
+  if (kind == Kind::Reference || kind == Kind::ReferenceList) return true;
+  for (const FieldProgram& e : elems())
     for (const FieldOp& inner : e.ops)
-      if (HoldsReferences(inner)) return true;
+      if (inner.holdsReferences()) return true;
   return false;
 }
-
-}  // namespace
 
 const std::vector<ScenePrototype::Referring>& ScenePrototype::referring() {
   if (_referringFound) return _referring;
@@ -108,7 +104,7 @@ const std::vector<ScenePrototype::Referring>& ScenePrototype::referring() {
   auto pick = [this](const FieldProgram& p, uint32_t& at, uint32_t& count) {
     at = static_cast<uint32_t>(_referenceOps.size());
     for (const FieldOp& op : p.ops)
-      if (HoldsReferences(op)) _referenceOps.push_back(&op);
+      if (op.holdsReferences()) _referenceOps.push_back(&op);
     count = static_cast<uint32_t>(_referenceOps.size()) - at;
   };
   for (uint32_t i = 0; i < objects.size(); ++i)

@@ -65,6 +65,8 @@ struct FieldOp {
   const std::vector<ProtoRef>& refs() const { return As<std::vector<ProtoRef>>(); }
   std::vector<FieldProgram>& elems() { return As<std::vector<FieldProgram>>(); }
   const std::vector<FieldProgram>& elems() const { return As<std::vector<FieldProgram>>(); }
+  /// A reference, a list of them, or a struct whose fields hold one.
+  bool holdsReferences() const;
   /// A struct (list) read whole and holding no references, or a shared
   /// list of texts: put back as a copy (or the shared block) instead of
   /// visiting its fields. A prototype read from a compiled file makes it at

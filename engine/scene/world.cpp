@@ -1,5 +1,6 @@
 #include "engine/scene/world.h"
 
+#include "engine/core/prefetch.h"
 #include "engine/scene/scene_file.h"
 
 #include <algorithm>
@@ -283,9 +284,9 @@ static void RunBucket(std::vector<Behaviour*>& items, Call call) {
   size_t n = items.size();
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n)
-      if (Behaviour* ahead = items[i + kAhead]) __builtin_prefetch(ahead);
+      if (Behaviour* ahead = items[i + kAhead]) Prefetch(ahead);
     if (i + kAhead / 2 < n)
-      if (Behaviour* near = items[i + kAhead / 2]) __builtin_prefetch(&near->gameObject().transform());
+      if (Behaviour* near = items[i + kAhead / 2]) Prefetch(&near->gameObject().transform());
     Behaviour* b = items[i];  // re-read: a call may grow the list
     if (b) call(b);
   }

@@ -315,19 +315,10 @@ class JsonFieldReader final : public FieldVisitor {
     op.name = n;
     return &op;
   }
-  static bool HoldsReferences(const FieldProgram& p) {
-    for (const FieldOp& op : p.ops) {
-      if (op.kind == FieldOp::Kind::Reference || op.kind == FieldOp::Kind::ReferenceList) return true;
-      for (const FieldProgram& e : op.elems())
-        if (HoldsReferences(e)) return true;
-    }
-    return false;
-  }
   // A struct fully given by the file (every field read or defaulted) is
   // repeated as a copy; references differ per build, so they are replayed.
   void KeepWhole(FieldOp& op, const StructAccess& s) {
-    for (const FieldProgram& e : op.elems())
-      if (HoldsReferences(e)) return;
+    if (op.holdsReferences()) return;
     op.whole = s.Copy();
     op.wholeType = &s.valueType();
   }
